@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Sets up Korvel and runs every test: the suite, the suite again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of each
+# fuzz target.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+
+jobs=$(nproc)
+export QT_QPA_PLATFORM=offscreen
+
+echo "== Test suite"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== Test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVEL_SANITIZE=ON \
+  -DKORVEL_BUILD_APP=OFF -DKORVEL_BUILD_BENCH=OFF >/dev/null
+cmake --build build-asan
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+echo "== Fuzz targets (short runs)"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_BUILD_FUZZ=ON \
+  -DKORVEL_SANITIZE=ON -DKORVEL_BUILD_TESTS=OFF -DKORVEL_BUILD_APP=OFF -DKORVEL_BUILD_BENCH=OFF >/dev/null
+cmake --build build-fuzz
+seconds=${KORVEL_FUZZ_SECONDS:-20}
+seeds=()
+[ -d ../shared/corpus/models/tf ] && seeds+=(../shared/corpus/models/tf/models/player)
+[ -d ../shared/corpus/models/lambdagon ] && seeds+=(../shared/corpus/models/lambdagon)
+[ -d ../shared/corpus/masters ] && seeds+=(../shared/corpus/masters/tf/cfg)
+for target in build-fuzz/tests/fuzz/fuzz_*; do
+  [ -x "$target" ] || continue
+  work=$(mktemp -d)
+  echo "-- $(basename "$target") for ${seconds}s"
+  if ! "$target" -max_total_time="$seconds" -max_len=1048576 -rss_limit_mb=4096 -print_final_stats=0 \
+      -artifact_prefix="$work/" "$work" "${seeds[@]}" >"$work/log" 2>&1; then
+    tail -n 40 "$work/log"
+    echo "fuzz target $(basename "$target") failed; crash input kept in $work"
+    exit 1
+  fi
+  rm -rf "$work"
+done
+echo "All checks passed."

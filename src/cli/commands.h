@@ -1,0 +1,26 @@
+#pragma once
+// The subcommands of korvel-cli. Each command registers its options and, once
+// the command line is parsed, runs and gives the exit status.
+
+#include <CLI/CLI.hpp>
+
+#include <functional>
+
+namespace korvel::cli {
+
+inline constexpr int EXIT_TROUBLE = 2;
+
+struct Commands {
+    std::function<int()> selected;
+    [[nodiscard]] int run() const { return selected ? selected() : EXIT_TROUBLE; }
+};
+
+void register_commands(CLI::App& app, Commands& commands);
+
+void register_survey(CLI::App& app, Commands& commands);
+void register_inspect(CLI::App& app, Commands& commands);
+
+// One line on standard error and the trouble exit status.
+int fail(const std::string& message);
+
+}  // namespace korvel::cli

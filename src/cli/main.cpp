@@ -1,0 +1,25 @@
+// korvel-cli: the command-line front end over the same core as the window.
+
+#include "cli/commands.h"
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+    CLI::App app{"Korvel: facts about compiled Source Filmmaker models"};
+    app.require_subcommand(1);
+    korvel::cli::Commands commands;
+    korvel::cli::register_commands(app, commands);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& help) {
+        return app.exit(help);
+    } catch (const CLI::CallForAllHelp& help) {
+        return app.exit(help);
+    } catch (const CLI::ParseError& error) {
+        std::cerr << "korvel-cli: " << error.what() << '\n';
+        return 2;
+    }
+    return commands.run();
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Everything the readers know of one model, gathered from one read of the
+// file, as JSON and as text a person reads.
+
+#include "common/json.h"
+#include "mdl/bones.h"
+#include "mdl/flexes.h"
+#include "mdl/model_file.h"
+
+#include <string>
+
+namespace korvel::cli {
+
+struct InspectedModel {
+    mdl::MdlHeaderInfo header;
+    mdl::BoneExtractionResult bones;
+    mdl::FlexExtractionResult flexes;
+};
+
+[[nodiscard]] InspectedModel inspect_model(const mdl::ModelFile& model);
+[[nodiscard]] common::Json inspected_json(const InspectedModel& inspected);
+[[nodiscard]] std::string inspected_text(const InspectedModel& inspected);
+
+}  // namespace korvel::cli

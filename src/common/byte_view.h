@@ -1,0 +1,90 @@
+#pragma once
+// Bounds-checked little-endian reads over untrusted bytes. Every model-file
+// reader goes through this layer; none does its own pointer arithmetic.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace korvel::common {
+
+// A read-only view over bytes. Offsets and lengths are 64-bit signed so that
+// offset arithmetic taken from a file (count * stride + start) cannot wrap.
+class ByteView {
+public:
+    ByteView() = default;
+    explicit ByteView(std::span<const std::byte> bytes) : bytes_(bytes) {}
+    ByteView(const void* data, std::size_t size)
+        : bytes_(static_cast<const std::byte*>(data), size) {}
+
+    [[nodiscard]] std::int64_t size() const { return static_cast<std::int64_t>(bytes_.size()); }
+
+    // True when [offset, offset + length) lies inside the view. Written so that
+    // it cannot overflow for any pair of inputs.
+    [[nodiscard]] bool contains(std::int64_t offset, std::int64_t length) const {
+        return offset >= 0 && length >= 0 && offset <= size() && length <= size() - offset;
+    }
+
+    // The sub-view [offset, offset + length), or nothing when it does not fit.
+    [[nodiscard]] std::optional<ByteView> slice(std::int64_t offset, std::int64_t length) const;
+    // The sub-view from offset up to at most length bytes (shorter at the end).
+    [[nodiscard]] ByteView clamp(std::int64_t offset, std::int64_t length) const;
+
+    // Field reads. A read that does not fit returns nothing.
+    [[nodiscard]] std::optional<std::uint8_t> u8(std::int64_t offset) const;
+    [[nodiscard]] std::optional<std::int32_t> i32(std::int64_t offset) const;
+    [[nodiscard]] std::optional<std::uint32_t> u32(std::int64_t offset) const;
+    [[nodiscard]] std::optional<float> f32(std::int64_t offset) const;
+
+    // Record-field reads for a view whose size was already validated against
+    // the record's layout: a field outside the view reads as zero.
+    [[nodiscard]] std::uint8_t u8_or0(std::int64_t offset) const { return u8(offset).value_or(0); }
+    [[nodiscard]] std::int32_t i32_or0(std::int64_t offset) const { return i32(offset).value_or(0); }
+    [[nodiscard]] double f32_or0(std::int64_t offset) const { return f32(offset).value_or(0.0f); }
+
+    // The bytes as a std::string (used as a byte container).
+    [[nodiscard]] std::string to_string() const;
+    [[nodiscard]] std::string_view as_chars() const;
+    [[nodiscard]] std::span<const std::byte> bytes() const { return bytes_; }
+
+private:
+    std::span<const std::byte> bytes_;
+};
+
+// The outcome of the one table-bounds rule shared by every table reader.
+enum class TableBoundsOutcome { invalid_count, empty, out_of_bounds, valid };
+
+struct TableBounds {
+    TableBoundsOutcome outcome = TableBoundsOutcome::empty;
+    std::int64_t start = 0;
+    std::int64_t end = 0;  // start + count * stride, meaningful when count > 0
+};
+
+inline constexpr std::int64_t MAX_SANE_COUNT = 100000;
+
+// Judges a table of `count` records of `stride` bytes at absolute `start`
+// against a file of `file_size` bytes.
+[[nodiscard]] TableBounds check_table_bounds(std::int64_t count, std::int64_t start,
+                                             std::int64_t stride, std::int64_t file_size);
+
+inline constexpr std::int64_t MAX_NAME_BYTES = 1024;
+
+enum class NameReadAnomaly { none, invalid_name_offset, unterminated_name };
+
+struct NameRead {
+    std::string raw;  // bytes before the first NUL, or all bytes read
+    NameReadAnomaly anomaly = NameReadAnomaly::none;
+};
+
+// The bounded name read: at most MAX_NAME_BYTES from `offset`, judged against
+// `file_size` (the size the header saw). Bytes the view does not hold (a file
+// that shrank) simply are not read.
+[[nodiscard]] NameRead read_bounded_name(const ByteView& file, std::int64_t offset,
+                                         std::int64_t file_size);
+
+[[nodiscard]] std::string_view anomaly_text(NameReadAnomaly anomaly);
+
+}  // namespace korvel::common

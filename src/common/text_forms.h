@@ -1,0 +1,41 @@
+#pragma once
+// The exact text forms that reports, messages and exports share. Written once
+// here and used everywhere, so a text looks the same wherever it appears.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvel::common {
+
+// A text between quotes for messages and value texts: single quotes, or double
+// quotes when the text holds a single quote and no double quote; backslash,
+// the enclosing quote, tab, line feed and carriage return escaped, other
+// non-printable code points as \xNN, \uNNNN or \UNNNNNNNN.
+[[nodiscard]] std::string quoted_text(std::string_view utf8);
+
+// A byte string as b'...': printable ASCII as is, everything else as \xNN,
+// with the same quote choice and escapes as quoted_text.
+[[nodiscard]] std::string quoted_bytes(std::string_view bytes);
+
+// The shortest decimal that reads back as the same double, always with a
+// decimal point or an exponent: 1.0, 0.5, 1e-05, 1e+16, inf, -inf, nan.
+[[nodiscard]] std::string shortest_real(double value);
+
+// Decimal with a comma between every group of three digits: 1,234,567.
+[[nodiscard]] std::string grouped(std::int64_t value);
+
+// One tab-separated field: enclosed in double quotes (inner quotes doubled)
+// when it holds a tab, a double quote, a carriage return or a line feed.
+[[nodiscard]] std::string tsv_field(std::string_view field);
+// Fields joined by tabs, each encoded by tsv_field; no line end.
+[[nodiscard]] std::string tsv_row(const std::vector<std::string>& fields);
+
+// Lower-case hexadecimal of bytes.
+[[nodiscard]] std::string hex_lower(std::string_view bytes);
+
+// Items joined by a separator.
+[[nodiscard]] std::string join(const std::vector<std::string>& items, std::string_view separator);
+
+}  // namespace korvel::common

@@ -1,0 +1,187 @@
+#include "mdl/bones.h"
+
+#include "common/unicode.h"
+
+namespace korvel::mdl {
+
+namespace {
+
+using common::ByteView;
+
+constexpr std::int64_t BONE_HEADER_REGION = 164;
+constexpr std::int64_t NUMBONES_OFFSET = 156;
+constexpr std::int64_t BONEINDEX_OFFSET = 160;
+
+// Field offsets inside one mstudiobone_t.
+constexpr std::int64_t NAME_FIELD = 0;
+constexpr std::int64_t PARENT_FIELD = 4;
+constexpr std::int64_t POS_FIELD = 32;
+constexpr std::int64_t QUAT_FIELD = 44;
+constexpr std::int64_t FLAGS_FIELD = 160;
+constexpr std::int64_t PROCTYPE_FIELD = 164;
+constexpr std::int64_t PROCINDEX_FIELD = 168;
+
+BoneRecord read_bone(const ByteView& file, const ByteView& record, std::int64_t index, std::int64_t start,
+                     std::int64_t file_size, std::int32_t bone_count) {
+    BoneRecord bone;
+    bone.index = index;
+    const std::int32_t name_offset = record.i32_or0(NAME_FIELD);
+    bone.parent_index = record.i32_or0(PARENT_FIELD);
+    const common::NameRead name = common::read_bounded_name(file, start + name_offset, file_size);
+    bone.raw_name = name.raw;
+    for (int axis = 0; axis < 3; ++axis) {
+        bone.local_position[axis] = record.f32_or0(POS_FIELD + 4 * axis);
+    }
+    for (int component = 0; component < 4; ++component) {
+        bone.local_quaternion[component] = record.f32_or0(QUAT_FIELD + 4 * component);
+    }
+    bone.flags_raw = record.i32_or0(FLAGS_FIELD);
+    bone.proctype_raw = record.i32_or0(PROCTYPE_FIELD);
+    bone.procindex_raw = record.i32_or0(PROCINDEX_FIELD);
+    bone.parent_index_valid = bone.parent_index == -1 || (bone.parent_index >= 0 && bone.parent_index < bone_count);
+    if (!bone.raw_name.empty()) {
+        bone.name = common::decode_utf8_lossy(bone.raw_name);
+    }
+    if (name.anomaly != common::NameReadAnomaly::none) {
+        bone.anomalies.emplace_back(common::anomaly_text(name.anomaly));
+    }
+    if (!bone.parent_index_valid) {
+        bone.anomalies.emplace_back(ANOMALY_INVALID_PARENT_INDEX);
+    }
+    if (bone.proctype_raw != 0) {
+        const std::int64_t payload = start + bone.procindex_raw;
+        if (bone.procindex_raw == 0 || payload < 0 || payload >= file_size) {
+            bone.anomalies.emplace_back(ANOMALY_INVALID_PROCINDEX);
+        }
+    }
+    return bone;
+}
+
+}  // namespace
+
+BoneExtractionResult extract_bones(const ModelFile& model) {
+    BoneExtractionResult result;
+    result.path = model.header.path;
+    if (const auto gate = check_header_gate(
+            model.header, AUDIT_SUPPORTED_MDL_VERSIONS,
+            "Bone extraction is only supported for MDL versions " + format_version_set(AUDIT_SUPPORTED_MDL_VERSIONS) +
+                " in this milestone")) {
+        result.status = gate->status;
+        result.message = gate->message;
+        result.model_name = gate->model_name;
+        result.version = gate->version;
+        return result;
+    }
+    result.model_name = model.header.internal_name;
+    result.version = model.header.version;
+    const ByteView file = model.view();
+    const std::int64_t file_size = model.file_size();
+    if (file.size() < BONE_HEADER_REGION) {
+        result.status = "truncated";
+        result.message = "File is only " + std::to_string(file.size()) +
+                         " bytes; need at least 164 to read the bone table header fields";
+        return result;
+    }
+    const std::int32_t count = file.i32_or0(NUMBONES_OFFSET);
+    const std::int32_t start = file.i32_or0(BONEINDEX_OFFSET);
+    if (count < 0 || count > MAX_SANE_BONE_COUNT) {
+        result.status = std::string(STATUS_INVALID_BONE_COUNT);
+        result.message = "numbones=" + std::to_string(count) + " is outside the sane range [0, 100000]";
+        result.bone_count = count;
+        return result;
+    }
+    result.bone_count = count;
+    if (count == 0) {
+        result.status = std::string(STATUS_OK);
+        result.message = "No bones present (numbones == 0)";
+        return result;
+    }
+    const common::TableBounds bounds = common::check_table_bounds(count, start, BONE_STRUCT_SIZE, file_size);
+    if (bounds.outcome != common::TableBoundsOutcome::valid) {
+        result.status = std::string(STATUS_BONE_ARRAY_OUT_OF_BOUNDS);
+        result.message = "bone array [" + std::to_string(start) + ", " + std::to_string(bounds.end) +
+                         ") does not fit within file of size " + std::to_string(file_size);
+        return result;
+    }
+    const auto block = file.slice(start, bounds.end - start);
+    if (!block) {
+        result.status = std::string(STATUS_BONE_ARRAY_OUT_OF_BOUNDS);
+        result.message = "bone array read returned fewer bytes than expected";
+        return result;
+    }
+    result.bones.reserve(static_cast<std::size_t>(count));
+    for (std::int64_t i = 0; i < count; ++i) {
+        const ByteView record = *block->slice(i * BONE_STRUCT_SIZE, BONE_STRUCT_SIZE);
+        result.bones.push_back(read_bone(file, record, i, start + i * BONE_STRUCT_SIZE, file_size, count));
+    }
+    for (auto& bone : result.bones) {
+        if (bone.parent_index_valid && bone.parent_index != -1) {
+            bone.parent_name = result.bones[static_cast<std::size_t>(bone.parent_index)].name;
+        }
+    }
+    result.status = std::string(STATUS_OK);
+    result.message = "Bone table extracted";
+    return result;
+}
+
+BoneExtractionResult extract_bones(const std::filesystem::path& path) {
+    return extract_bones(load_model_file(path));
+}
+
+EffectiveParents effective_parents(const std::vector<ParentLink>& links) {
+    const auto n = static_cast<std::int64_t>(links.size());
+    EffectiveParents result;
+    result.parents.assign(links.size(), -1);
+    result.anomalies.assign(links.size(), {});
+    for (std::int64_t i = 0; i < n; ++i) {
+        const ParentLink& link = links[static_cast<std::size_t>(i)];
+        if (link.parent_index == -1 || !link.parent_index_valid) {
+            continue;
+        }
+        if (link.parent_index == i) {
+            result.anomalies[static_cast<std::size_t>(i)].emplace_back(ANOMALY_SELF_PARENT);
+            continue;
+        }
+        result.parents[static_cast<std::size_t>(i)] = link.parent_index;
+    }
+    enum class Mark : unsigned char { unvisited, in_progress, finished };
+    std::vector<Mark> marks(links.size(), Mark::unvisited);
+    std::vector<std::int64_t> chain;
+    for (std::int64_t start = 0; start < n; ++start) {
+        if (marks[static_cast<std::size_t>(start)] != Mark::unvisited) {
+            continue;
+        }
+        chain.clear();
+        std::int64_t current = start;
+        while (true) {
+            const auto at = static_cast<std::size_t>(current);
+            if (marks[at] == Mark::finished) {
+                break;
+            }
+            if (marks[at] == Mark::in_progress) {
+                std::size_t from = 0;
+                while (chain[from] != current) {
+                    ++from;
+                }
+                for (std::size_t k = from; k < chain.size(); ++k) {
+                    const auto member = static_cast<std::size_t>(chain[k]);
+                    result.parents[member] = -1;
+                    result.anomalies[member].emplace_back(ANOMALY_HIERARCHY_CYCLE);
+                }
+                break;
+            }
+            marks[at] = Mark::in_progress;
+            chain.push_back(current);
+            if (result.parents[at] == -1) {
+                break;
+            }
+            current = result.parents[at];
+        }
+        for (const auto member : chain) {
+            marks[static_cast<std::size_t>(member)] = Mark::finished;
+        }
+    }
+    return result;
+}
+
+}  // namespace korvel::mdl

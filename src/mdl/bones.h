@@ -1,0 +1,91 @@
+#pragma once
+// The bone table, and the one cycle-safe resolution of raw parent links into
+// a forest.
+
+#include "mdl/model_file.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace korvel::mdl {
+
+inline constexpr std::string_view STATUS_INVALID_BONE_COUNT = "invalid_bone_count";
+inline constexpr std::string_view STATUS_BONE_ARRAY_OUT_OF_BOUNDS = "bone_array_out_of_bounds";
+
+inline constexpr std::string_view ANOMALY_INVALID_NAME_OFFSET = "invalid_name_offset";
+inline constexpr std::string_view ANOMALY_UNTERMINATED_NAME = "unterminated_name";
+inline constexpr std::string_view ANOMALY_INVALID_PARENT_INDEX = "invalid_parent_index";
+inline constexpr std::string_view ANOMALY_INVALID_PROCINDEX = "invalid_procindex";
+inline constexpr std::string_view ANOMALY_SELF_PARENT = "self_parent";
+inline constexpr std::string_view ANOMALY_HIERARCHY_CYCLE = "hierarchy_cycle";
+
+inline constexpr std::int64_t BONE_STRUCT_SIZE = 216;
+inline constexpr std::int64_t MAX_SANE_BONE_COUNT = 100000;
+inline constexpr std::int64_t MAX_BONE_NAME_BYTES = 1024;
+
+using Vec3 = std::array<double, 3>;
+using Quat = std::array<double, 4>;  // x, y, z, w
+
+struct BoneRecord {
+    std::int64_t index = 0;
+    std::int32_t parent_index = -1;
+    bool parent_index_valid = true;
+    std::optional<std::string> parent_name;
+    std::string raw_name;
+    std::optional<std::string> name;
+    Vec3 local_position{0.0, 0.0, 0.0};
+    Quat local_quaternion{0.0, 0.0, 0.0, 1.0};
+    std::int32_t flags_raw = 0;
+    std::int32_t proctype_raw = 0;
+    std::int32_t procindex_raw = 0;
+    std::vector<std::string> anomalies;
+
+    [[nodiscard]] bool is_root() const { return parent_index == -1; }
+};
+
+struct BoneExtractionResult {
+    std::filesystem::path path;
+    std::string status;
+    std::string message;
+    std::optional<std::string> model_name;
+    std::optional<std::int32_t> version;
+    std::optional<std::int32_t> bone_count;
+    std::vector<BoneRecord> bones;
+
+    [[nodiscard]] bool ok() const { return status == STATUS_OK; }
+};
+
+[[nodiscard]] BoneExtractionResult extract_bones(const ModelFile& model);
+[[nodiscard]] BoneExtractionResult extract_bones(const std::filesystem::path& path);
+
+// What effective_parents needs of a bone: its raw link and whether it is valid.
+struct ParentLink {
+    std::int32_t parent_index = -1;
+    bool parent_index_valid = true;
+};
+
+struct EffectiveParents {
+    std::vector<std::int64_t> parents;               // -1 for a root
+    std::vector<std::vector<std::string>> anomalies;  // extra anomalies per bone
+};
+
+[[nodiscard]] EffectiveParents effective_parents(const std::vector<ParentLink>& links);
+
+// The links of any records that expose parent_index and parent_index_valid.
+template <typename Record>
+[[nodiscard]] std::vector<ParentLink> parent_links(const std::vector<Record>& records) {
+    std::vector<ParentLink> links;
+    links.reserve(records.size());
+    for (const auto& record : records) {
+        links.push_back({record.parent_index, record.parent_index_valid});
+    }
+    return links;
+}
+
+}  // namespace korvel::mdl

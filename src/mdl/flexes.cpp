@@ -1,0 +1,214 @@
+#include "mdl/flexes.h"
+
+#include "common/unicode.h"
+#include "mdl/table_status.h"
+
+namespace korvel::mdl {
+
+namespace {
+
+using common::ByteView;
+
+constexpr std::int64_t FLEX_HEADER_REGION = 392;
+constexpr std::int64_t NUMFLEXDESC_OFFSET = 260;
+constexpr std::int64_t FLEXDESCINDEX_OFFSET = 264;
+constexpr std::int64_t NUMFLEXCONTROLLERS_OFFSET = 268;
+constexpr std::int64_t FLEXCONTROLLERINDEX_OFFSET = 272;
+constexpr std::int64_t NUMFLEXCONTROLLERUI_OFFSET = 384;
+constexpr std::int64_t FLEXCONTROLLERUIINDEX_OFFSET = 388;
+
+// A name read for the flex tables: display text only when the read was clean.
+struct FlexName {
+    std::string raw;
+    std::optional<std::string> text;
+    std::optional<std::string> anomaly;
+};
+
+FlexName read_flex_name(const ByteView& file, std::int64_t offset, std::int64_t file_size) {
+    common::NameRead read = common::read_bounded_name(file, offset, file_size);
+    FlexName name;
+    if (read.anomaly == common::NameReadAnomaly::none) {
+        name.text = common::decode_utf8_lossy(read.raw);
+    } else {
+        name.anomaly = std::string(common::anomaly_text(read.anomaly));
+    }
+    name.raw = std::move(read.raw);
+    return name;
+}
+
+// A table's status, and its block when it holds entries. A block the file no
+// longer holds (it shrank after the header was read) is a read error.
+template <typename Entry>
+std::optional<ByteView> open_table(FlexTableResult<Entry>& table, const ByteView& file, std::int32_t count,
+                                   std::int32_t start, std::int64_t stride, std::int64_t file_size) {
+    const TableCheck check = check_table(count, start, stride, file_size, TableWording::flex);
+    table.status = check.status;
+    table.message = check.message;
+    table.declared_count = count;
+    if (!check.readable()) {
+        return std::nullopt;
+    }
+    const auto block = file.slice(start, check.bounds.end - start);
+    if (!block) {
+        throw ModelReadError("flex table read returned fewer bytes than expected");
+    }
+    table.entries.reserve(static_cast<std::size_t>(count));
+    return block;
+}
+
+struct ControllerSlots {
+    bool usable = false;
+    std::int64_t start = 0;
+    std::int64_t count = 0;
+};
+
+std::optional<std::int64_t> resolve_controller_index(std::int64_t entry_start, std::int32_t relative,
+                                                     const ControllerSlots& slots) {
+    if (!slots.usable || slots.count == 0) {
+        return std::nullopt;
+    }
+    const std::int64_t target = entry_start + relative;
+    if (target < slots.start) {
+        return std::nullopt;
+    }
+    const std::int64_t offset = target - slots.start;
+    if (offset % FLEXCONTROLLER_STRIDE != 0 || offset / FLEXCONTROLLER_STRIDE >= slots.count) {
+        return std::nullopt;
+    }
+    return offset / FLEXCONTROLLER_STRIDE;
+}
+
+FlexTableResult<FlexDescRecord> read_flexdesc(const ByteView& file, std::int64_t file_size) {
+    FlexTableResult<FlexDescRecord> table;
+    const std::int32_t count = file.i32_or0(NUMFLEXDESC_OFFSET);
+    const std::int32_t start = file.i32_or0(FLEXDESCINDEX_OFFSET);
+    const auto block = open_table(table, file, count, start, FLEXDESC_STRIDE, file_size);
+    for (std::int64_t i = 0; block && i < count; ++i) {
+        const std::int64_t s = start + FLEXDESC_STRIDE * i;
+        FlexName name = read_flex_name(file, s + block->i32_or0(FLEXDESC_STRIDE * i), file_size);
+        FlexDescRecord record{i, std::move(name.raw), std::move(name.text), {}};
+        if (name.anomaly) {
+            record.anomalies.push_back(*name.anomaly);
+        }
+        table.entries.push_back(std::move(record));
+    }
+    return table;
+}
+
+FlexTableResult<FlexControllerRecord> read_flexcontrollers(const ByteView& file, std::int64_t file_size) {
+    FlexTableResult<FlexControllerRecord> table;
+    const std::int32_t count = file.i32_or0(NUMFLEXCONTROLLERS_OFFSET);
+    const std::int32_t start = file.i32_or0(FLEXCONTROLLERINDEX_OFFSET);
+    const auto block = open_table(table, file, count, start, FLEXCONTROLLER_STRIDE, file_size);
+    for (std::int64_t i = 0; block && i < count; ++i) {
+        const ByteView entry = *block->slice(FLEXCONTROLLER_STRIDE * i, FLEXCONTROLLER_STRIDE);
+        const std::int64_t s = start + FLEXCONTROLLER_STRIDE * i;
+        FlexName type = read_flex_name(file, s + entry.i32_or0(0), file_size);
+        FlexName name = read_flex_name(file, s + entry.i32_or0(4), file_size);
+        FlexControllerRecord record;
+        record.index = i;
+        record.raw_type = std::move(type.raw);
+        record.type = std::move(type.text);
+        record.raw_name = std::move(name.raw);
+        record.name = std::move(name.text);
+        record.min = entry.f32_or0(12);
+        record.max = entry.f32_or0(16);
+        for (const auto* anomaly : {&type.anomaly, &name.anomaly}) {
+            if (*anomaly) {
+                record.anomalies.push_back(**anomaly);
+            }
+        }
+        table.entries.push_back(std::move(record));
+    }
+    return table;
+}
+
+FlexControllerUIRecord read_ui_entry(const ByteView& file, const ByteView& entry, std::int64_t index,
+                                     std::int64_t s, std::int64_t file_size, const ControllerSlots& slots) {
+    FlexControllerUIRecord record;
+    record.index = index;
+    FlexName name = read_flex_name(file, s + entry.i32_or0(0), file_size);
+    record.raw_name = std::move(name.raw);
+    record.name = std::move(name.text);
+    if (name.anomaly) {
+        record.anomalies.push_back(*name.anomaly);
+    }
+    record.raw_remap_type = entry.u8_or0(16);
+    record.stereo = entry.u8_or0(17) != 0;
+    if (record.raw_remap_type < static_cast<int>(REMAP_TYPE_SYMBOLS.size())) {
+        record.remap_type_symbol = std::string(REMAP_TYPE_SYMBOLS[static_cast<std::size_t>(record.raw_remap_type)]);
+    } else {
+        record.anomalies.emplace_back(ANOMALY_UNKNOWN_REMAP_TYPE);
+    }
+    const auto resolve = [&](std::optional<std::int64_t>& target, std::int64_t field, std::string_view role) {
+        target = resolve_controller_index(s, entry.i32_or0(field), slots);
+        if (!target) {
+            record.anomalies.push_back(std::string(ANOMALY_UNRESOLVED_CONTROLLER_REFERENCE) + ":" + std::string(role));
+        }
+    };
+    if (record.stereo) {
+        resolve(record.left_controller_index, 4, "left");
+        resolve(record.right_controller_index, 8, "right");
+    } else {
+        resolve(record.mono_controller_index, 4, "mono");
+    }
+    if (record.raw_remap_type == REMAP_NWAY) {
+        resolve(record.nway_value_controller_index, 12, "nway_value");
+    }
+    return record;
+}
+
+FlexTableResult<FlexControllerUIRecord> read_flexcontrollerui(const ByteView& file, std::int64_t file_size,
+                                                              const ControllerSlots& slots) {
+    FlexTableResult<FlexControllerUIRecord> table;
+    const std::int32_t count = file.i32_or0(NUMFLEXCONTROLLERUI_OFFSET);
+    const std::int32_t start = file.i32_or0(FLEXCONTROLLERUIINDEX_OFFSET);
+    const auto block = open_table(table, file, count, start, FLEXCONTROLLERUI_STRIDE, file_size);
+    for (std::int64_t i = 0; block && i < count; ++i) {
+        const ByteView entry = *block->slice(FLEXCONTROLLERUI_STRIDE * i, FLEXCONTROLLERUI_STRIDE);
+        table.entries.push_back(
+            read_ui_entry(file, entry, i, start + FLEXCONTROLLERUI_STRIDE * i, file_size, slots));
+    }
+    return table;
+}
+
+}  // namespace
+
+FlexExtractionResult extract_flexes(const ModelFile& model) {
+    FlexExtractionResult result;
+    result.path = model.header.path;
+    if (const auto gate = check_header_gate(
+            model.header, AUDIT_SUPPORTED_MDL_VERSIONS,
+            "Flex extraction is only supported for MDL versions " + format_version_set(AUDIT_SUPPORTED_MDL_VERSIONS) +
+                " in this milestone")) {
+        result.status = gate->status;
+        result.message = gate->message;
+        result.model_name = gate->model_name;
+        result.version = gate->version;
+        return result;
+    }
+    result.model_name = model.header.internal_name;
+    result.version = model.header.version;
+    const ByteView file = model.view();
+    if (file.size() < FLEX_HEADER_REGION) {
+        result.status = "truncated";
+        result.message = "File is only " + std::to_string(file.size()) +
+                         " bytes; need at least 392 to read the flex table header fields";
+        return result;
+    }
+    const std::int64_t file_size = model.file_size();
+    result.flexdesc = read_flexdesc(file, file_size);
+    result.flexcontrollers = read_flexcontrollers(file, file_size);
+    const ControllerSlots slots{result.flexcontrollers->ok(), file.i32_or0(FLEXCONTROLLERINDEX_OFFSET),
+                                file.i32_or0(NUMFLEXCONTROLLERS_OFFSET)};
+    result.flexcontrollerui = read_flexcontrollerui(file, file_size, slots);
+    result.status = std::string(STATUS_OK);
+    result.message = "Flex tables processed";
+    return result;
+}
+
+FlexExtractionResult extract_flexes(const std::filesystem::path& path) {
+    return extract_flexes(load_model_file(path));
+}
+
+}  // namespace korvel::mdl

@@ -1,0 +1,166 @@
+#include "mdl/header.h"
+
+#include "common/byte_view.h"
+#include "common/unicode.h"
+#include "mdl/file_access.h"
+
+#include <openssl/evp.h>
+
+#include <memory>
+#include <system_error>
+
+namespace korvel::mdl {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t READ_CHUNK = 1048576;
+constexpr std::int64_t NAME_OFFSET = 12;
+constexpr std::int64_t NAME_SIZE = 64;
+
+MdlHeaderInfo unreadable(const fs::path& path, std::string message) {
+    MdlHeaderInfo info;
+    info.path = path;
+    info.status = std::string(STATUS_UNREADABLE);
+    info.message = std::move(message);
+    return info;
+}
+
+}  // namespace
+
+std::string format_version_set(const std::set<std::int32_t>& versions) {
+    std::string out = "{";
+    bool first = true;
+    for (const auto version : versions) {
+        if (!first) {
+            out += ", ";
+        }
+        out += std::to_string(version);
+        first = false;
+    }
+    return out + "}";
+}
+
+MdlHeaderInfo header_from_bytes(const fs::path& path, std::int64_t file_size, std::string_view first_bytes) {
+    MdlHeaderInfo info;
+    info.path = path;
+    info.file_size = file_size;
+    const auto length = static_cast<std::int64_t>(first_bytes.size());
+    if (length < HEADER_SIZE) {
+        info.status = std::string(STATUS_TRUNCATED);
+        info.message = "File is only " + std::to_string(length) + " bytes; the verified header region needs 80";
+        return info;
+    }
+    const std::string_view tag = first_bytes.substr(0, 4);
+    info.signature_tag = std::string(tag);
+    if (tag == MDLZ_SIGNATURE) {
+        info.status = std::string(STATUS_UNSUPPORTED_SIGNATURE);
+        info.message = std::string(MDLZ_MESSAGE);
+        return info;
+    }
+    if (tag != IDST_SIGNATURE) {
+        info.status = std::string(STATUS_NOT_MDL);
+        info.message = "First 4 bytes are not a recognized Source MDL signature";
+        return info;
+    }
+    const common::ByteView view(first_bytes.data(), static_cast<std::size_t>(HEADER_SIZE));
+    info.status = std::string(STATUS_OK);
+    info.message = "Recognized Source MDL header";
+    info.version = view.i32_or0(4);
+    info.checksum = view.i32_or0(8);
+    info.header_reported_length = view.i32_or0(76);
+    std::string_view name = first_bytes.substr(NAME_OFFSET, NAME_SIZE);
+    name = name.substr(0, name.find('\0'));
+    info.internal_name = common::decode_ascii_lossy(name);
+    return info;
+}
+
+MdlHeaderInfo parse_mdl_header(const fs::path& path, bool compute_hash) {
+    if (!is_existing_regular_file(path)) {
+        return unreadable(path, "Path does not exist or is not a regular file");
+    }
+    try {
+        const std::int64_t size = regular_file_size(path);
+        InputFile file(path);
+        const std::string head = file.read(HEADER_SIZE);
+        std::optional<std::string> digest;
+        if (compute_hash) {
+            Sha256 sha;
+            sha.update(head);
+            for (std::string chunk = file.read(READ_CHUNK); !chunk.empty(); chunk = file.read(READ_CHUNK)) {
+                sha.update(chunk);
+            }
+            digest = sha.hex_digest();
+        }
+        MdlHeaderInfo info = header_from_bytes(path, size, head);
+        info.sha256 = std::move(digest);
+        return info;
+    } catch (const std::system_error& error) {
+        return unreadable(path, "Could not read file: " + describe(error));
+    }
+}
+
+bool has_mdl_extension(const fs::path& path) {
+    const std::string name = path.filename().string();
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) {
+        return false;
+    }
+    const std::string_view ext = std::string_view(name).substr(dot);
+    if (ext.size() != 4) {
+        return false;
+    }
+    return common::case_fold(ext) == ".mdl";
+}
+
+void find_mdl_files(const fs::path& root, const std::function<void(const fs::path&)>& visit) {
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) {
+        return;
+    }
+    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
+    const fs::recursive_directory_iterator end;
+    while (!ec && it != end) {
+        const fs::directory_entry& entry = *it;
+        std::error_code entry_ec;
+        if (has_mdl_extension(entry.path()) && entry.is_regular_file(entry_ec)) {
+            visit(entry.path());
+        }
+        it.increment(ec);
+        if (ec) {
+            // An unreadable sub-folder: step past it and keep walking.
+            ec.clear();
+            if (it == end) {
+                break;
+            }
+            it.pop(ec);
+        }
+    }
+}
+
+std::vector<fs::path> find_mdl_files(const fs::path& root) {
+    std::vector<fs::path> files;
+    find_mdl_files(root, [&](const fs::path& p) { files.push_back(p); });
+    return files;
+}
+
+SurveyResult survey_directory(const fs::path& root) {
+    SurveyResult survey;
+    survey.root = root;
+    find_mdl_files(root, [&](const fs::path& file) {
+        ++survey.total_files;
+        const MdlHeaderInfo header = parse_mdl_header(file);
+        if (header.ok()) {
+            ++survey.version_counts[*header.version];
+        } else if (header.status == STATUS_UNREADABLE) {
+            ++survey.unreadable_count;
+            survey.errors.push_back(file.string() + ": " + header.message);
+        } else {
+            ++survey.invalid_count;
+        }
+    });
+    return survey;
+}
+
+}  // namespace korvel::mdl

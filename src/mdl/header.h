@@ -1,0 +1,82 @@
+#pragma once
+// The fixed 80-byte model header, the version sets that gate every table
+// reader, discovery of model files under a folder, and the folder survey.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvel::mdl {
+
+inline constexpr std::string_view STATUS_OK = "ok";
+inline constexpr std::string_view STATUS_TRUNCATED = "truncated";
+inline constexpr std::string_view STATUS_NOT_MDL = "not_mdl";
+inline constexpr std::string_view STATUS_UNSUPPORTED_SIGNATURE = "unsupported_signature";
+inline constexpr std::string_view STATUS_UNREADABLE = "unreadable";
+inline constexpr std::string_view STATUS_UNSUPPORTED_VERSION = "unsupported_version";
+
+inline constexpr std::int64_t HEADER_SIZE = 80;
+inline constexpr std::string_view IDST_SIGNATURE = "IDST";
+inline constexpr std::string_view MDLZ_SIGNATURE = "MDLZ";
+inline constexpr std::string_view MDLZ_MESSAGE = "compressed MDL variant (layout not verified; not parsed)";
+
+// Explicit version sets, never ranges.
+inline const std::set<std::int32_t> AUDIT_SUPPORTED_MDL_VERSIONS = {44, 46, 48, 49};
+inline const std::set<std::int32_t> ATTACHMENT_SUPPORTED_VERSIONS = {44, 48, 49};
+inline constexpr std::int32_t SUPPORTED_VERSION = 49;
+
+// A set as "{44, 46, 48, 49}".
+[[nodiscard]] std::string format_version_set(const std::set<std::int32_t>& versions);
+
+struct MdlHeaderInfo {
+    std::filesystem::path path;
+    std::string status;
+    std::string message;
+    std::optional<std::int64_t> file_size;
+    std::optional<std::string> sha256;
+    std::optional<std::string> signature_tag;  // 4 raw bytes
+    std::optional<std::int32_t> version;
+    std::optional<std::int32_t> checksum;
+    std::optional<std::string> internal_name;
+    std::optional<std::int32_t> header_reported_length;
+
+    [[nodiscard]] bool ok() const { return status == STATUS_OK; }
+};
+
+// Reads the 80-byte header (and hashes the whole file when asked). Never
+// throws: every failure is a status with a message.
+[[nodiscard]] MdlHeaderInfo parse_mdl_header(const std::filesystem::path& path, bool compute_hash = false);
+
+// Builds the header record from the bytes read from the start of a file;
+// `first_bytes` may be longer than the header.
+[[nodiscard]] MdlHeaderInfo header_from_bytes(const std::filesystem::path& path, std::int64_t file_size,
+                                              std::string_view first_bytes);
+
+// Every regular file under `root` whose extension is ".mdl" in any case, in
+// the file system's listing order, handed to `visit` as the walk proceeds.
+void find_mdl_files(const std::filesystem::path& root,
+                    const std::function<void(const std::filesystem::path&)>& visit);
+[[nodiscard]] std::vector<std::filesystem::path> find_mdl_files(const std::filesystem::path& root);
+
+// True when the name's extension (from a last dot that is neither its first
+// nor its last character) is ".mdl" in any case.
+[[nodiscard]] bool has_mdl_extension(const std::filesystem::path& path);
+
+struct SurveyResult {
+    std::filesystem::path root;
+    std::int64_t total_files = 0;
+    std::map<std::int32_t, std::int64_t> version_counts;
+    std::int64_t invalid_count = 0;
+    std::int64_t unreadable_count = 0;
+    std::vector<std::string> errors;
+};
+
+[[nodiscard]] SurveyResult survey_directory(const std::filesystem::path& root);
+
+}  // namespace korvel::mdl

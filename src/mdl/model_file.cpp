@@ -1,0 +1,55 @@
+#include "mdl/model_file.h"
+
+#include "mdl/file_access.h"
+
+namespace korvel::mdl {
+
+namespace fs = std::filesystem;
+
+ModelFile load_model_file(const fs::path& path, bool compute_hash) {
+    ModelFile model;
+    if (!is_existing_regular_file(path)) {
+        model.header = parse_mdl_header(path, compute_hash);
+        return model;
+    }
+    try {
+        const std::int64_t size = regular_file_size(path);
+        InputFile file(path);
+        model.bytes = file.read_all(static_cast<std::size_t>(size));
+        model.header = header_from_bytes(path, size, model.bytes);
+        if (compute_hash) {
+            Sha256 sha;
+            sha.update(model.bytes);
+            model.header.sha256 = sha.hex_digest();
+        }
+    } catch (const std::system_error& error) {
+        model.bytes.clear();
+        model.header = MdlHeaderInfo{};
+        model.header.path = path;
+        model.header.status = std::string(STATUS_UNREADABLE);
+        model.header.message = "Could not read file: " + describe(error);
+    }
+    return model;
+}
+
+ModelFile model_from_bytes(const fs::path& path, std::string bytes) {
+    ModelFile model;
+    model.bytes = std::move(bytes);
+    model.header = header_from_bytes(path, static_cast<std::int64_t>(model.bytes.size()), model.bytes);
+    return model;
+}
+
+std::optional<GateOutcome> check_header_gate(const MdlHeaderInfo& header, const std::set<std::int32_t>& versions,
+                                             std::string_view refusal) {
+    if (!header.ok()) {
+        return GateOutcome{header.status, header.message, std::nullopt, std::nullopt};
+    }
+    if (!versions.contains(*header.version)) {
+        return GateOutcome{std::string(STATUS_UNSUPPORTED_VERSION),
+                           std::string(refusal) + "; this file is v" + std::to_string(*header.version),
+                           header.internal_name, header.version};
+    }
+    return std::nullopt;
+}
+
+}  // namespace korvel::mdl

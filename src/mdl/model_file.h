@@ -1,0 +1,51 @@
+#pragma once
+// One model file read once: its header and all of its bytes. The readers of
+// a model share one ModelFile, so a scan reads each file a single time; each
+// reader's path-taking form loads one for itself.
+
+#include "common/byte_view.h"
+#include "mdl/header.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace korvel::mdl {
+
+// An operating-system failure, or a file that shrank, after the header was
+// read. The scan records such a model as failed.
+class ModelReadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct ModelFile {
+    MdlHeaderInfo header;
+    std::string bytes;  // every byte of the file, read at header time
+
+    [[nodiscard]] common::ByteView view() const { return common::ByteView(bytes.data(), bytes.size()); }
+    // The size every bounds test uses: the file-system size at header time.
+    [[nodiscard]] std::int64_t file_size() const { return header.file_size.value_or(0); }
+};
+
+// Reads the whole file once and derives its header from those bytes; the
+// header is exactly what parse_mdl_header would give. Never throws.
+[[nodiscard]] ModelFile load_model_file(const std::filesystem::path& path, bool compute_hash = false);
+
+// A model held in memory, as if read from a file of that size at `path`.
+[[nodiscard]] ModelFile model_from_bytes(const std::filesystem::path& path, std::string bytes);
+
+// The common result fields of a table reader that stops at the header or at
+// its version gate; nothing when the reader may go on. `refusal` is the
+// message's text before "; this file is v{version}".
+struct GateOutcome {
+    std::string status;
+    std::string message;
+    std::optional<std::string> model_name;
+    std::optional<std::int32_t> version;
+};
+[[nodiscard]] std::optional<GateOutcome> check_header_gate(const MdlHeaderInfo& header,
+                                                           const std::set<std::int32_t>& versions,
+                                                           std::string_view refusal);
+
+}  // namespace korvel::mdl

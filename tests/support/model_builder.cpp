@@ -1,0 +1,239 @@
+#include "support/model_builder.h"
+
+#include <bit>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+
+namespace korvel::testing {
+
+namespace fs = std::filesystem;
+
+std::int64_t ByteImage::reserve(std::int64_t length, std::int64_t align) {
+    while (size() % align != 0) {
+        bytes_.push_back('\0');
+    }
+    const std::int64_t at = size();
+    bytes_.append(static_cast<std::size_t>(length), '\0');
+    return at;
+}
+
+std::int64_t ByteImage::append(std::string_view bytes) {
+    const std::int64_t at = size();
+    bytes_.append(bytes);
+    return at;
+}
+
+std::int64_t ByteImage::append_cstring(std::string_view text) {
+    const std::int64_t at = append(text);
+    bytes_.push_back('\0');
+    return at;
+}
+
+void ByteImage::put_i32(std::int64_t offset, std::int32_t value) {
+    const auto raw = std::bit_cast<std::uint32_t>(value);
+    for (int i = 0; i < 4; ++i) {
+        put_u8(offset + i, static_cast<std::uint8_t>(raw >> (8 * i)));
+    }
+}
+
+void ByteImage::put_u8(std::int64_t offset, std::uint8_t value) {
+    if (offset < 0) {
+        throw std::out_of_range("ByteImage write before start");
+    }
+    if (offset >= size()) {
+        bytes_.resize(static_cast<std::size_t>(offset) + 1, '\0');
+    }
+    bytes_[static_cast<std::size_t>(offset)] = static_cast<char>(value);
+}
+
+void ByteImage::put_f32(std::int64_t offset, float value) {
+    put_i32(offset, std::bit_cast<std::int32_t>(value));
+}
+
+void ByteImage::put_bytes(std::int64_t offset, std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        put_u8(offset + static_cast<std::int64_t>(i), static_cast<std::uint8_t>(bytes[i]));
+    }
+}
+
+void ByteImage::name_ref(std::int64_t field, std::int64_t base, std::string text) {
+    fixups_.push_back({field, base, std::move(text)});
+}
+
+void ByteImage::name_ref_unterminated(std::int64_t field, std::int64_t base, std::string text) {
+    tail_ = NameFixup{field, base, std::move(text)};
+}
+
+std::string ByteImage::finish() {
+    for (const auto& fixup : fixups_) {
+        const std::int64_t at = append_cstring(fixup.text);
+        put_i32(fixup.field, static_cast<std::int32_t>(at - fixup.base));
+    }
+    fixups_.clear();
+    if (tail_) {
+        const std::int64_t at = append(tail_->text);
+        put_i32(tail_->field, static_cast<std::int32_t>(at - tail_->base));
+        tail_.reset();
+    }
+    return bytes_;
+}
+
+ByteImage start_model(const ModelSpec& spec) {
+    ByteImage image(static_cast<std::size_t>(hdr::SIZE));
+    image.put_bytes(hdr::ID, spec.id);
+    image.put_i32(hdr::VERSION, spec.version);
+    image.put_i32(hdr::CHECKSUM, spec.checksum);
+    image.put_bytes(hdr::NAME, spec.name.substr(0, 64));
+    return image;
+}
+
+std::int64_t add_bones(ByteImage& image, const std::vector<BoneSpec>& bones) {
+    constexpr std::int64_t stride = 216;
+    const std::int64_t table = image.reserve(stride * static_cast<std::int64_t>(bones.size()));
+    image.put_i32(hdr::NUMBONES, static_cast<std::int32_t>(bones.size()));
+    image.put_i32(hdr::BONEINDEX, static_cast<std::int32_t>(table));
+    for (std::size_t i = 0; i < bones.size(); ++i) {
+        const BoneSpec& bone = bones[i];
+        const std::int64_t s = table + stride * static_cast<std::int64_t>(i);
+        if (bone.raw_name_offset) {
+            image.put_i32(s, *bone.raw_name_offset);
+        } else {
+            image.name_ref(s, s, bone.name);
+        }
+        image.put_i32(s + 4, bone.parent);
+        for (int k = 0; k < 3; ++k) {
+            image.put_f32(s + 32 + 4 * k, bone.pos[static_cast<std::size_t>(k)]);
+        }
+        for (int k = 0; k < 4; ++k) {
+            image.put_f32(s + 44 + 4 * k, bone.quat[static_cast<std::size_t>(k)]);
+        }
+        for (int k = 0; k < 12; ++k) {
+            image.put_f32(s + 96 + 4 * k, bone.pose_to_bone[static_cast<std::size_t>(k)]);
+        }
+        image.put_i32(s + 160, bone.flags);
+        image.put_i32(s + 164, bone.proctype);
+        image.put_i32(s + 168, bone.procindex);
+    }
+    return table;
+}
+
+namespace {
+
+void put_name(ByteImage& image, std::int64_t field, std::int64_t base, const std::string& text,
+              const std::optional<std::int32_t>& raw) {
+    if (raw) {
+        image.put_i32(field, *raw);
+    } else {
+        image.name_ref(field, base, text);
+    }
+}
+
+void put_controller_ref(ByteImage& image, std::int64_t field, std::int64_t entry, std::int64_t controllers,
+                        const std::optional<std::int32_t>& slot, const std::optional<std::int32_t>& raw) {
+    if (raw) {
+        image.put_i32(field, *raw);
+    } else if (slot) {
+        image.put_i32(field, static_cast<std::int32_t>(controllers + 20 * *slot - entry));
+    }
+}
+
+}  // namespace
+
+void add_flexes(ByteImage& image, const ModelSpec& spec, TableOffsets& offsets) {
+    offsets.flexdesc = image.reserve(4 * static_cast<std::int64_t>(spec.flexdesc.size()));
+    image.put_i32(hdr::NUMFLEXDESC, static_cast<std::int32_t>(spec.flexdesc.size()));
+    image.put_i32(hdr::FLEXDESCINDEX, static_cast<std::int32_t>(offsets.flexdesc));
+    for (std::size_t i = 0; i < spec.flexdesc.size(); ++i) {
+        const std::int64_t s = offsets.flexdesc + 4 * static_cast<std::int64_t>(i);
+        image.name_ref(s, s, spec.flexdesc[i]);
+    }
+
+    offsets.flexcontrollers = image.reserve(20 * static_cast<std::int64_t>(spec.flexcontrollers.size()));
+    image.put_i32(hdr::NUMFLEXCONTROLLERS, static_cast<std::int32_t>(spec.flexcontrollers.size()));
+    image.put_i32(hdr::FLEXCONTROLLERINDEX, static_cast<std::int32_t>(offsets.flexcontrollers));
+    for (std::size_t i = 0; i < spec.flexcontrollers.size(); ++i) {
+        const FlexControllerSpec& c = spec.flexcontrollers[i];
+        const std::int64_t s = offsets.flexcontrollers + 20 * static_cast<std::int64_t>(i);
+        put_name(image, s, s, c.type, c.raw_type_offset);
+        put_name(image, s + 4, s, c.name, c.raw_name_offset);
+        image.put_f32(s + 12, c.min);
+        image.put_f32(s + 16, c.max);
+    }
+
+    offsets.flexcontrollerui = image.reserve(20 * static_cast<std::int64_t>(spec.flexcontrollerui.size()));
+    image.put_i32(hdr::NUMFLEXCONTROLLERUI, static_cast<std::int32_t>(spec.flexcontrollerui.size()));
+    image.put_i32(hdr::FLEXCONTROLLERUIINDEX, static_cast<std::int32_t>(offsets.flexcontrollerui));
+    for (std::size_t i = 0; i < spec.flexcontrollerui.size(); ++i) {
+        const FlexUISpec& ui = spec.flexcontrollerui[i];
+        const std::int64_t s = offsets.flexcontrollerui + 20 * static_cast<std::int64_t>(i);
+        put_name(image, s, s, ui.name, ui.raw_name_offset);
+        put_controller_ref(image, s + 4, s, offsets.flexcontrollers, ui.controller0, ui.raw_index0);
+        put_controller_ref(image, s + 8, s, offsets.flexcontrollers, ui.controller1, ui.raw_index1);
+        put_controller_ref(image, s + 12, s, offsets.flexcontrollers, ui.controller2, ui.raw_index2);
+        image.put_u8(s + 16, ui.remap);
+        image.put_u8(s + 17, ui.stereo);
+    }
+}
+
+std::string build_model(const ModelSpec& spec, TableOffsets* offsets) {
+    ByteImage image = start_model(spec);
+    TableOffsets placed;
+    placed.bones = add_bones(image, spec.bones);
+    add_flexes(image, spec, placed);
+    if (offsets) {
+        *offsets = placed;
+    }
+    return image.finish();
+}
+
+void write_file(const fs::path& path, std::string_view bytes) {
+    if (path.has_parent_path()) {
+        fs::create_directories(path.parent_path());
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        throw std::runtime_error("could not write " + path.string());
+    }
+}
+
+TempDir::TempDir() {
+    std::random_device device;
+    const fs::path base = fs::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path candidate = base / ("korvel-test-" + std::to_string(device()));
+        if (fs::create_directory(candidate)) {
+            path_ = candidate;
+            return;
+        }
+    }
+    throw std::runtime_error("could not create a temporary folder");
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+}
+
+fs::path TempDir::file(std::string_view name, std::string_view bytes) const {
+    const fs::path target = path_ / fs::path(std::string(name));
+    write_file(target, bytes);
+    return target;
+}
+
+std::optional<fs::path> corpus_dir() {
+    if (const char* env = std::getenv("KORVEL_CORPUS_DIR")) {
+        if (fs::is_directory(env)) {
+            return fs::path(env);
+        }
+    }
+    const fs::path candidate = fs::path(KORVEL_SOURCE_DIR) / ".." / "shared" / "corpus";
+    if (fs::is_directory(candidate)) {
+        return fs::weakly_canonical(candidate);
+    }
+    return std::nullopt;
+}
+
+}  // namespace korvel::testing
