@@ -1,6 +1,5 @@
 #include "app/main_window.h"
 
-#include <QApplication>
 #include <QTabWidget>
 #include <QTest>
 
@@ -9,17 +8,7 @@
 namespace korvel::app {
 namespace {
 
-// One application object for the whole test program (offscreen).
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "korvel_app_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
-
 TEST(MainWindow, HasTheTitleSizesAndTwoTabs) {
-    application();
     MainWindow window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -38,7 +27,6 @@ TEST(MainWindow, HasTheTitleSizesAndTwoTabs) {
 }
 
 TEST(MainWindow, CannotShrinkBelowItsMinimum) {
-    application();
     MainWindow window;
     window.show();
     window.resize(400, 300);
