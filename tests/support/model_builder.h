@@ -124,6 +124,41 @@ struct FlexUISpec {
     std::optional<std::int32_t> raw_index2;
 };
 
+struct AttachmentSpec {
+    std::string name;
+    std::uint32_t flags = 0;
+    std::int32_t bone = 0;
+    std::array<float, 12> local{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    std::optional<std::int32_t> raw_name_offset;
+};
+
+struct HitboxSpec {
+    std::string name;
+    std::int32_t bone = 0;
+    std::int32_t group = 0;
+    std::array<float, 3> bbmin{0, 0, 0};
+    std::array<float, 3> bbmax{0, 0, 0};
+    std::optional<std::int32_t> raw_name_offset;
+};
+
+struct HitboxSetSpec {
+    std::string name;
+    std::vector<HitboxSpec> hitboxes;
+    std::optional<std::int32_t> raw_name_offset;
+    // Stored instead of the real numhitboxes / hitboxindex when set.
+    std::optional<std::int32_t> raw_count;
+    std::optional<std::int32_t> raw_index;
+};
+
+struct IKChainSpec {
+    std::string name;
+    std::vector<std::int32_t> link_bones;
+    std::optional<std::int32_t> raw_name_offset;
+    // Stored instead of the real numlinks / linkindex when set.
+    std::optional<std::int32_t> raw_count;
+    std::optional<std::int32_t> raw_index;
+};
+
 // Where build_model placed each table, for tests that corrupt it afterwards.
 struct TableOffsets {
     std::int64_t bones = 0;
@@ -152,6 +187,13 @@ struct ModelSpec {
 std::int64_t add_bones(ByteImage& image, const std::vector<BoneSpec>& bones);
 // Appends the three flex tables and writes their header fields.
 void add_flexes(ByteImage& image, const ModelSpec& spec, TableOffsets& offsets);
+
+// Append the attachment, hitbox-set (each followed by its hitboxes) and IK
+// chain (each followed by its links) tables, write their header fields, and
+// return where the top-level table starts.
+std::int64_t add_attachments(ByteImage& image, const std::vector<AttachmentSpec>& attachments);
+std::int64_t add_hitbox_sets(ByteImage& image, const std::vector<HitboxSetSpec>& sets);
+std::int64_t add_ik_chains(ByteImage& image, const std::vector<IKChainSpec>& chains);
 
 // The whole file for a spec: header, bones, flex tables, then the names.
 [[nodiscard]] std::string build_model(const ModelSpec& spec, TableOffsets* offsets = nullptr);
