@@ -1,6 +1,8 @@
 #include "cli/model_text.h"
 
 #include "cli/model_json.h"
+#include "cli/surface_json.h"
+#include "cli/surface_text.h"
 #include "common/text_forms.h"
 #include "mdl/bone_flags.h"
 
@@ -11,7 +13,8 @@ namespace korvel::cli {
 using common::Json;
 
 InspectedModel inspect_model(const mdl::ModelFile& model) {
-    return InspectedModel{model.header, mdl::extract_bones(model), mdl::extract_flexes(model)};
+    return InspectedModel{model.header, mdl::extract_bones(model), mdl::extract_flexes(model),
+                          mdl::extract_surface_metadata(model)};
 }
 
 Json inspected_json(const InspectedModel& inspected) {
@@ -20,6 +23,7 @@ Json inspected_json(const InspectedModel& inspected) {
     out.set("header", to_json(inspected.header));
     out.set("bones", to_json(inspected.bones));
     out.set("flexes", to_json(inspected.flexes));
+    out.set("surface_metadata", to_json(inspected.surface_metadata));
     return out;
 }
 
@@ -106,6 +110,7 @@ std::string inspected_text(const InspectedModel& inspected) {
     write_header(out, inspected.header);
     write_bones(out, inspected.bones);
     write_flexes(out, inspected.flexes);
+    write_surface_text(out, inspected.surface_metadata);
     return out.str();
 }
 

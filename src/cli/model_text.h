@@ -6,6 +6,7 @@
 #include "mdl/bones.h"
 #include "mdl/flexes.h"
 #include "mdl/model_file.h"
+#include "mdl/surface_metadata.h"
 
 #include <string>
 
@@ -15,6 +16,7 @@ struct InspectedModel {
     mdl::MdlHeaderInfo header;
     mdl::BoneExtractionResult bones;
     mdl::FlexExtractionResult flexes;
+    mdl::SurfaceMetadataResult surface_metadata;
 };
 
 [[nodiscard]] InspectedModel inspect_model(const mdl::ModelFile& model);
