@@ -2,6 +2,8 @@
 // The exact text forms that reports, messages and exports share. Written once
 // here and used everywhere, so a text looks the same wherever it appears.
 
+#include "common/value.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,5 +39,29 @@ namespace korvel::common {
 
 // Items joined by a separator.
 [[nodiscard]] std::string join(const std::vector<std::string>& items, std::string_view separator);
+
+// The value text: absent as None, truth values as True/False, integers in
+// decimal, reals by shortest_real, a text as itself at the top level and
+// quoted inside sequences and records, byte strings as b'...', sequences in
+// their brackets (a round one of one element keeps its trailing comma),
+// records as Type(field=value, ...), paths as their text.
+[[nodiscard]] std::string value_text(const Value& value);
+
+// The text by which identity keys are ordered: a plain name as itself, a
+// compound key as its parts in round brackets. It is the value text of the key.
+[[nodiscard]] std::string identity_sort_text(const Value& identity);
+
+// An identity for reading: a plain name as itself, a compound key as its
+// parts joined by " / " without the "named" and "positional" markers.
+[[nodiscard]] std::string identity_display(const Value& identity);
+
+}  // namespace korvel::common
+
+namespace korvel::common {
+
+// The text followed (pad_right) or preceded (pad_left) by blanks up to
+// `width` characters (code points); a longer text is never cut.
+[[nodiscard]] std::string pad_right(std::string_view utf8, std::size_t width);
+[[nodiscard]] std::string pad_left(std::string_view utf8, std::size_t width);
 
 }  // namespace korvel::common

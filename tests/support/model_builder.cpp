@@ -85,6 +85,7 @@ ByteImage start_model(const ModelSpec& spec) {
     image.put_i32(hdr::VERSION, spec.version);
     image.put_i32(hdr::CHECKSUM, spec.checksum);
     image.put_bytes(hdr::NAME, spec.name.substr(0, 64));
+    image.put_i32(hdr::LENGTH, spec.length);
     return image;
 }
 

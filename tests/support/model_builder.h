@@ -174,13 +174,14 @@ struct ModelSpec {
     std::int32_t version = 49;
     std::int32_t checksum = 1234;
     std::string name = "synthetic.mdl";
+    std::int32_t length = 0;  // the header's reported file length
     std::vector<BoneSpec> bones;
     std::vector<std::string> flexdesc;
     std::vector<FlexControllerSpec> flexcontrollers;
     std::vector<FlexUISpec> flexcontrollerui;
 };
 
-// The header (408 bytes) with id, version, checksum and name written.
+// The header (408 bytes) with id, version, checksum, name and length written.
 [[nodiscard]] ByteImage start_model(const ModelSpec& spec);
 // Appends the bone table and writes numbones/boneindex; returns its offset.
 std::int64_t add_bones(ByteImage& image, const std::vector<BoneSpec>& bones);
@@ -208,7 +209,8 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-    [[nodiscard]] std::filesystem::path file(std::string_view name, std::string_view bytes) const;
+    // Writes a file under the folder (creating sub-folders) and returns its path.
+    std::filesystem::path file(std::string_view name, std::string_view bytes) const;
 
 private:
     std::filesystem::path path_;

@@ -1,0 +1,59 @@
+#pragma once
+// Where scan caches live: one folder per running instance under a shared
+// per-user temporary root, marked as in use by a lock file held open for the
+// instance's life, and the removal of folders nobody holds any more.
+
+#include "common/platform.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace korvel::capture {
+
+inline constexpr std::string_view TEMP_ROOT_NAME = "Korvel";
+inline constexpr std::string_view INSTANCE_LOCK_NAME = "instance.lock";
+
+// Lower-case hexadecimal of a fresh random version-4 UUID (32 digits).
+[[nodiscard]] std::string random_uuid4_hex();
+
+// The first 16 hexadecimal digits of a fresh random UUID.
+[[nodiscard]] std::string new_instance_id();
+[[nodiscard]] std::string new_scan_id();
+
+[[nodiscard]] std::filesystem::path scanner_temp_root();
+[[nodiscard]] std::filesystem::path instance_dir(std::string_view instance_id);
+// The cache file path of one scan; nothing is created.
+[[nodiscard]] std::filesystem::path scan_cache_path(std::string_view instance_id, std::string_view scan_id);
+
+// One instance's liveness lock: while acquired, no other instance's cleanup
+// touches the folder.
+struct InstanceLock {
+    std::string instance_id;
+    std::filesystem::path dir_path;
+    common::LockHandle handle;
+
+    explicit InstanceLock(std::string id);
+
+    // Creates the folder and holds "instance.lock" open and locked; an
+    // operating-system error reaches the caller.
+    void acquire();
+    // Gives the lock up; a second call does nothing.
+    void release() noexcept;
+    [[nodiscard]] bool held() const { return handle.is_open(); }
+};
+
+// Removes the folders of instances that no longer run, under `root` (the
+// temporary root by default); never fails and never touches a folder whose
+// lock another instance holds.
+void cleanup_stale_instances(std::string_view current_instance_id);
+void cleanup_stale_instances(std::string_view current_instance_id, const std::filesystem::path& root);
+
+// Deletes one cache file if it exists, ignoring every error.
+void cleanup_cache(const std::filesystem::path& cache_path) noexcept;
+
+// Releases the lock and removes its folder with everything in it, ignoring
+// every error: the clean-up at process exit.
+void remove_instance(InstanceLock& lock) noexcept;
+
+}  // namespace korvel::capture
