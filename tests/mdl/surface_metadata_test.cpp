@@ -40,10 +40,10 @@ struct Placed {
 };
 
 ByteImage surface_image(const Surface& surface, Placed* placed = nullptr) {
-    ModelSpec spec;
-    spec.version = surface.version;
-    spec.name = "surface_test";
-    ByteImage image = korvel::testing::start_model(spec);
+    ModelSpec description;
+    description.version = surface.version;
+    description.name = "surface_test";
+    ByteImage image = korvel::testing::start_model(description);
     Placed at;
     at.textures = korvel::testing::add_textures(image, surface.textures);
     at.paths = korvel::testing::add_search_paths(image, surface.paths);
