@@ -244,6 +244,36 @@ SurfaceMetadataResult bare_result(const SurfaceMetadataResult& from, std::string
     return result;
 }
 
+// The bodypart table and everything nested in it, into a result already
+// holding the textures and skins that the meshes' materials resolve through.
+void read_bodyparts(const SurfaceHeader& header, const ByteView& file, SurfaceMetadataResult& result) {
+    const common::TableBounds bounds =
+        common::check_table_bounds(header.numbodyparts, header.bodypartindex, BODYPART_STRIDE, file.size());
+    if (bounds.outcome == common::TableBoundsOutcome::out_of_bounds) {
+        result.status = std::string(STATUS_TABLE_OUT_OF_BOUNDS);
+        result.message = array_message("bodypart", bounds, file.size());
+        return;
+    }
+    if (bounds.outcome != common::TableBoundsOutcome::valid) {
+        return;
+    }
+    const ByteView table = *file.slice(bounds.start, bounds.end - bounds.start);
+    NestedBudget budget;
+    std::vector<BodypartRecord> records;
+    records.reserve(static_cast<std::size_t>(header.numbodyparts));
+    for (std::int64_t b = 0; b < header.numbodyparts && !budget.exhausted(); ++b) {
+        const ByteView entry = *table.slice(BODYPART_STRIDE * b, BODYPART_STRIDE);
+        records.push_back(read_bodypart(file, bounds.start + BODYPART_STRIDE * b, entry, b, result, budget));
+    }
+    if (budget.exhausted()) {
+        result = bare_result(result, STATUS_TRUNCATED,
+                             "Unable to unpack surface metadata: the bodyparts declare more than " +
+                                 std::to_string(MAX_NESTED_SURFACE_ENTRIES) + " nested models and meshes");
+        return;
+    }
+    result.bodyparts = std::move(records);
+}
+
 }  // namespace
 
 std::optional<std::string> resolve_material_name(const SurfaceMetadataResult& result, std::int64_t material_raw_index,
@@ -308,30 +338,7 @@ SurfaceMetadataResult extract_surface_metadata(const ModelFile& model) {
     result.status = std::string(STATUS_OK);
     result.message = "Surface metadata parsed";
 
-    const common::TableBounds bodyparts =
-        common::check_table_bounds(header.numbodyparts, header.bodypartindex, BODYPART_STRIDE, file.size());
-    if (bodyparts.outcome == common::TableBoundsOutcome::out_of_bounds) {
-        result.status = std::string(STATUS_TABLE_OUT_OF_BOUNDS);
-        result.message = array_message("bodypart", bodyparts, file.size());
-        return result;
-    }
-    if (bodyparts.outcome != common::TableBoundsOutcome::valid) {
-        return result;
-    }
-    const ByteView table = *file.slice(bodyparts.start, bodyparts.end - bodyparts.start);
-    NestedBudget budget;
-    std::vector<BodypartRecord> records;
-    records.reserve(static_cast<std::size_t>(header.numbodyparts));
-    for (std::int64_t b = 0; b < header.numbodyparts && !budget.exhausted(); ++b) {
-        const ByteView entry = *table.slice(BODYPART_STRIDE * b, BODYPART_STRIDE);
-        records.push_back(read_bodypart(file, bodyparts.start + BODYPART_STRIDE * b, entry, b, result, budget));
-    }
-    if (budget.exhausted()) {
-        return bare_result(result, STATUS_TRUNCATED,
-                           "Unable to unpack surface metadata: the bodyparts declare more than " +
-                               std::to_string(MAX_NESTED_SURFACE_ENTRIES) + " nested models and meshes");
-    }
-    result.bodyparts = std::move(records);
+    read_bodyparts(header, file, result);
     return result;
 }
 

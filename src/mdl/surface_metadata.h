@@ -34,10 +34,10 @@ inline constexpr std::int64_t MESH_READ_SIZE = 16;
 inline constexpr std::int64_t VERTEX_SIZE = 48;
 
 // Nested models and meshes are counted per bodypart and per model, so a
-// damaged file can declare far more of them than it could hold; past this
-// many nested entries (records and skip anomalies together) the extraction
-// stops instead of exhausting memory.
-inline constexpr std::int64_t MAX_NESTED_SURFACE_ENTRIES = 1000000;
+// damaged file can declare far more of them than it could hold. Compiled
+// models stay far below this many nested entries (records and skip anomalies
+// together); past it the extraction stops instead of exhausting memory.
+inline constexpr std::int64_t MAX_NESTED_SURFACE_ENTRIES = 200000;
 
 struct TextureRecord {
     std::int64_t index = 0;

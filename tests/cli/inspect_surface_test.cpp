@@ -28,9 +28,9 @@ std::string run_cli(const std::string& arguments) {
 // A version-49 model with one texture, one skin family, and one bodypart
 // whose only model has one mesh and a vertex index that is not a multiple of 48.
 std::string small_surface_model() {
-    ModelSpec spec;
-    spec.name = "tiny";
-    ByteImage image = start_model(spec);
+    ModelSpec description;
+    description.name = "tiny";
+    ByteImage image = start_model(description);
     add_textures(image, {{"skin"}});
     add_search_paths(image, {{"models/tiny/"}});
     add_skin_table(image, {1, 1, {0}});

@@ -40,10 +40,10 @@ struct Placed {
 };
 
 ByteImage surface_image(const Surface& surface, Placed* placed = nullptr) {
-    ModelSpec spec;
-    spec.version = surface.version;
-    spec.name = "surface_test";
-    ByteImage image = korvel::testing::start_model(spec);
+    ModelSpec description;
+    description.version = surface.version;
+    description.name = "surface_test";
+    ByteImage image = korvel::testing::start_model(description);
     Placed at;
     at.textures = korvel::testing::add_textures(image, surface.textures);
     at.paths = korvel::testing::add_search_paths(image, surface.paths);
@@ -431,23 +431,23 @@ TEST(SurfaceMetadata, SearchPathsDropEmptyAndUnreachableTextsSilently) {
 }
 
 // Bodyparts each declaring 100,000 models that all lie outside the file:
-// ten of them stay within the nested-entry limit, eleven do not.
+// two of them reach the nested-entry limit exactly, one more model passes it.
 TEST(SurfaceMetadata, NestedEntriesBeyondLimitEndExtractionInsteadOfExhaustingMemory) {
     const BodypartSpec far{"far", {}, {}, 100000, 1 << 30};
     Surface within;
-    within.bodyparts.assign(10, far);
+    within.bodyparts.assign(2, far);
     const auto kept = extract(surface_bytes(within));
     ASSERT_TRUE(kept.ok()) << kept.message;
-    EXPECT_EQ(kept.bodyparts.at(9).anomalies.size(), 100000u);
-    EXPECT_EQ(kept.bodyparts.at(9).anomalies.back(), "model_out_of_bounds:99999");
+    EXPECT_EQ(kept.bodyparts.at(1).anomalies.size(), 100000u);
+    EXPECT_EQ(kept.bodyparts.at(1).anomalies.back(), "model_out_of_bounds:99999");
 
-    Surface beyond;
+    Surface beyond = within;
     beyond.textures = {{"t"}};
-    beyond.bodyparts.assign(11, far);
+    beyond.bodyparts.push_back({"one_more", {}, {}, 1, 1 << 30});
     const auto stopped = extract(surface_bytes(beyond));
     EXPECT_EQ(stopped.status, "truncated");
     EXPECT_EQ(stopped.message,
-              "Unable to unpack surface metadata: the bodyparts declare more than 1000000 nested models and meshes");
+              "Unable to unpack surface metadata: the bodyparts declare more than 200000 nested models and meshes");
     EXPECT_EQ(stopped.version, 49);
     EXPECT_THAT(stopped.textures, IsEmpty());
     EXPECT_THAT(stopped.bodyparts, IsEmpty());
