@@ -130,4 +130,48 @@ std::string to_lower(std::string_view utf8) {
     return result;
 }
 
+std::string to_upper(std::string_view utf8) {
+    if (is_ascii(utf8)) {
+        std::string result(utf8);
+        std::transform(result.begin(), result.end(), result.begin(), [](char c) {
+            return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        });
+        return result;
+    }
+    auto text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+    text.toUpper(icu::Locale::getRoot());
+    std::string result;
+    text.toUTF8String(result);
+    return result;
+}
+
+namespace {
+
+bool is_white_space(char32_t c) {
+    return (c >= 0x1C && c <= 0x1F) || u_isUWhiteSpace(static_cast<UChar32>(c));
+}
+
+}  // namespace
+
+std::string strip_white_space(std::string_view utf8) {
+    const std::u32string points = to_code_points(utf8);
+    std::size_t first = 0;
+    std::size_t last = points.size();
+    while (first < last && is_white_space(points[first])) {
+        ++first;
+    }
+    while (last > first && is_white_space(points[last - 1])) {
+        --last;
+    }
+    std::string out;
+    for (std::size_t i = first; i < last; ++i) {
+        append_utf8(out, points[i]);
+    }
+    return out;
+}
+
+std::size_t code_point_count(std::string_view utf8) {
+    return to_code_points(utf8).size();
+}
+
 }  // namespace korvel::common

@@ -2,6 +2,7 @@
 // The one place where Unicode rules live (ICU underneath): display decoding of
 // raw names, printability, case folding and lower-casing.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -27,8 +28,18 @@ namespace korvel::common {
 // Full Unicode lower-casing, independent of locale.
 [[nodiscard]] std::string to_lower(std::string_view utf8);
 
+// Full Unicode upper-casing, independent of locale.
+[[nodiscard]] std::string to_upper(std::string_view utf8);
+
 // Splits well-formed UTF-8 into code points; invalid bytes become U+FFFD.
 [[nodiscard]] std::u32string to_code_points(std::string_view utf8);
 void append_utf8(std::string& out, char32_t code_point);
+
+// The text without white space at either end (Unicode white space and the
+// information separators U+001C to U+001F, as search boxes trim it).
+[[nodiscard]] std::string strip_white_space(std::string_view utf8);
+
+// The number of code points in well-formed UTF-8.
+[[nodiscard]] std::size_t code_point_count(std::string_view utf8);
 
 }  // namespace korvel::common
