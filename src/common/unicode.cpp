@@ -145,33 +145,26 @@ std::string to_upper(std::string_view utf8) {
     return result;
 }
 
-namespace {
-
-bool is_white_space(char32_t c) {
-    return (c >= 0x1C && c <= 0x1F) || u_isUWhiteSpace(static_cast<UChar32>(c));
+std::size_t code_point_count(std::string_view utf8) {
+    return to_code_points(utf8).size();
 }
 
-}  // namespace
-
 std::string strip_white_space(std::string_view utf8) {
-    const std::u32string points = to_code_points(utf8);
+    const std::u32string code_points = to_code_points(utf8);
+    const auto is_space = [](char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0; };
     std::size_t first = 0;
-    std::size_t last = points.size();
-    while (first < last && is_white_space(points[first])) {
+    std::size_t last = code_points.size();
+    while (first < last && is_space(code_points[first])) {
         ++first;
     }
-    while (last > first && is_white_space(points[last - 1])) {
+    while (last > first && is_space(code_points[last - 1])) {
         --last;
     }
     std::string out;
     for (std::size_t i = first; i < last; ++i) {
-        append_utf8(out, points[i]);
+        append_utf8(out, code_points[i]);
     }
     return out;
-}
-
-std::size_t code_point_count(std::string_view utf8) {
-    return to_code_points(utf8).size();
 }
 
 }  // namespace korvel::common

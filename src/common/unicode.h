@@ -31,15 +31,14 @@ namespace korvel::common {
 // Full Unicode upper-casing, independent of locale.
 [[nodiscard]] std::string to_upper(std::string_view utf8);
 
+// The number of code points in well-formed UTF-8.
+[[nodiscard]] std::size_t code_point_count(std::string_view utf8);
+
+// The text without the white space (Unicode White_Space) at either end.
+[[nodiscard]] std::string strip_white_space(std::string_view utf8);
+
 // Splits well-formed UTF-8 into code points; invalid bytes become U+FFFD.
 [[nodiscard]] std::u32string to_code_points(std::string_view utf8);
 void append_utf8(std::string& out, char32_t code_point);
-
-// The text without white space at either end (Unicode white space and the
-// information separators U+001C to U+001F, as search boxes trim it).
-[[nodiscard]] std::string strip_white_space(std::string_view utf8);
-
-// The number of code points in well-formed UTF-8.
-[[nodiscard]] std::size_t code_point_count(std::string_view utf8);
 
 }  // namespace korvel::common
