@@ -2,6 +2,7 @@
 // The exact text forms that reports, messages and exports share. Written once
 // here and used everywhere, so a text looks the same wherever it appears.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,8 +33,16 @@ namespace korvel::common {
 // Fields joined by tabs, each encoded by tsv_field; no line end.
 [[nodiscard]] std::string tsv_row(const std::vector<std::string>& fields);
 
+// A moment in UTC as YYYY-MM-DDTHH:MM:SSZ, in whole seconds.
+[[nodiscard]] std::string utc_timestamp(std::chrono::system_clock::time_point moment);
+
 // Lower-case hexadecimal of bytes.
 [[nodiscard]] std::string hex_lower(std::string_view bytes);
+
+// Element texts separated by a comma and a blank, between "[" and "]", or
+// between "(" and ")" when `round` (a round sequence of one keeps a comma
+// after its element): [1, 'a'], ('x',), ().
+[[nodiscard]] std::string sequence_text(const std::vector<std::string>& element_texts, bool round);
 
 // Items joined by a separator.
 [[nodiscard]] std::string join(const std::vector<std::string>& items, std::string_view separator);
