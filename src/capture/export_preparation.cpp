@@ -289,12 +289,12 @@ private:
     Statement update_attachment_;
 };
 
-std::string quoted_or_none(Statement& row, int column) {
-    return row.is_null(column) ? "None" : common::quoted_text(row.text(column));
+common::Value text_value(const Statement& row, int column) {
+    return row.is_null(column) ? common::Value() : common::Value(row.text(column));
 }
 
-std::string integer_or_none(Statement& row, int column) {
-    return row.is_null(column) ? "None" : std::to_string(row.integer(column));
+common::Value integer_value(const Statement& row, int column) {
+    return row.is_null(column) ? common::Value() : common::Value(row.integer(column));
 }
 
 std::int64_t count_of(Database& db, std::string_view sql) {
@@ -310,19 +310,19 @@ void validate_prepared(Database& db) {
         }
         if (integrity.is_null(0) || integrity.text(0) != "ok") {
             throw PreparationError("integrity_check failed: " +
-                                   common::sequence_text({quoted_or_none(integrity, 0)}, true));
+                                   common::value_text(common::round_sequence({text_value(integrity, 0)})));
         }
     }
     {
         Statement foreign = db.prepare("PRAGMA foreign_key_check");
-        std::vector<std::string> rows;
+        std::vector<common::Value> rows;
         while (foreign.step()) {
-            rows.push_back(common::sequence_text({quoted_or_none(foreign, 0), integer_or_none(foreign, 1),
-                                                  quoted_or_none(foreign, 2), integer_or_none(foreign, 3)},
-                                                 true));
+            rows.push_back(common::round_sequence({text_value(foreign, 0), integer_value(foreign, 1),
+                                                   text_value(foreign, 2), integer_value(foreign, 3)}));
         }
         if (!rows.empty()) {
-            throw PreparationError("foreign_key_check found violations: " + common::sequence_text(rows, false));
+            throw PreparationError("foreign_key_check found violations: " +
+                                   common::value_text(common::square_sequence(std::move(rows))));
         }
     }
     const std::int64_t models = count_of(db, "SELECT COUNT(*) FROM models");

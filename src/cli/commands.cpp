@@ -9,8 +9,20 @@ void register_commands(CLI::App& app, Commands& commands) {
     register_inspect(app, commands);
 }
 
+std::string one_line(std::string text) {
+    for (char& c : text) {
+        if (c == '\n' || c == '\r') {
+            c = ' ';
+        }
+    }
+    while (!text.empty() && text.back() == ' ') {
+        text.pop_back();
+    }
+    return text;
+}
+
 int fail(const std::string& message) {
-    std::cerr << "korvel-cli: " << message << '\n';
+    std::cerr << "korvel-cli: " << one_line(message) << '\n';
     return EXIT_TROUBLE;
 }
 

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include <functional>
+#include <string>
 
 namespace korvel::cli {
 
@@ -19,6 +20,9 @@ void register_commands(CLI::App& app, Commands& commands);
 
 void register_survey(CLI::App& app, Commands& commands);
 void register_inspect(CLI::App& app, Commands& commands);
+
+// The text with its line breaks turned into blanks, so an error stays one line.
+[[nodiscard]] std::string one_line(std::string text);
 
 // One line on standard error and the trouble exit status.
 int fail(const std::string& message);

@@ -4,8 +4,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <iostream>
-
 int main(int argc, char** argv) {
     CLI::App app{"Korvel: facts about compiled Source Filmmaker models"};
     app.require_subcommand(1);
@@ -18,8 +16,7 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForAllHelp& help) {
         return app.exit(help);
     } catch (const CLI::ParseError& error) {
-        std::cerr << "korvel-cli: " << error.what() << '\n';
-        return 2;
+        return korvel::cli::fail(error.what());
     }
     return commands.run();
 }

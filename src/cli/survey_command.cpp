@@ -9,28 +9,40 @@ namespace korvel::cli {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+int run_survey(const std::string& folder) {
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        return fail("not a folder: " + folder);
+    }
+    const mdl::SurveyResult survey = mdl::survey_directory(folder);
+    std::cout << "Folder: " << survey.root.string() << '\n';
+    std::cout << "Model files: " << survey.total_files << '\n';
+    for (const auto& [version, count] : survey.version_counts) {
+        std::cout << "  v" << version << ": " << count << '\n';
+    }
+    std::cout << "Invalid: " << survey.invalid_count << '\n';
+    std::cout << "Unreadable: " << survey.unreadable_count << '\n';
+    for (const auto& line : survey.errors) {
+        std::cout << line << '\n';
+    }
+    return 0;
+}
+
+}  // namespace
+
 void register_survey(CLI::App& app, Commands& commands) {
     auto folder = std::make_shared<std::string>();
     CLI::App* sub = app.add_subcommand("survey", "Count model files under a folder by header status and version");
     sub->add_option("FOLDER", *folder, "Folder to survey")->required();
     sub->callback([&commands, folder] {
         commands.selected = [folder] {
-            std::error_code ec;
-            if (!fs::is_directory(*folder, ec)) {
-                return fail("not a folder: " + *folder);
+            try {
+                return run_survey(*folder);
+            } catch (const std::exception& error) {
+                return fail(*folder + ": " + error.what());
             }
-            const mdl::SurveyResult survey = mdl::survey_directory(*folder);
-            std::cout << "Folder: " << survey.root.string() << '\n';
-            std::cout << "Model files: " << survey.total_files << '\n';
-            for (const auto& [version, count] : survey.version_counts) {
-                std::cout << "  v" << version << ": " << count << '\n';
-            }
-            std::cout << "Invalid: " << survey.invalid_count << '\n';
-            std::cout << "Unreadable: " << survey.unreadable_count << '\n';
-            for (const auto& line : survey.errors) {
-                std::cout << line << '\n';
-            }
-            return 0;
         };
     });
 }

@@ -198,16 +198,6 @@ std::string utc_timestamp(std::chrono::system_clock::time_point moment) {
     return text;
 }
 
-std::string sequence_text(const std::vector<std::string>& element_texts, bool round) {
-    std::string out = round ? "(" : "[";
-    out += join(element_texts, ", ");
-    if (round && element_texts.size() == 1) {
-        out += ',';
-    }
-    out += round ? ")" : "]";
-    return out;
-}
-
 std::string hex_lower(std::string_view bytes) {
     static constexpr char digits[] = "0123456789abcdef";
     std::string out;
@@ -229,6 +219,93 @@ std::string join(const std::vector<std::string>& items, std::string_view separat
         out += items[i];
     }
     return out;
+}
+
+namespace {
+
+void append_value_text(std::string& out, const Value& value, bool nested);
+
+void append_sequence_text(std::string& out, const Sequence& sequence) {
+    const bool round = sequence.bracket == Bracket::round;
+    out += round ? '(' : '[';
+    for (std::size_t i = 0; i < sequence.items.size(); ++i) {
+        if (i > 0) {
+            out += ", ";
+        }
+        append_value_text(out, sequence.items[i], true);
+    }
+    if (round && sequence.items.size() == 1) {
+        out += ',';
+    }
+    out += round ? ')' : ']';
+}
+
+void append_record_text(std::string& out, const Record& record) {
+    out += record.type_name;
+    out += '(';
+    for (std::size_t i = 0; i < record.fields.size(); ++i) {
+        if (i > 0) {
+            out += ", ";
+        }
+        out += record.fields[i].first;
+        out += '=';
+        append_value_text(out, record.fields[i].second, true);
+    }
+    out += ')';
+}
+
+void append_value_text(std::string& out, const Value& value, bool nested) {
+    const auto& data = value.data;
+    if (std::holds_alternative<std::monostate>(data)) {
+        out += "None";
+    } else if (const auto* b = std::get_if<bool>(&data)) {
+        out += *b ? "True" : "False";
+    } else if (const auto* i = std::get_if<std::int64_t>(&data)) {
+        out += std::to_string(*i);
+    } else if (const auto* d = std::get_if<double>(&data)) {
+        out += shortest_real(*d);
+    } else if (const auto* text = std::get_if<std::string>(&data)) {
+        out += nested ? quoted_text(*text) : *text;
+    } else if (const auto* bytes = std::get_if<Bytes>(&data)) {
+        out += quoted_bytes(bytes->bytes);
+    } else if (const auto* sequence = std::get_if<Sequence>(&data)) {
+        append_sequence_text(out, *sequence);
+    } else if (const auto* record = std::get_if<Record>(&data)) {
+        append_record_text(out, *record);
+    } else {
+        out += std::get<std::filesystem::path>(data).string();
+    }
+}
+
+bool is_identity_marker(const Value& part) {
+    const auto* text = std::get_if<std::string>(&part.data);
+    return text != nullptr && (*text == "named" || *text == "positional");
+}
+
+}  // namespace
+
+std::string value_text(const Value& value) {
+    std::string out;
+    append_value_text(out, value, false);
+    return out;
+}
+
+std::string identity_sort_text(const Value& identity) {
+    return value_text(identity);
+}
+
+std::string identity_display(const Value& identity) {
+    const auto* compound = std::get_if<Sequence>(&identity.data);
+    if (compound == nullptr) {
+        return value_text(identity);
+    }
+    std::vector<std::string> parts;
+    for (const Value& part : compound->items) {
+        if (!is_identity_marker(part)) {
+            parts.push_back(identity_display(part));
+        }
+    }
+    return join(parts, " / ");
 }
 
 }  // namespace korvel::common

@@ -2,6 +2,8 @@
 // The exact text forms that reports, messages and exports share. Written once
 // here and used everywhere, so a text looks the same wherever it appears.
 
+#include "common/value.h"
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -39,12 +41,22 @@ namespace korvel::common {
 // Lower-case hexadecimal of bytes.
 [[nodiscard]] std::string hex_lower(std::string_view bytes);
 
-// Element texts separated by a comma and a blank, between "[" and "]", or
-// between "(" and ")" when `round` (a round sequence of one keeps a comma
-// after its element): [1, 'a'], ('x',), ().
-[[nodiscard]] std::string sequence_text(const std::vector<std::string>& element_texts, bool round);
-
 // Items joined by a separator.
 [[nodiscard]] std::string join(const std::vector<std::string>& items, std::string_view separator);
+
+// The value text: absent as None, truth values as True/False, integers in
+// decimal, reals by shortest_real, a text as itself at the top level and
+// quoted inside sequences and records, byte strings as b'...', sequences in
+// their brackets (a round one of one element keeps its trailing comma),
+// records as Type(field=value, ...), paths as their text.
+[[nodiscard]] std::string value_text(const Value& value);
+
+// The text by which identity keys are ordered: a plain name as itself, a
+// compound key as its parts in round brackets. It is the value text of the key.
+[[nodiscard]] std::string identity_sort_text(const Value& identity);
+
+// An identity for reading: a plain name as itself, a compound key as its
+// parts joined by " / " without the "named" and "positional" markers.
+[[nodiscard]] std::string identity_display(const Value& identity);
 
 }  // namespace korvel::common

@@ -77,7 +77,7 @@ BoneExtractionResult extract_bones(const ModelFile& model) {
     const ByteView file = model.view();
     const std::int64_t file_size = model.file_size();
     if (file.size() < BONE_HEADER_REGION) {
-        result.status = "truncated";
+        result.status = std::string(STATUS_TRUNCATED);
         result.message = "File is only " + std::to_string(file.size()) +
                          " bytes; need at least 164 to read the bone table header fields";
         return result;
@@ -135,7 +135,9 @@ EffectiveParents effective_parents(const std::vector<ParentLink>& links) {
     result.anomalies.assign(links.size(), {});
     for (std::int64_t i = 0; i < n; ++i) {
         const ParentLink& link = links[static_cast<std::size_t>(i)];
-        if (link.parent_index == -1 || !link.parent_index_valid) {
+        // A link claimed valid but outside the table is treated as invalid, so
+        // the walk below never leaves the sequence.
+        if (link.parent_index == -1 || !link.parent_index_valid || link.parent_index < 0 || link.parent_index >= n) {
             continue;
         }
         if (link.parent_index == i) {

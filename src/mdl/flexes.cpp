@@ -191,7 +191,7 @@ FlexExtractionResult extract_flexes(const ModelFile& model) {
     result.version = model.header.version;
     const ByteView file = model.view();
     if (file.size() < FLEX_HEADER_REGION) {
-        result.status = "truncated";
+        result.status = std::string(STATUS_TRUNCATED);
         result.message = "File is only " + std::to_string(file.size()) +
                          " bytes; need at least 392 to read the flex table header fields";
         return result;

@@ -1,0 +1,147 @@
+#include "scan/model_report.h"
+
+#include "common/text_forms.h"
+#include "mdl/bone_flags.h"
+#include "mdl/flexes.h"
+
+#include <algorithm>
+
+namespace korvel::scan {
+
+namespace {
+
+bool has_reliable_name(const std::optional<std::string>& name, const std::vector<std::string>& anomalies) {
+    if (!name || name->empty()) {
+        return false;
+    }
+    return std::none_of(anomalies.begin(), anomalies.end(), [](const std::string& anomaly) {
+        return anomaly == mdl::ANOMALY_INVALID_NAME_OFFSET || anomaly == mdl::ANOMALY_UNTERMINATED_NAME;
+    });
+}
+
+BoneObservation observe_bone(const mdl::BoneRecord& bone) {
+    BoneObservation observation;
+    observation.index = bone.index;
+    observation.name = bone.name;
+    observation.parent_index = bone.parent_index;
+    observation.parent_name = bone.parent_name;
+    observation.is_procedural = bone.proctype_raw != 0;
+    observation.proctype_symbol = std::string(mdl::proctype_name(bone.proctype_raw));
+    observation.is_jiggle = observation.proctype_symbol == "JIGGLE";
+    observation.flag_names = mdl::decode_flags(bone.flags_raw);
+    observation.anomalies = bone.anomalies;
+    observation.parent_index_valid = bone.parent_index_valid;
+    observation.local_position = bone.local_position;
+    observation.local_quaternion = bone.local_quaternion;
+    return observation;
+}
+
+FlexUIControlObservation observe_ui_control(const mdl::FlexControllerUIRecord& entry) {
+    FlexUIControlObservation observation;
+    observation.index = entry.index;
+    observation.name = entry.name;
+    observation.stereo = entry.stereo;
+    observation.remap_type_symbol = entry.remap_type_symbol;
+    observation.raw_remap_type = entry.raw_remap_type;
+    observation.mono_controller_index = entry.mono_controller_index;
+    observation.left_controller_index = entry.left_controller_index;
+    observation.right_controller_index = entry.right_controller_index;
+    observation.nway_value_controller_index = entry.nway_value_controller_index;
+    observation.anomalies = entry.anomalies;
+    return observation;
+}
+
+RawFlexControllerObservation observe_controller(const mdl::FlexControllerRecord& entry) {
+    return RawFlexControllerObservation{entry.index, entry.name, entry.type, entry.min, entry.max, entry.anomalies};
+}
+
+// Adds the flex reader's findings to a report whose bones read cleanly.
+void add_flex_data(ModelReport& report, const mdl::FlexExtractionResult& flexes) {
+    if (!flexes.ok()) {
+        report.errors.push_back("flexes:" + flexes.status);
+        return;
+    }
+    if (flexes.flexcontrollerui && flexes.flexcontrollerui->ok()) {
+        const auto& table = *flexes.flexcontrollerui;
+        report.has_flexcontrollerui_table = table.declared_count.value_or(0) > 0;
+        for (const auto& entry : table.entries) {
+            report.flex_ui_controls.push_back(observe_ui_control(entry));
+        }
+    } else {
+        report.errors.push_back("flexcontrollerui:" +
+                                (flexes.flexcontrollerui ? flexes.flexcontrollerui->status : std::string()));
+    }
+    if (flexes.flexcontrollers && flexes.flexcontrollers->ok()) {
+        for (const auto& entry : flexes.flexcontrollers->entries) {
+            report.raw_flex_controllers.push_back(observe_controller(entry));
+        }
+    } else {
+        report.errors.push_back("flexcontrollers:" +
+                                (flexes.flexcontrollers ? flexes.flexcontrollers->status : std::string()));
+    }
+}
+
+}  // namespace
+
+bool BoneObservation::has_usable_literal() const {
+    return has_reliable_name(name, anomalies);
+}
+
+bool FlexUIControlObservation::has_usable_literal() const {
+    return has_reliable_name(name, anomalies);
+}
+
+std::vector<std::string> ModelReport::audit_bone_literals() const {
+    std::vector<std::string> literals;
+    for (const auto& bone : bones) {
+        if (bone.has_usable_literal()) {
+            literals.push_back(*bone.name);
+        }
+    }
+    return literals;
+}
+
+std::vector<std::string> ModelReport::audit_flex_literals() const {
+    std::vector<std::string> literals;
+    for (const auto& control : flex_ui_controls) {
+        if (control.has_usable_literal()) {
+            literals.push_back(*control.name);
+        }
+    }
+    return literals;
+}
+
+ModelReport build_model_report(const mdl::ModelFile& model) {
+    ModelReport report;
+    report.source_path = model.header.path;
+    const mdl::BoneExtractionResult bones = mdl::extract_bones(model);
+    report.model_name = bones.model_name;
+    report.mdl_version = bones.version;
+    if (!bones.ok()) {
+        report.parse_status = std::string(bones.status == mdl::STATUS_UNSUPPORTED_VERSION
+                                              ? PARSE_STATUS_UNSUPPORTED_VERSION
+                                              : PARSE_STATUS_FAILED);
+        report.status_detail = "bones: " + bones.message;
+        report.errors.push_back("bones:" + bones.status);
+        return report;
+    }
+    report.bones.reserve(bones.bones.size());
+    for (const auto& bone : bones.bones) {
+        report.bones.push_back(observe_bone(bone));
+    }
+    add_flex_data(report, mdl::extract_flexes(model));
+    if (report.errors.empty()) {
+        report.parse_status = std::string(PARSE_STATUS_OK);
+        report.status_detail = std::string(PARSE_STATUS_OK);
+    } else {
+        report.parse_status = std::string(PARSE_STATUS_INCOMPLETE);
+        report.status_detail = common::join(report.errors, "; ");
+    }
+    return report;
+}
+
+ModelReport build_model_report(const std::filesystem::path& path) {
+    return build_model_report(mdl::load_model_file(path));
+}
+
+}  // namespace korvel::scan

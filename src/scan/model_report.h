@@ -1,0 +1,99 @@
+#pragma once
+// The one per-model observation every consumer of a compiled model reads:
+// the bone reader, the bone flag decoding and the flex reader composed into
+// one record, with a parse status that says how far the data can be trusted.
+
+#include "mdl/bones.h"
+#include "mdl/model_file.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvel::scan {
+
+inline constexpr std::string_view PARSE_STATUS_OK = "ok";
+inline constexpr std::string_view PARSE_STATUS_INCOMPLETE = "incomplete";
+inline constexpr std::string_view PARSE_STATUS_UNSUPPORTED_VERSION = "unsupported_version";
+inline constexpr std::string_view PARSE_STATUS_FAILED = "failed";
+
+inline constexpr std::string_view BONE_TYPE = "Bone";
+inline constexpr std::string_view FLEX_TYPE = "Flex";
+
+struct BoneObservation {
+    std::int64_t index = 0;
+    std::optional<std::string> name;
+    std::int32_t parent_index = -1;
+    std::optional<std::string> parent_name;
+    bool is_procedural = false;
+    std::string proctype_symbol;
+    bool is_jiggle = false;
+    std::vector<std::string> flag_names;
+    std::vector<std::string> anomalies;
+    bool parent_index_valid = true;
+    mdl::Vec3 local_position{0.0, 0.0, 0.0};
+    mdl::Quat local_quaternion{0.0, 0.0, 0.0, 1.0};
+
+    // A name reliable enough to serve as a control identity.
+    [[nodiscard]] bool has_usable_literal() const;
+};
+
+struct FlexUIControlObservation {
+    std::int64_t index = 0;
+    std::optional<std::string> name;
+    bool stereo = false;
+    std::optional<std::string> remap_type_symbol;
+    int raw_remap_type = 0;
+    std::optional<std::int64_t> mono_controller_index;
+    std::optional<std::int64_t> left_controller_index;
+    std::optional<std::int64_t> right_controller_index;
+    std::optional<std::int64_t> nway_value_controller_index;
+    std::vector<std::string> anomalies;
+
+    [[nodiscard]] bool has_usable_literal() const;
+};
+
+// A raw flex controller, kept as a fact; never a control identity.
+struct RawFlexControllerObservation {
+    std::int64_t index = 0;
+    std::optional<std::string> name;
+    std::optional<std::string> type;
+    std::optional<double> min;
+    std::optional<double> max;
+    std::vector<std::string> anomalies;
+};
+
+struct ModelReport {
+    std::filesystem::path source_path;
+    std::string parse_status;
+    std::string status_detail;
+    std::optional<std::string> model_name;
+    std::optional<std::int32_t> mdl_version;
+    std::vector<BoneObservation> bones;
+    std::vector<FlexUIControlObservation> flex_ui_controls;
+    std::vector<RawFlexControllerObservation> raw_flex_controllers;
+    bool has_flexcontrollerui_table = false;
+    std::vector<std::string> errors;
+
+    [[nodiscard]] bool ok() const { return parse_status == PARSE_STATUS_OK; }
+    // At least the bone data can be trusted.
+    [[nodiscard]] bool usable() const {
+        return parse_status == PARSE_STATUS_OK || parse_status == PARSE_STATUS_INCOMPLETE;
+    }
+    // Usable bone names in table order, duplicates kept.
+    [[nodiscard]] std::vector<std::string> audit_bone_literals() const;
+    // Usable flex UI names in table order, duplicates kept. Meaningful only
+    // for an "ok" report: incomplete flex data proves nothing.
+    [[nodiscard]] std::vector<std::string> audit_flex_literals() const;
+};
+
+// Builds the report from one read of the file. Bad model data becomes a
+// status; a read error after the header (mdl::ModelReadError) reaches the
+// caller.
+[[nodiscard]] ModelReport build_model_report(const mdl::ModelFile& model);
+[[nodiscard]] ModelReport build_model_report(const std::filesystem::path& path);
+
+}  // namespace korvel::scan
