@@ -4,6 +4,8 @@
 #include "common/text_forms.h"
 
 #include <chrono>
+#include <set>
+#include <tuple>
 #include <utility>
 
 namespace korvel::capture {
@@ -60,6 +62,129 @@ void ScanCache::begin(std::string_view scanner_version, std::string_view scan_id
     }
 }
 
+void ScanCache::capture_model(std::int64_t model_id, const std::string& relative_path,
+                              const scan::ModelReport& report, const mdl::RelationshipsResult* relationships,
+                              const std::optional<std::vector<MasterMatch>>& master_matches) noexcept {
+    if (failed_ || finished_) {
+        return;
+    }
+    try {
+        write_model(model_id, relative_path, report, relationships, master_matches);
+    } catch (const std::exception& error) {
+        fail("capture failed at model_id=" + std::to_string(model_id) + " (" + relative_path + "): " + error.what());
+    }
+}
+
+void ScanCache::write_model(std::int64_t model_id, const std::string& relative_path, const scan::ModelReport& report,
+                            const mdl::RelationshipsResult* relationships,
+                            const std::optional<std::vector<MasterMatch>>& master_matches) {
+    if (!connection_ || !statements_) {
+        throw SqliteError("cache is not open");
+    }
+    Statements& st = *statements_;
+    if (models_since_commit_ == 0) {
+        connection_->exec("BEGIN");
+    }
+    const auto status_row = [&](std::string_view family, const FamilyStatus& status) {
+        st.status.bind(1, model_id).bind(2, family).bind(3, status.status).bind(4, status.reason).run();
+    };
+
+    st.model.bind(1, model_id)
+        .bind(2, relative_path)
+        .bind(3, report.mdl_version ? std::optional<std::int64_t>(*report.mdl_version) : std::nullopt)
+        .bind(4, report.parse_status)
+        .bind(5, report.ok() ? std::nullopt : std::optional<std::string_view>(report.status_detail))
+        .run();
+
+    status_row(FAMILY_BONES, bones_status(report));
+    if (report.usable()) {
+        for (const scan::BoneObservation& bone : report.bones) {
+            st.bone.bind(1, model_id).bind(2, bone.index).bind(3, bone.name).bind(4, std::int64_t{bone.parent_index});
+            for (int i = 0; i < 3; ++i) {
+                st.bone.bind(5 + i, bone.local_position[static_cast<std::size_t>(i)]);
+            }
+            for (int i = 0; i < 4; ++i) {
+                st.bone.bind(8 + i, bone.local_quaternion[static_cast<std::size_t>(i)]);
+            }
+            st.bone.run();
+        }
+    }
+
+    const FamilyStatus flex = flex_status(report);
+    status_row(FAMILY_FLEX_UI, flex);
+    status_row(FAMILY_RAW_FLEX, flex);
+    if (report.usable()) {
+        for (const scan::FlexUIControlObservation& control : report.flex_ui_controls) {
+            st.flex.bind(1, model_id)
+                .bind(2, control.index)
+                .bind(3, control.name)
+                .bind(4, std::int64_t{control.stereo ? 1 : 0})
+                .bind(5, control.remap_type_symbol)
+                .bind(6, std::int64_t{control.raw_remap_type})
+                .run();
+        }
+        for (const scan::FlexUIControlObservation& control : report.flex_ui_controls) {
+            const std::pair<std::string_view, const std::optional<std::int64_t>&> roles[] = {
+                {"mono", control.mono_controller_index},
+                {"left", control.left_controller_index},
+                {"right", control.right_controller_index},
+                {"nway_value", control.nway_value_controller_index},
+            };
+            for (const auto& [role, controller] : roles) {
+                if (controller) {
+                    st.controller_ref.bind(1, model_id).bind(2, control.index).bind(3, role).bind(4, *controller).run();
+                }
+            }
+        }
+        for (const scan::RawFlexControllerObservation& controller : report.raw_flex_controllers) {
+            st.raw_controller.bind(1, model_id)
+                .bind(2, controller.index)
+                .bind(3, controller.name)
+                .bind(4, controller.type)
+                .bind(5, controller.min)
+                .bind(6, controller.max)
+                .run();
+        }
+    }
+
+    const FamilyStatus attachments = attachments_status(relationships);
+    status_row(FAMILY_ATTACHMENTS, attachments);
+    if (attachments.status == ENTITY_OK) {
+        for (const mdl::AttachmentRecord& attachment : relationships->attachments) {
+            st.attachment.bind(1, model_id)
+                .bind(2, attachment.index)
+                .bind(3, attachment.name)
+                .bind(4, std::int64_t{attachment.flags_raw})
+                .bind(5, std::int64_t{attachment.bone_index});
+            for (int i = 0; i < 12; ++i) {
+                st.attachment.bind(6 + i, attachment.local_transform[static_cast<std::size_t>(i)]);
+            }
+            st.attachment.run();
+        }
+    }
+
+    if (master_matches) {
+        std::set<std::tuple<std::string_view, std::int64_t, std::string>> written;
+        for (const MasterMatch& match : *master_matches) {
+            std::string group_path = common::master_group_path_text(match.group_path);
+            if (!written.emplace(match.control_type, match.control_index, group_path).second) {
+                continue;
+            }
+            st.master_match.bind(1, model_id)
+                .bind(2, match.control_type)
+                .bind(3, match.control_index)
+                .bind(4, group_path)
+                .run();
+        }
+    }
+
+    ++models_since_commit_;
+    if (models_since_commit_ >= batch_size_) {
+        connection_->exec("COMMIT");
+        models_since_commit_ = 0;
+    }
+}
+
 void ScanCache::finish() noexcept {
     if (failed_ || finished_) {
         return;
@@ -108,6 +233,77 @@ void ScanCache::close() noexcept {
         connection_.reset();
     }
     models_since_commit_ = 0;
+}
+
+std::string cache_relative_path(const fs::path& model_path, const std::optional<fs::path>& target_root) {
+    const std::string own_name = model_path.filename().string();
+    if (!target_root) {
+        return own_name;
+    }
+    auto model_part = model_path.begin();
+    for (const fs::path& root_part : *target_root) {
+        if (root_part.empty()) {
+            continue;  // the trailing separator of "folder/"
+        }
+        if (model_part == model_path.end() || *model_part != root_part) {
+            return own_name;
+        }
+        ++model_part;
+    }
+    std::string relative;
+    for (; model_part != model_path.end(); ++model_part) {
+        if (!relative.empty()) {
+            relative += '/';
+        }
+        relative += model_part->string();
+    }
+    return relative.empty() ? own_name : relative;
+}
+
+std::vector<MasterMatch> compute_master_matches(const scan::ModelReport& report, const scan::MasterIndex& master_index) {
+    std::vector<MasterMatch> matches;
+    if (!report.usable()) {
+        return matches;
+    }
+    for (const scan::BoneObservation& bone : report.bones) {
+        if (bone.has_usable_literal()) {
+            for (const scan::MasterEntry& entry : master_index.declarations(*bone.name)) {
+                matches.push_back({"BONE", bone.index, entry.group_path});
+            }
+        }
+    }
+    if (report.ok()) {
+        for (const scan::FlexUIControlObservation& control : report.flex_ui_controls) {
+            if (control.has_usable_literal()) {
+                for (const scan::MasterEntry& entry : master_index.declarations(*control.name)) {
+                    matches.push_back({"FLEX", control.index, entry.group_path});
+                }
+            }
+        }
+    }
+    return matches;
+}
+
+void CaptureOrchestrator::on_model_report(const scan::ModelReport& report,
+                                          const scan::MasterIndex* master_index) noexcept {
+    if (cache.failed()) {
+        return;
+    }
+    const std::int64_t model_id = next_model_id++;
+    try {
+        const std::string relative_path = cache_relative_path(report.source_path, target_root);
+        std::optional<mdl::RelationshipsResult> relationships;
+        if (report.usable()) {
+            relationships = mdl::extract_relationships(report.source_path);
+        }
+        std::optional<std::vector<MasterMatch>> matches;
+        if (master_index != nullptr) {
+            matches = compute_master_matches(report, *master_index);
+        }
+        cache.capture_model(model_id, relative_path, report, relationships ? &*relationships : nullptr, matches);
+    } catch (const std::exception& error) {
+        cache.fail("capture orchestration failed at model_id=" + std::to_string(model_id) + ": " + error.what());
+    }
 }
 
 }  // namespace korvel::capture

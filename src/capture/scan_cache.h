@@ -5,6 +5,9 @@
 // marks the cache failed with a one-line reason and nothing is raised.
 
 #include "capture/sqlite_db.h"
+#include "mdl/relationships.h"
+#include "scan/master.h"
+#include "scan/model_report.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -38,6 +41,11 @@ public:
 
     // Creates the file with its schema and metadata.
     void begin(std::string_view scanner_version, std::string_view scan_id, bool master_loaded) noexcept;
+    // Writes one model's raw facts. `relationships` is null when attachment
+    // extraction did not run; `master_matches` is absent without a Master.
+    void capture_model(std::int64_t model_id, const std::string& relative_path, const scan::ModelReport& report,
+                       const mdl::RelationshipsResult* relationships,
+                       const std::optional<std::vector<MasterMatch>>& master_matches) noexcept;
     // Commits the open batch and marks the scan complete.
     void finish() noexcept;
     // Marks the cache failed (first reason only), rolls back and closes.
@@ -53,6 +61,9 @@ public:
 
 private:
     struct Statements;
+    void write_model(std::int64_t model_id, const std::string& relative_path, const scan::ModelReport& report,
+                     const mdl::RelationshipsResult* relationships,
+                     const std::optional<std::vector<MasterMatch>>& master_matches);
 
     std::filesystem::path path_;
     std::int64_t batch_size_ = DEFAULT_BATCH_SIZE;
@@ -63,5 +74,25 @@ private:
     std::optional<std::string> failure_reason_;
     bool finished_ = false;
 };
+
+// Feeds a scan's model reports into a cache, numbering them in scan order.
+struct CaptureOrchestrator {
+    ScanCache& cache;
+    std::optional<std::filesystem::path> target_root;  // absent for a single-file scan
+    std::int64_t next_model_id = 0;
+
+    // The scan loop's per-model hook; never fails.
+    void on_model_report(const scan::ModelReport& report, const scan::MasterIndex* master_index) noexcept;
+};
+
+// The path of a model as the cache records it: relative to the scan folder
+// with "/" separators when it lies below it, else the file's own name.
+[[nodiscard]] std::string cache_relative_path(const std::filesystem::path& model_path,
+                                              const std::optional<std::filesystem::path>& target_root);
+
+// The exact Master memberships of a report's usable bones (and, for an "ok"
+// report, flex controls), in table order and the Master's declaration order.
+[[nodiscard]] std::vector<MasterMatch> compute_master_matches(const scan::ModelReport& report,
+                                                              const scan::MasterIndex& master_index);
 
 }  // namespace korvel::capture

@@ -198,6 +198,10 @@ std::string utc_timestamp(std::chrono::system_clock::time_point moment) {
     return text;
 }
 
+std::string master_group_path_text(const std::vector<std::string>& group_names) {
+    return group_names.empty() ? std::string("(root)") : join(group_names, " / ");
+}
+
 std::string hex_lower(std::string_view bytes) {
     static constexpr char digits[] = "0123456789abcdef";
     std::string out;

@@ -41,6 +41,10 @@ namespace korvel::common {
 // Lower-case hexadecimal of bytes.
 [[nodiscard]] std::string hex_lower(std::string_view bytes);
 
+// A Master group path: its group names joined by " / ", or "(root)" for the
+// root block (no names).
+[[nodiscard]] std::string master_group_path_text(const std::vector<std::string>& group_names);
+
 // Items joined by a separator.
 [[nodiscard]] std::string join(const std::vector<std::string>& items, std::string_view separator);
 

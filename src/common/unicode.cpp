@@ -130,4 +130,12 @@ std::string to_lower(std::string_view utf8) {
     return result;
 }
 
+std::string to_upper(std::string_view utf8) {
+    auto text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+    text.toUpper(icu::Locale::getRoot());
+    std::string result;
+    text.toUTF8String(result);
+    return result;
+}
+
 }  // namespace korvel::common

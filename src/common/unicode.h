@@ -27,6 +27,9 @@ namespace korvel::common {
 // Full Unicode lower-casing, independent of locale.
 [[nodiscard]] std::string to_lower(std::string_view utf8);
 
+// Full Unicode upper-casing, independent of locale.
+[[nodiscard]] std::string to_upper(std::string_view utf8);
+
 // Splits well-formed UTF-8 into code points; invalid bytes become U+FFFD.
 [[nodiscard]] std::u32string to_code_points(std::string_view utf8);
 void append_utf8(std::string& out, char32_t code_point);
