@@ -1,6 +1,8 @@
 #include "cli/model_text.h"
 
 #include "cli/model_json.h"
+#include "cli/relationships_json.h"
+#include "cli/relationships_text.h"
 #include "common/text_forms.h"
 #include "mdl/bone_flags.h"
 
@@ -11,7 +13,16 @@ namespace korvel::cli {
 using common::Json;
 
 InspectedModel inspect_model(const mdl::ModelFile& model) {
-    return InspectedModel{model.header, mdl::extract_bones(model), mdl::extract_flexes(model)};
+    InspectedModel inspected;
+    inspected.header = model.header;
+    inspected.bones = mdl::extract_bones(model);
+    inspected.flexes = mdl::extract_flexes(model);
+    inspected.relationships = mdl::extract_relationships(model);
+    inspected.bone_context = mdl::build_bone_context(model);
+    inspected.pose_to_bone = mdl::compare_model_space_with_pose_to_bone(model);
+    inspected.hitbox_closure = mdl::diagnose_hitbox_flag_closure(inspected.bone_context);
+    inspected.attachment_closure = mdl::diagnose_attachment_flag_closure(inspected.bone_context);
+    return inspected;
 }
 
 Json inspected_json(const InspectedModel& inspected) {
@@ -20,6 +31,11 @@ Json inspected_json(const InspectedModel& inspected) {
     out.set("header", to_json(inspected.header));
     out.set("bones", to_json(inspected.bones));
     out.set("flexes", to_json(inspected.flexes));
+    out.set("relationships", to_json(inspected.relationships));
+    out.set("bone_context", to_json(inspected.bone_context));
+    out.set("pose_to_bone", to_json(inspected.pose_to_bone));
+    out.set("hitbox_closure", to_json(inspected.hitbox_closure));
+    out.set("attachment_closure", to_json(inspected.attachment_closure));
     return out;
 }
 
@@ -106,6 +122,10 @@ std::string inspected_text(const InspectedModel& inspected) {
     write_header(out, inspected.header);
     write_bones(out, inspected.bones);
     write_flexes(out, inspected.flexes);
+    write_bone_tree(out, inspected.bone_context);
+    write_relationships(out, inspected.relationships, inspected.bone_context);
+    write_diagnostics(out, inspected.pose_to_bone, inspected.hitbox_closure, inspected.attachment_closure,
+                      inspected.bone_context);
     return out.str();
 }
 

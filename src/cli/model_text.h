@@ -3,9 +3,12 @@
 // file, as JSON and as text a person reads.
 
 #include "common/json.h"
+#include "mdl/bone_context.h"
 #include "mdl/bones.h"
+#include "mdl/diagnostics.h"
 #include "mdl/flexes.h"
 #include "mdl/model_file.h"
+#include "mdl/relationships.h"
 
 #include <string>
 
@@ -15,6 +18,11 @@ struct InspectedModel {
     mdl::MdlHeaderInfo header;
     mdl::BoneExtractionResult bones;
     mdl::FlexExtractionResult flexes;
+    mdl::RelationshipsResult relationships;
+    mdl::BoneContextResult bone_context;
+    mdl::PoseToBoneValidationResult pose_to_bone;
+    mdl::ClosureDiagnosticResult hitbox_closure;
+    mdl::ClosureDiagnosticResult attachment_closure;
 };
 
 [[nodiscard]] InspectedModel inspect_model(const mdl::ModelFile& model);

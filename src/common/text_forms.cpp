@@ -313,3 +313,31 @@ std::string identity_display(const Value& identity) {
 }
 
 }  // namespace korvel::common
+
+namespace korvel::common {
+
+namespace {
+
+std::size_t code_point_count(std::string_view utf8) {
+    return to_code_points(utf8).size();
+}
+
+}  // namespace
+
+std::string pad_right(std::string_view utf8, std::size_t width) {
+    const std::size_t length = code_point_count(utf8);
+    std::string out(utf8);
+    if (length < width) {
+        out.append(width - length, ' ');
+    }
+    return out;
+}
+
+std::string pad_left(std::string_view utf8, std::size_t width) {
+    const std::size_t length = code_point_count(utf8);
+    std::string out = (length < width) ? std::string(width - length, ' ') : std::string();
+    out += utf8;
+    return out;
+}
+
+}  // namespace korvel::common

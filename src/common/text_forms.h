@@ -64,3 +64,12 @@ namespace korvel::common {
 [[nodiscard]] std::string identity_display(const Value& identity);
 
 }  // namespace korvel::common
+
+namespace korvel::common {
+
+// The text followed (pad_right) or preceded (pad_left) by blanks up to
+// `width` characters (code points); a longer text is never cut.
+[[nodiscard]] std::string pad_right(std::string_view utf8, std::size_t width);
+[[nodiscard]] std::string pad_left(std::string_view utf8, std::size_t width);
+
+}  // namespace korvel::common

@@ -138,4 +138,22 @@ std::string to_upper(std::string_view utf8) {
     return result;
 }
 
+std::string strip_white_space(std::string_view utf8) {
+    const std::u32string code_points = to_code_points(utf8);
+    const auto is_space = [](char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0; };
+    std::size_t first = 0;
+    std::size_t last = code_points.size();
+    while (first < last && is_space(code_points[first])) {
+        ++first;
+    }
+    while (last > first && is_space(code_points[last - 1])) {
+        --last;
+    }
+    std::string out;
+    for (std::size_t i = first; i < last; ++i) {
+        append_utf8(out, code_points[i]);
+    }
+    return out;
+}
+
 }  // namespace korvel::common

@@ -30,6 +30,9 @@ namespace korvel::common {
 // Full Unicode upper-casing, independent of locale.
 [[nodiscard]] std::string to_upper(std::string_view utf8);
 
+// The text without the white space (Unicode White_Space) at either end.
+[[nodiscard]] std::string strip_white_space(std::string_view utf8);
+
 // Splits well-formed UTF-8 into code points; invalid bytes become U+FFFD.
 [[nodiscard]] std::u32string to_code_points(std::string_view utf8);
 void append_utf8(std::string& out, char32_t code_point);

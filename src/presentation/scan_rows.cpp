@@ -29,13 +29,7 @@ std::string_view without_last_component(std::string_view path_text) {
 }
 
 std::string folded_needle(std::string_view search_text) {
-    constexpr std::string_view blanks = " \t\n\r\f\v";
-    const auto first = search_text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = search_text.find_last_not_of(blanks);
-    return common::to_lower(search_text.substr(first, last - first + 1));
+    return common::to_lower(common::strip_white_space(search_text));
 }
 
 // The part of `path` below `root` when it lies there, compared component by

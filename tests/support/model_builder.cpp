@@ -85,6 +85,7 @@ ByteImage start_model(const ModelSpec& spec) {
     image.put_i32(hdr::VERSION, spec.version);
     image.put_i32(hdr::CHECKSUM, spec.checksum);
     image.put_bytes(hdr::NAME, spec.name.substr(0, 64));
+    image.put_i32(hdr::LENGTH, spec.length);
     return image;
 }
 
@@ -174,6 +175,72 @@ void add_flexes(ByteImage& image, const ModelSpec& spec, TableOffsets& offsets) 
         image.put_u8(s + 16, ui.remap);
         image.put_u8(s + 17, ui.stereo);
     }
+}
+
+std::int64_t add_attachments(ByteImage& image, const std::vector<AttachmentSpec>& attachments) {
+    constexpr std::int64_t stride = 92;
+    const std::int64_t table = image.reserve(stride * static_cast<std::int64_t>(attachments.size()));
+    image.put_i32(hdr::NUMLOCALATTACHMENTS, static_cast<std::int32_t>(attachments.size()));
+    image.put_i32(hdr::LOCALATTACHMENTINDEX, static_cast<std::int32_t>(table));
+    for (std::size_t i = 0; i < attachments.size(); ++i) {
+        const AttachmentSpec& a = attachments[i];
+        const std::int64_t s = table + stride * static_cast<std::int64_t>(i);
+        put_name(image, s, s, a.name, a.raw_name_offset);
+        image.put_i32(s + 4, static_cast<std::int32_t>(a.flags));
+        image.put_i32(s + 8, a.bone);
+        for (std::size_t k = 0; k < a.local.size(); ++k) {
+            image.put_f32(s + 12 + 4 * static_cast<std::int64_t>(k), a.local[k]);
+        }
+    }
+    return table;
+}
+
+std::int64_t add_hitbox_sets(ByteImage& image, const std::vector<HitboxSetSpec>& sets) {
+    constexpr std::int64_t set_stride = 12;
+    constexpr std::int64_t stride = 68;
+    const std::int64_t table = image.reserve(set_stride * static_cast<std::int64_t>(sets.size()));
+    image.put_i32(hdr::NUMHITBOXSETS, static_cast<std::int32_t>(sets.size()));
+    image.put_i32(hdr::HITBOXSETINDEX, static_cast<std::int32_t>(table));
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+        const HitboxSetSpec& set = sets[i];
+        const std::int64_t s = table + set_stride * static_cast<std::int64_t>(i);
+        const std::int64_t boxes = image.reserve(stride * static_cast<std::int64_t>(set.hitboxes.size()));
+        put_name(image, s, s, set.name, set.raw_name_offset);
+        image.put_i32(s + 4, set.raw_count.value_or(static_cast<std::int32_t>(set.hitboxes.size())));
+        image.put_i32(s + 8, set.raw_index.value_or(static_cast<std::int32_t>(boxes - s)));
+        for (std::size_t j = 0; j < set.hitboxes.size(); ++j) {
+            const HitboxSpec& box = set.hitboxes[j];
+            const std::int64_t h = boxes + stride * static_cast<std::int64_t>(j);
+            image.put_i32(h, box.bone);
+            image.put_i32(h + 4, box.group);
+            for (std::size_t k = 0; k < 3; ++k) {
+                image.put_f32(h + 8 + 4 * static_cast<std::int64_t>(k), box.bbmin[k]);
+                image.put_f32(h + 20 + 4 * static_cast<std::int64_t>(k), box.bbmax[k]);
+            }
+            put_name(image, h + 32, h, box.name, box.raw_name_offset);
+        }
+    }
+    return table;
+}
+
+std::int64_t add_ik_chains(ByteImage& image, const std::vector<IKChainSpec>& chains) {
+    constexpr std::int64_t chain_stride = 16;
+    constexpr std::int64_t stride = 28;
+    const std::int64_t table = image.reserve(chain_stride * static_cast<std::int64_t>(chains.size()));
+    image.put_i32(hdr::NUMIKCHAINS, static_cast<std::int32_t>(chains.size()));
+    image.put_i32(hdr::IKCHAININDEX, static_cast<std::int32_t>(table));
+    for (std::size_t i = 0; i < chains.size(); ++i) {
+        const IKChainSpec& chain = chains[i];
+        const std::int64_t c = table + chain_stride * static_cast<std::int64_t>(i);
+        const std::int64_t links = image.reserve(stride * static_cast<std::int64_t>(chain.link_bones.size()));
+        put_name(image, c, c, chain.name, chain.raw_name_offset);
+        image.put_i32(c + 8, chain.raw_count.value_or(static_cast<std::int32_t>(chain.link_bones.size())));
+        image.put_i32(c + 12, chain.raw_index.value_or(static_cast<std::int32_t>(links - c)));
+        for (std::size_t k = 0; k < chain.link_bones.size(); ++k) {
+            image.put_i32(links + stride * static_cast<std::int64_t>(k), chain.link_bones[k]);
+        }
+    }
+    return table;
 }
 
 std::string build_model(const ModelSpec& spec, TableOffsets* offsets) {

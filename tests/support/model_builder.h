@@ -124,6 +124,41 @@ struct FlexUISpec {
     std::optional<std::int32_t> raw_index2;
 };
 
+struct AttachmentSpec {
+    std::string name;
+    std::uint32_t flags = 0;
+    std::int32_t bone = 0;
+    std::array<float, 12> local{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    std::optional<std::int32_t> raw_name_offset;
+};
+
+struct HitboxSpec {
+    std::string name;
+    std::int32_t bone = 0;
+    std::int32_t group = 0;
+    std::array<float, 3> bbmin{0, 0, 0};
+    std::array<float, 3> bbmax{0, 0, 0};
+    std::optional<std::int32_t> raw_name_offset;
+};
+
+struct HitboxSetSpec {
+    std::string name;
+    std::vector<HitboxSpec> hitboxes;
+    std::optional<std::int32_t> raw_name_offset;
+    // Stored instead of the real numhitboxes / hitboxindex when set.
+    std::optional<std::int32_t> raw_count;
+    std::optional<std::int32_t> raw_index;
+};
+
+struct IKChainSpec {
+    std::string name;
+    std::vector<std::int32_t> link_bones;
+    std::optional<std::int32_t> raw_name_offset;
+    // Stored instead of the real numlinks / linkindex when set.
+    std::optional<std::int32_t> raw_count;
+    std::optional<std::int32_t> raw_index;
+};
+
 // Where build_model placed each table, for tests that corrupt it afterwards.
 struct TableOffsets {
     std::int64_t bones = 0;
@@ -139,18 +174,26 @@ struct ModelSpec {
     std::int32_t version = 49;
     std::int32_t checksum = 1234;
     std::string name = "synthetic.mdl";
+    std::int32_t length = 0;  // the header's reported file length
     std::vector<BoneSpec> bones;
     std::vector<std::string> flexdesc;
     std::vector<FlexControllerSpec> flexcontrollers;
     std::vector<FlexUISpec> flexcontrollerui;
 };
 
-// The header (408 bytes) with id, version, checksum and name written.
+// The header (408 bytes) with id, version, checksum, name and length written.
 [[nodiscard]] ByteImage start_model(const ModelSpec& spec);
 // Appends the bone table and writes numbones/boneindex; returns its offset.
 std::int64_t add_bones(ByteImage& image, const std::vector<BoneSpec>& bones);
 // Appends the three flex tables and writes their header fields.
 void add_flexes(ByteImage& image, const ModelSpec& spec, TableOffsets& offsets);
+
+// Append the attachment, hitbox-set (each followed by its hitboxes) and IK
+// chain (each followed by its links) tables, write their header fields, and
+// return where the top-level table starts.
+std::int64_t add_attachments(ByteImage& image, const std::vector<AttachmentSpec>& attachments);
+std::int64_t add_hitbox_sets(ByteImage& image, const std::vector<HitboxSetSpec>& sets);
+std::int64_t add_ik_chains(ByteImage& image, const std::vector<IKChainSpec>& chains);
 
 // The whole file for a spec: header, bones, flex tables, then the names.
 [[nodiscard]] std::string build_model(const ModelSpec& spec, TableOffsets* offsets = nullptr);
@@ -166,7 +209,8 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-    [[nodiscard]] std::filesystem::path file(std::string_view name, std::string_view bytes) const;
+    // Writes a file under the folder (creating sub-folders) and returns its path.
+    std::filesystem::path file(std::string_view name, std::string_view bytes) const;
 
 private:
     std::filesystem::path path_;

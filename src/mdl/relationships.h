@@ -1,0 +1,110 @@
+#pragma once
+// The tables that tie named features to bones directly: local attachments,
+// hitbox sets with their hitboxes, and IK chains with their link bones. Each
+// record says which bone it references and whether that index is valid.
+
+#include "mdl/bones.h"
+#include "mdl/model_file.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvel::mdl {
+
+inline constexpr std::string_view ANOMALY_INVALID_BONE_INDEX = "invalid_bone_index";
+inline constexpr std::string_view ANOMALY_DUPLICATE_NAME = "duplicate_name";
+
+inline constexpr std::int64_t ATTACHMENT_STRIDE = 92;
+inline constexpr std::int64_t HITBOXSET_STRIDE = 12;
+inline constexpr std::int64_t HITBOX_STRIDE = 68;
+inline constexpr std::int64_t IKCHAIN_STRIDE = 16;
+inline constexpr std::int64_t IKLINK_STRIDE = 28;
+
+struct AttachmentRecord {
+    std::int64_t index = 0;
+    std::string raw_name;
+    std::optional<std::string> name;
+    std::uint32_t flags_raw = 0;
+    std::int32_t bone_index = 0;
+    bool bone_index_valid = false;
+    std::optional<std::string> bone_name;
+    // Rows m0x, m1x, m2x in stored order; columns 0-2 rotate, column 3 translates.
+    std::array<double, 12> local_transform{};
+    std::vector<std::string> anomalies;
+};
+
+struct HitboxRecord {
+    std::int64_t index_within_set = 0;
+    std::string raw_name;
+    std::optional<std::string> name;
+    std::int32_t bone_index = 0;
+    bool bone_index_valid = false;
+    std::optional<std::string> bone_name;
+    std::int32_t group_raw = 0;
+    Vec3 bbmin{0.0, 0.0, 0.0};
+    Vec3 bbmax{0.0, 0.0, 0.0};
+    std::vector<std::string> anomalies;
+};
+
+struct HitboxSetRecord {
+    std::int64_t index = 0;
+    std::string raw_name;
+    std::optional<std::string> name;
+    std::vector<HitboxRecord> hitboxes;
+    std::vector<std::string> anomalies;
+};
+
+struct IKLinkRecord {
+    std::int64_t index_within_chain = 0;
+    std::int32_t bone_index = 0;
+    bool bone_index_valid = false;
+    std::optional<std::string> bone_name;
+};
+
+struct IKChainRecord {
+    std::int64_t index = 0;
+    std::string raw_name;
+    std::optional<std::string> name;
+    std::vector<IKLinkRecord> links;
+    std::vector<std::string> anomalies;
+};
+
+// The outcome of one top-level table's bounds test.
+struct RelationshipTableResult {
+    std::string status;
+    std::string message;
+    std::optional<std::int32_t> declared_count;
+};
+
+struct RelationshipsResult {
+    std::filesystem::path path;
+    std::string status;
+    std::string message;
+    std::optional<std::string> model_name;
+    std::optional<std::int32_t> version;
+    std::vector<AttachmentRecord> attachments;
+    std::optional<RelationshipTableResult> attachments_table;
+    std::vector<HitboxSetRecord> hitbox_sets;
+    std::optional<RelationshipTableResult> hitbox_sets_table;
+    std::vector<IKChainRecord> ik_chains;
+    std::optional<RelationshipTableResult> ik_chains_table;
+    // Whether each family was attempted ("ok"), excluded by its version gate
+    // ("unsupported_version"), or stopped by the whole reader's failure.
+    std::string attachments_status{STATUS_OK};
+    std::string hitbox_sets_status{STATUS_OK};
+    std::string ik_chains_status{STATUS_OK};
+
+    [[nodiscard]] bool ok() const { return status == STATUS_OK; }
+};
+
+// Never throws for malformed data; a file that shrank after its header was
+// read throws ModelReadError.
+[[nodiscard]] RelationshipsResult extract_relationships(const ModelFile& model);
+[[nodiscard]] RelationshipsResult extract_relationships(const std::filesystem::path& path);
+
+}  // namespace korvel::mdl

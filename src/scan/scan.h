@@ -1,0 +1,172 @@
+#pragma once
+// The one discover-read-aggregate loop: every model file of a target read
+// once into a ModelReport, aggregated into the inventory of distinct controls
+// with per-model details, and classified against a Master when one is given.
+//
+// Texts in the scan records (literals, control types, names, model path
+// texts) are views into the report's shared TextPool: each distinct text is
+// stored once however many models hold it. They stay valid as long as the
+// ScanReport (or any copy of it) that carries `texts` lives.
+
+#include "common/text_pool.h"
+#include "scan/master.h"
+#include "scan/model_report.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace korvel::scan {
+
+inline constexpr std::string_view MASTER_MATCH_EXACT = "EXACT";
+inline constexpr std::string_view MASTER_MATCH_CASE_ONLY = "CASE_ONLY";
+inline constexpr std::string_view MASTER_MATCH_MISSING = "MISSING";
+
+// A scan target that is neither a file nor a folder.
+class ScanTargetError : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
+};
+using AuditTargetError = ScanTargetError;
+
+// One differently cased Master spelling of a CASE_ONLY control.
+struct MasterCandidate {
+    std::string variant;
+    std::vector<GroupPath> group_paths;
+};
+
+// One distinct control identity (literal, control type) across the scan.
+struct ControlEntry {
+    std::string_view literal;
+    std::string_view control_type;  // BONE_TYPE or FLEX_TYPE
+    std::int64_t occurrences = 0;   // models containing it
+    // Path texts of those models, each once, in path-text order.
+    std::vector<std::string_view> model_paths;
+    std::optional<std::string_view> master_match;
+    std::vector<MasterCandidate> master_candidates;
+    std::vector<GroupPath> master_group_paths;
+};
+
+// One control as seen in one model, with the context that belongs to that model.
+struct ControlOccurrence {
+    std::string_view literal;
+    std::string_view control_type;
+    std::optional<std::string_view> parent_bone;
+    std::optional<bool> stereo;
+    std::vector<std::string_view> bone_ancestors;  // topmost first, immediate parent last
+    std::vector<std::string_view> direct_children;
+    std::optional<std::string_view> flex_remap_symbol;
+    std::optional<int> flex_remap_raw;
+    // Role ("mono", "left", "right", "nway_value", in that order) to controller name.
+    std::vector<std::pair<std::string_view, std::string_view>> flex_controller_refs;
+};
+
+using ControlIdentity = std::pair<std::string_view, std::string_view>;  // (literal, control type)
+
+struct ScannedModel {
+    std::filesystem::path path;
+    std::string status;
+    std::string status_detail;
+    std::optional<std::int32_t> mdl_version;
+    std::int64_t bone_count = 0;
+    std::int64_t flex_ui_count = 0;
+    std::int64_t total_control_count = 0;
+    std::vector<ControlIdentity> controls;
+    std::vector<ControlOccurrence> control_details;
+};
+
+struct MasterSummary {
+    std::int64_t total_unique_controls = 0;
+    std::int64_t exact = 0;
+    std::int64_t case_only = 0;
+    std::int64_t missing = 0;
+};
+
+struct ScanReport {
+    std::optional<std::filesystem::path> target;
+    std::optional<std::filesystem::path> master_path;
+    std::int64_t models_found = 0;
+    std::int64_t models_complete = 0;
+    std::int64_t models_incomplete = 0;
+    std::int64_t models_unsupported = 0;
+    std::int64_t models_failed = 0;
+    std::vector<std::pair<std::filesystem::path, std::string>> unsupported_models;
+    std::vector<std::pair<std::filesystem::path, std::string>> failed_models;
+    std::vector<ControlEntry> controls;
+    std::vector<ScannedModel> models;
+    std::optional<MasterSummary> master_summary;
+    // Owns every text the records above view.
+    std::shared_ptr<const common::TextPool> texts;
+
+    [[nodiscard]] std::int64_t models_scanned() const { return models_complete + models_incomplete; }
+    [[nodiscard]] std::int64_t unique_control_count() const { return static_cast<std::int64_t>(controls.size()); }
+};
+
+using ProgressCallback = std::function<void(std::int64_t done, std::int64_t total)>;
+using ModelReportHook = std::function<void(const ModelReport& report)>;
+// The hook of run_model_scan: also gets the Master index the scan loaded
+// (null without a Master).
+using ScanModelHook = std::function<void(const ModelReport& report, const MasterIndex* master_index)>;
+
+// Fed one ModelReport at a time, in scan order, then finalized once.
+class ScanAggregator {
+public:
+    explicit ScanAggregator(std::shared_ptr<const MasterIndex> master_index = nullptr);
+
+    void add_model(const ModelReport& report);
+    // Sorts and classifies the controls and hands everything to the report;
+    // the aggregator is spent afterwards.
+    [[nodiscard]] ScanReport build_report(const std::optional<std::filesystem::path>& target = std::nullopt,
+                                          const std::optional<std::filesystem::path>& master_path = std::nullopt);
+
+    [[nodiscard]] std::int64_t models_found() const { return models_found_; }
+
+private:
+    std::vector<ControlOccurrence> model_details(const ModelReport& report);
+    void ingest(const std::vector<ControlOccurrence>& occurrences, std::string_view path_text);
+
+    std::shared_ptr<const MasterIndex> master_index_;
+    std::shared_ptr<common::TextPool> texts_;
+    std::vector<ControlEntry> entries_;
+    std::unordered_map<std::string_view, std::size_t> bone_entries_;
+    std::unordered_map<std::string_view, std::size_t> flex_entries_;
+    std::vector<ScannedModel> models_;
+    std::vector<std::pair<std::filesystem::path, std::string>> unsupported_;
+    std::vector<std::pair<std::filesystem::path, std::string>> failed_;
+    std::int64_t models_found_ = 0;
+    std::int64_t models_complete_ = 0;
+    std::int64_t models_incomplete_ = 0;
+    std::int64_t models_unsupported_ = 0;
+};
+
+// The model files of a target in reading order: a file as it is, a folder's
+// .mdl files (at any depth, or only its own entries) sorted by path text.
+[[nodiscard]] std::vector<std::filesystem::path> discover_mdl_targets(const std::filesystem::path& target_path,
+                                                                      bool recursive = true);
+
+// Reads a model file once and builds its report; an unexpected error becomes
+// a "failed" report instead of reaching the caller.
+[[nodiscard]] ModelReport read_model_report(const std::filesystem::path& path);
+
+// The one loop; the returned aggregator is not yet finalized.
+[[nodiscard]] ScanAggregator run_scan_loop(const std::filesystem::path& target,
+                                           std::shared_ptr<const MasterIndex> master_index = nullptr,
+                                           bool recursive = true, const ProgressCallback& progress_callback = {},
+                                           const ModelReportHook& on_model_report = {});
+
+// The scan of the Scan Models tab: loads the Master afresh (when given)
+// before anything is discovered, then runs the loop and finalizes.
+[[nodiscard]] ScanReport run_model_scan(const std::filesystem::path& target,
+                                        const std::optional<std::filesystem::path>& master_path = std::nullopt,
+                                        bool recursive = true, const ProgressCallback& progress_callback = {},
+                                        const ScanModelHook& on_model_report = {});
+
+}  // namespace korvel::scan

@@ -1,0 +1,183 @@
+// korvel-cli run as a process, as a user or a CI job runs it.
+#include "support/model_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace korvel::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::build_model;
+using testing::ModelSpec;
+using testing::TempDir;
+
+struct CliRun {
+    int exit_code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string shell_quote(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+CliRun run_cli(const std::vector<std::string>& args) {
+    const TempDir scratch;
+    std::string command = shell_quote(KORVEL_CLI_PATH);
+    for (const auto& arg : args) {
+        command += " " + shell_quote(arg);
+    }
+    command += " >" + shell_quote((scratch.path() / "out").string()) + " 2>" +
+               shell_quote((scratch.path() / "err").string());
+    const int status = std::system(command.c_str());
+    CliRun run;
+    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = slurp(scratch.path() / "out");
+    run.err = slurp(scratch.path() / "err");
+    return run;
+}
+
+// Exactly one line of text on standard error, ending in a line feed.
+void expect_one_error_line(const CliRun& run, const std::string& context) {
+    EXPECT_EQ(run.exit_code, 2) << context;
+    EXPECT_TRUE(run.out.empty()) << context << ": " << run.out;
+    ASSERT_FALSE(run.err.empty()) << context;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << context << ": " << run.err;
+    EXPECT_EQ(run.err.rfind("korvel-cli: ", 0), 0u) << context << ": " << run.err;
+}
+
+TEST(Cli, MissingPathsAreOneErrorLine) {
+    const TempDir dir;
+    const std::string missing = (dir.path() / "missing.mdl").string();
+    const std::string file = dir.file("model.mdl", build_model(ModelSpec{})).string();
+    const std::vector<std::vector<std::string>> cases = {
+        {"inspect", missing},
+        {"inspect", "--json", missing},
+        {"survey", missing},
+        {"survey", file},
+        {"inspect", (dir.path() / "two\nlines.mdl").string()},
+    };
+    for (const auto& args : cases) {
+        const CliRun run = run_cli(args);
+        expect_one_error_line(run, args.back());
+    }
+    EXPECT_EQ(run_cli({"inspect", missing}).err, "korvel-cli: no such file: " + missing + "\n");
+    EXPECT_EQ(run_cli({"survey", missing}).err, "korvel-cli: not a folder: " + missing + "\n");
+}
+
+TEST(Cli, ArgumentErrorsAreOneErrorLine) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frobnicate"},
+        {"inspect"},
+        {"survey"},
+        {"inspect", "--bogus", "x.mdl"},
+        {"inspect", "a.mdl", "b.mdl"},
+        {"--nope"},
+    };
+    for (const auto& args : cases) {
+        std::string context;
+        for (const auto& arg : args) {
+            context += arg + " ";
+        }
+        expect_one_error_line(run_cli(args), context);
+    }
+}
+
+TEST(Cli, InspectJsonGivesOneObjectWithTheRecordFields) {
+    const TempDir dir;
+    ModelSpec spec;
+    spec.name = "json_model";
+    testing::BoneSpec root;
+    root.name = "root";
+    spec.bones = {root};
+    testing::FlexControllerSpec controller;
+    controller.name = "blink";
+    spec.flexcontrollers = {controller};
+    testing::FlexUISpec control;
+    control.name = "blink";
+    control.controller0 = 0;
+    spec.flexcontrollerui = {control};
+    const fs::path model = dir.file("json model.mdl", build_model(spec));
+
+    const CliRun run = run_cli({"inspect", "--json", model.string()});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_TRUE(run.err.empty());
+    ASSERT_FALSE(run.out.empty());
+    EXPECT_EQ(run.out.front(), '{');
+    EXPECT_EQ(run.out.substr(run.out.size() - 2), "}\n");
+
+    // The top-level members, in order.
+    std::vector<std::string> keys;
+    const std::regex top_key("^  \"([a-z_]+)\":");
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (std::regex_search(line, match, top_key)) {
+            keys.push_back(match[1]);
+        }
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"path", "header", "bones", "flexes"}));
+
+    const std::vector<std::string> expected_fragments = {
+        "\"path\": \"" + model.string() + "\"",
+        "\"signature_tag\": \"49445354\"",              // IDST as hex
+        "\"raw_name\": \"726f6f74\"",                   // root as hex
+        "\"name\": \"root\"",
+        "\"parent_name\": null",
+        "\"mono_controller_index\": 0",
+        "\"nway_value_controller_index\": null",
+        "\"internal_name\": \"json_model\"",
+        "        \"local_quaternion\": [\n          0.0,\n          0.0,\n          0.0,\n          1.0\n        ],\n",
+    };
+    for (const auto& fragment : expected_fragments) {
+        EXPECT_NE(run.out.find(fragment), std::string::npos) << fragment;
+    }
+    EXPECT_TRUE(std::regex_search(run.out, std::regex("\"sha256\": \"[0-9a-f]{64}\"")));
+}
+
+TEST(Cli, SurveyPrintsTheTally) {
+    const TempDir dir;
+    ModelSpec v48;
+    v48.version = 48;
+    dir.file("a.mdl", build_model(ModelSpec{}));
+    dir.file("sub/b.mdl", build_model(v48));
+    dir.file("c.mdl", build_model(v48));
+    dir.file("bad.mdl", "not a model");
+    const CliRun run = run_cli({"survey", dir.path().string()});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_TRUE(run.err.empty());
+    EXPECT_EQ(run.out, "Folder: " + dir.path().string() +
+                           "\n"
+                           "Model files: 4\n"
+                           "  v48: 2\n"
+                           "  v49: 1\n"
+                           "Invalid: 1\n"
+                           "Unreadable: 0\n");
+}
+
+}  // namespace
+}  // namespace korvel::cli

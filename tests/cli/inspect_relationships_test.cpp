@@ -1,0 +1,101 @@
+// korvel-cli inspect on a synthetic model with attachments, hitboxes and IK
+// chains: the JSON keys come after the existing ones, the bone context's
+// records carry their bone names, and the readable form shows the tree and
+// the diagnostics.
+#include "support/model_builder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace korvel::cli {
+namespace {
+
+using ::testing::HasSubstr;
+
+std::string model_bytes() {
+    testing::ModelSpec spec;
+    testing::ByteImage image = testing::start_model(spec);
+    testing::BoneSpec root;
+    root.name = "root";
+    root.flags = 0x100;  // BONE_USED_BY_HITBOX
+    testing::BoneSpec hand;
+    hand.name = "hand";
+    hand.parent = 0;
+    hand.pos = {0, 0, 10};
+    hand.proctype = 5;
+    hand.procindex = 4;
+    testing::add_bones(image, {root, hand});
+    testing::AttachmentSpec grip;
+    grip.name = "grip";
+    grip.bone = 1;
+    testing::add_attachments(image, {grip});
+    testing::HitboxSpec box;
+    box.name = "palm";
+    box.bone = 1;
+    testing::HitboxSetSpec set;
+    set.name = "default";
+    set.hitboxes = {box};
+    testing::add_hitbox_sets(image, {set});
+    testing::IKChainSpec chain;
+    chain.name = "arm";
+    chain.link_bones = {0, 1};
+    testing::add_ik_chains(image, {chain});
+    return image.finish();
+}
+
+std::string run_cli(const std::string& arguments, const testing::TempDir& dir) {
+    const auto output = dir.path() / "out.txt";
+    const std::string command = std::string(KORVEL_CLI_PATH) + " " + arguments + " > '" + output.string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(output);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(InspectRelationships, JsonCarriesTheNewKeysInOrder) {
+    const testing::TempDir dir;
+    const auto model = dir.file("m.mdl", model_bytes());
+    const std::string json = run_cli("inspect --json '" + model.string() + "'", dir);
+
+    std::vector<std::size_t> positions;
+    for (const char* key : {"\n  \"flexes\": ", "\n  \"relationships\": ", "\n  \"bone_context\": ",
+                            "\n  \"pose_to_bone\": ", "\n  \"hitbox_closure\": ", "\n  \"attachment_closure\": "}) {
+        positions.push_back(json.find(key));
+        EXPECT_NE(positions.back(), std::string::npos) << key;
+    }
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+
+    const std::string relationships = json.substr(positions[1], positions[2] - positions[1]);
+    const std::string context = json.substr(positions[2], positions[3] - positions[2]);
+    // The reader leaves bone names absent; the bone context fills them in.
+    EXPECT_THAT(relationships, HasSubstr("\"bone_name\": null"));
+    EXPECT_THAT(relationships, ::testing::Not(HasSubstr("\"bone_name\": \"hand\"")));
+    EXPECT_THAT(context, HasSubstr("\"bone_name\": \"hand\""));
+    EXPECT_THAT(relationships, HasSubstr("\"raw_name\": \"67726970\""));  // "grip"
+    EXPECT_THAT(context, HasSubstr("\"ancestor_indices\": [\n"));
+    EXPECT_THAT(context, HasSubstr("\"distance_from_parent\": 10.0"));
+    EXPECT_THAT(json, HasSubstr("\"message\": \"Compared 2 bones against inverted poseToBone\""));
+    EXPECT_THAT(json, HasSubstr("\"kind\": \"attachment\""));
+}
+
+TEST(InspectRelationships, ReadableFormShowsTreeRelationshipsAndFindings) {
+    const testing::TempDir dir;
+    const auto model = dir.file("m.mdl", model_bytes());
+    const std::string text = run_cli("inspect '" + model.string() + "'", dir);
+    EXPECT_THAT(text, HasSubstr("\nBone tree: ok (Bone context computed)\n  0  root  BONE_USED_BY_HITBOX\n"
+                                "    1  hand  JIGGLE  [proctype_without_always_procedural_flag]\n"));
+    EXPECT_THAT(text, HasSubstr("    0  grip  on hand (#1)"));
+    EXPECT_THAT(text, HasSubstr("    0  arm  links: root (#0), hand (#1)\n"));
+    // The hitbox on "hand" expects the flag on hand and root; only root has it.
+    EXPECT_THAT(text, HasSubstr("  Hitbox flag closure: differs (2 expected, 1 flagged)\n"
+                                "    Flagged but not expected: none\n"
+                                "    Expected but not flagged: hand (#1)\n"));
+}
+
+}  // namespace
+}  // namespace korvel::cli
