@@ -14,10 +14,96 @@ namespace fs = std::filesystem;
 
 // Every statement of a capture, prepared once when the cache begins.
 struct ScanCache::Statements {
-    explicit Statements(Database& db) : set_metadata(db.prepare("UPDATE metadata SET value = ? WHERE key = ?")) {}
+    explicit Statements(Database& db)
+        : set_metadata(db.prepare("UPDATE metadata SET value = ? WHERE key = ?")),
+          model(db.prepare("INSERT INTO models (model_id, relative_path, mdl_version, parse_status, parse_reason) "
+                           "VALUES (?, ?, ?, ?, ?)")),
+          status(db.prepare("INSERT INTO model_entity_status (model_id, entity_family, status, reason) "
+                            "VALUES (?, ?, ?, ?)")),
+          bone(db.prepare("INSERT INTO bones (model_id, bone_index, name, parent_index, local_pos_x, local_pos_y, "
+                          "local_pos_z, local_quat_x, local_quat_y, local_quat_z, local_quat_w, transform_status) "
+                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'not_prepared')")),
+          flex(db.prepare("INSERT INTO flex_ui_controls (model_id, flex_index, name, stereo, remap_type, "
+                          "raw_remap_type) VALUES (?, ?, ?, ?, ?, ?)")),
+          controller_ref(db.prepare("INSERT INTO flex_ui_controller_refs (model_id, flex_index, role, "
+                                    "controller_index) VALUES (?, ?, ?, ?)")),
+          raw_controller(db.prepare("INSERT INTO raw_flex_controllers (model_id, controller_index, name, type, min, "
+                                    "max) VALUES (?, ?, ?, ?, ?, ?)")),
+          attachment(db.prepare("INSERT INTO attachments (model_id, attachment_index, name, flags_raw, bone_index, "
+                                "local_m00, local_m01, local_m02, local_m03, local_m10, local_m11, local_m12, "
+                                "local_m13, local_m20, local_m21, local_m22, local_m23, transform_status) VALUES "
+                                "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'not_prepared')")),
+          master_match(db.prepare("INSERT INTO master_matches (model_id, control_type, control_index, group_path) "
+                                  "VALUES (?, ?, ?, ?)")) {}
 
     Statement set_metadata;
+    Statement model;
+    Statement status;
+    Statement bone;
+    Statement flex;
+    Statement controller_ref;
+    Statement raw_controller;
+    Statement attachment;
+    Statement master_match;
 };
+
+namespace {
+
+constexpr std::string_view FAMILY_BONES = "bones";
+constexpr std::string_view FAMILY_FLEX_UI = "flex_ui_controls";
+constexpr std::string_view FAMILY_RAW_FLEX = "raw_flex_controllers";
+constexpr std::string_view FAMILY_ATTACHMENTS = "attachments";
+
+constexpr std::string_view ENTITY_OK = "ok";
+constexpr std::string_view ENTITY_UNSUPPORTED_VERSION = "unsupported_version";
+constexpr std::string_view ENTITY_PARSE_FAILED = "parse_failed";
+constexpr std::string_view ENTITY_INCOMPLETE = "incomplete";
+constexpr std::string_view ENTITY_NOT_ATTEMPTED = "not_attempted";
+
+constexpr std::string_view ATTACHMENTS_NOT_RUN = "attachment extraction not run";
+
+struct FamilyStatus {
+    std::string_view status;
+    std::optional<std::string_view> reason;
+};
+
+FamilyStatus bones_status(const scan::ModelReport& report) {
+    if (report.usable()) {
+        return {ENTITY_OK, std::nullopt};
+    }
+    if (report.parse_status == scan::PARSE_STATUS_UNSUPPORTED_VERSION) {
+        return {ENTITY_UNSUPPORTED_VERSION, report.status_detail};
+    }
+    if (report.parse_status == scan::PARSE_STATUS_FAILED) {
+        return {ENTITY_PARSE_FAILED, report.status_detail};
+    }
+    return {ENTITY_NOT_ATTEMPTED, report.status_detail};
+}
+
+FamilyStatus flex_status(const scan::ModelReport& report) {
+    if (!report.usable()) {
+        return {ENTITY_NOT_ATTEMPTED, report.status_detail};
+    }
+    if (report.ok()) {
+        return {ENTITY_OK, std::nullopt};
+    }
+    return {ENTITY_INCOMPLETE, report.status_detail};
+}
+
+FamilyStatus attachments_status(const mdl::RelationshipsResult* relationships) {
+    if (relationships == nullptr) {
+        return {ENTITY_NOT_ATTEMPTED, ATTACHMENTS_NOT_RUN};
+    }
+    if (relationships->attachments_status == mdl::STATUS_OK) {
+        return {ENTITY_OK, std::nullopt};
+    }
+    if (relationships->attachments_status == mdl::STATUS_UNSUPPORTED_VERSION) {
+        return {ENTITY_UNSUPPORTED_VERSION, relationships->message};
+    }
+    return {ENTITY_PARSE_FAILED, relationships->message};
+}
+
+}  // namespace
 
 std::string utc_now_text() { return common::utc_timestamp(std::chrono::system_clock::now()); }
 
@@ -35,8 +121,13 @@ void ScanCache::begin(std::string_view scanner_version, std::string_view scan_id
         }
         connection_.emplace(path_, true);
         Database& db = *connection_;
-        for (const std::string_view table : SCHEMA_TABLES) {
-            db.exec(table);
+        {
+            // One transaction for the whole schema: one sync instead of nine.
+            Transaction schema(db);
+            for (const std::string_view table : SCHEMA_TABLES) {
+                db.exec(table);
+            }
+            schema.commit();
         }
         const std::string started = utc_now_text();
         const std::pair<std::string_view, std::string_view> rows[] = {
@@ -62,8 +153,8 @@ void ScanCache::begin(std::string_view scanner_version, std::string_view scan_id
     }
 }
 
-void ScanCache::capture_model(std::int64_t model_id, const std::string& relative_path,
-                              const scan::ModelReport& report, const mdl::RelationshipsResult* relationships,
+void ScanCache::capture_model(std::int64_t model_id, const std::string& relative_path, const scan::ModelReport& report,
+                              const mdl::RelationshipsResult* relationships,
                               const std::optional<std::vector<MasterMatch>>& master_matches) noexcept {
     if (failed_ || finished_) {
         return;
@@ -260,7 +351,8 @@ std::string cache_relative_path(const fs::path& model_path, const std::optional<
     return relative.empty() ? own_name : relative;
 }
 
-std::vector<MasterMatch> compute_master_matches(const scan::ModelReport& report, const scan::MasterIndex& master_index) {
+std::vector<MasterMatch> compute_master_matches(const scan::ModelReport& report,
+                                                const scan::MasterIndex& master_index) {
     std::vector<MasterMatch> matches;
     if (!report.usable()) {
         return matches;

@@ -134,6 +134,8 @@ void Statement::reset() noexcept {
     sqlite3_clear_bindings(statement_);
 }
 
+int Statement::column_count() const { return sqlite3_column_count(statement_); }
+
 bool Statement::is_null(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
 
 std::int64_t Statement::integer(int column) const { return sqlite3_column_int64(statement_, column); }

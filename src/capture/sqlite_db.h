@@ -73,6 +73,7 @@ public:
     // Makes the statement ready to run again with new values.
     void reset() noexcept;
 
+    [[nodiscard]] int column_count() const;
     [[nodiscard]] bool is_null(int column) const;
     [[nodiscard]] std::int64_t integer(int column) const;
     [[nodiscard]] double real(int column) const;

@@ -52,7 +52,8 @@ void add_section(std::vector<std::string>& lines, std::string_view title, std::s
     if (literals.empty()) {
         return;
     }
-    const std::string heading = std::string(title) + " (" + common::grouped(static_cast<std::int64_t>(literals.size())) + ")";
+    const std::string heading =
+        std::string(title) + " (" + common::grouped(static_cast<std::int64_t>(literals.size())) + ")";
     lines.push_back(heading);
     lines.emplace_back(heading.size(), '=');
     for (const std::string_view literal : literals) {
@@ -79,10 +80,11 @@ std::string tsv_line(std::span<const std::string> fields) {
 
 const scan::ControlEntry* find_entry(const scan::ScanReport& report, std::string_view literal,
                                      std::string_view control_type) {
-    const auto found = std::lower_bound(report.controls.begin(), report.controls.end(),
-                                        std::pair(literal, control_type), [](const scan::ControlEntry& entry, const auto& key) {
-                                            return std::pair(entry.literal, entry.control_type) < key;
-                                        });
+    const auto found =
+        std::lower_bound(report.controls.begin(), report.controls.end(), std::pair(literal, control_type),
+                         [](const scan::ControlEntry& entry, const auto& key) {
+                             return std::pair(entry.literal, entry.control_type) < key;
+                         });
     if (found != report.controls.end() && found->literal == literal && found->control_type == control_type) {
         return &*found;
     }
@@ -311,11 +313,11 @@ void write_full_scan_data_tsv(const scan::ScanReport& report, const fs::path& pa
         raise_write_error(path);
     }
     const std::array<std::string, 12> header = {
-        std::string(FULL_SCAN_DATA_HEADER[0]), std::string(FULL_SCAN_DATA_HEADER[1]),
-        std::string(FULL_SCAN_DATA_HEADER[2]), std::string(FULL_SCAN_DATA_HEADER[3]),
-        std::string(FULL_SCAN_DATA_HEADER[4]), std::string(FULL_SCAN_DATA_HEADER[5]),
-        std::string(FULL_SCAN_DATA_HEADER[6]), std::string(FULL_SCAN_DATA_HEADER[7]),
-        std::string(FULL_SCAN_DATA_HEADER[8]), std::string(FULL_SCAN_DATA_HEADER[9]),
+        std::string(FULL_SCAN_DATA_HEADER[0]),  std::string(FULL_SCAN_DATA_HEADER[1]),
+        std::string(FULL_SCAN_DATA_HEADER[2]),  std::string(FULL_SCAN_DATA_HEADER[3]),
+        std::string(FULL_SCAN_DATA_HEADER[4]),  std::string(FULL_SCAN_DATA_HEADER[5]),
+        std::string(FULL_SCAN_DATA_HEADER[6]),  std::string(FULL_SCAN_DATA_HEADER[7]),
+        std::string(FULL_SCAN_DATA_HEADER[8]),  std::string(FULL_SCAN_DATA_HEADER[9]),
         std::string(FULL_SCAN_DATA_HEADER[10]), std::string(FULL_SCAN_DATA_HEADER[11]),
     };
     out << tsv_line(header) << '\n';

@@ -41,8 +41,18 @@ inline constexpr std::array<FullScanDataFormatOption, 2> FULL_SCAN_DATA_FORMAT_O
 inline constexpr std::string_view FULL_SCAN_DATA_FORMAT_DEFAULT = "tsv";
 
 inline constexpr std::array<std::string_view, 12> FULL_SCAN_DATA_HEADER = {
-    "Model",     "Model Path", "MDL Version", "Control Name", "Type",                       "Parent Bone",
-    "Bone Hierarchy", "Direct Children", "Flex Type", "Flex Remap", "Flex Controller References", "Master Group",
+    "Model",
+    "Model Path",
+    "MDL Version",
+    "Control Name",
+    "Type",
+    "Parent Bone",
+    "Bone Hierarchy",
+    "Direct Children",
+    "Flex Type",
+    "Flex Remap",
+    "Flex Controller References",
+    "Master Group",
 };
 
 // The one extension of a format key ("txt", "tsv", "sqlite"); any other key

@@ -218,7 +218,8 @@ std::vector<SummaryLine> build_scan_summary_lines(const scan::ScanReport& report
 }
 
 std::vector<ColumnDefinition> control_table_columns(bool is_single_model, bool has_master) {
-    std::vector<ColumnDefinition> columns = {{"literal", "Control Name", 190, true}, {"control_type", "Type", 55, false}};
+    std::vector<ColumnDefinition> columns = {{"literal", "Control Name", 190, true},
+                                             {"control_type", "Type", 55, false}};
     if (!is_single_model) {
         columns.push_back({"occurrences", "Found In", 140, false});
     }
@@ -259,7 +260,8 @@ std::vector<ControlRow> filter_control_rows(const std::vector<ControlRow>& rows,
                                             bool show_bones, bool show_flexes, std::string_view master_filter,
                                             const std::optional<fs::path>& restrict_to_model) {
     const std::string needle = folded_needle(search_text);
-    const std::optional<std::string> scope = restrict_to_model ? std::optional(restrict_to_model->string()) : std::nullopt;
+    const std::optional<std::string> scope =
+        restrict_to_model ? std::optional(restrict_to_model->string()) : std::nullopt;
     std::vector<ControlRow> kept;
     for (const ControlRow& row : rows) {
         if ((row.control_type == scan::BONE_TYPE && !show_bones) ||

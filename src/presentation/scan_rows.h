@@ -31,7 +31,8 @@ inline constexpr std::string_view UNAVAILABLE = "\u2014";
 inline constexpr std::string_view STATUS_READY = "Ready";
 inline constexpr std::string_view STATUS_DISCOVERING = "Discovering models\u2026";
 inline constexpr std::string_view STATUS_ERROR = "Error";
-inline constexpr std::string_view EMPTY_BEFORE_SCAN = "No scan results yet.\nChoose a model or folder above, then scan.";
+inline constexpr std::string_view EMPTY_BEFORE_SCAN =
+    "No scan results yet.\nChoose a model or folder above, then scan.";
 inline constexpr std::string_view EMPTY_NO_MDL_FILES = "No .mdl files were found in the selected folder.";
 inline constexpr std::string_view EMPTY_NO_CONTROLS = "No bone or flex controls found.";
 inline constexpr std::string_view SEARCH_CONTROLS_LABEL = "Search controls:";
