@@ -44,8 +44,6 @@ std::size_t display_width(const std::string& text) {
     return common::to_code_points(text).size();
 }
 
-// Rows of cells written as columns padded to their widest cell; the last
-// cell of a row is never padded.
 using Row = std::vector<std::string>;
 
 // Leaves out every column whose cells below the heading row are all empty.
@@ -70,6 +68,8 @@ std::vector<Row> without_empty_columns(const std::vector<Row>& rows) {
     return kept;
 }
 
+// Rows of cells written as columns padded to their widest cell; the last
+// cell of a row is never padded.
 void write_columns(std::ostream& out, const std::vector<Row>& rows, std::string_view indent) {
     std::vector<std::size_t> widths;
     for (const Row& row : rows) {
@@ -145,9 +145,7 @@ std::string compact_flags(std::int32_t flags) {
         if (text.rfind("USED_BY_", 0) == 0) {
             text = text.substr(8);
         }
-        std::transform(text.begin(), text.end(), text.begin(),
-                       [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
-        names.push_back(text);
+        names.push_back(common::to_lower(text));
     }
     if (const std::int32_t unknown = mdl::unknown_flag_bits(flags); unknown != 0) {
         names.push_back("unknown " + hex_word(unknown));
