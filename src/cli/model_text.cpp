@@ -31,18 +31,14 @@ namespace {
 const std::string DASH = "\u2014";
 constexpr std::size_t WRAP_WIDTH = 100;
 
-std::string or_dash(const std::optional<std::string>& text) {
-    return text ? *text : DASH;
-}
+std::string or_dash(const std::optional<std::string>& text) { return text ? *text : DASH; }
 
 template <typename T>
 std::string number_or_dash(const std::optional<T>& value) {
     return value ? common::grouped(static_cast<std::int64_t>(*value)) : DASH;
 }
 
-std::size_t display_width(const std::string& text) {
-    return common::to_code_points(text).size();
-}
+std::size_t display_width(const std::string& text) { return common::to_code_points(text).size(); }
 
 using Row = std::vector<std::string>;
 
@@ -153,9 +149,7 @@ std::string compact_flags(std::int32_t flags) {
     return hex_word(flags) + (names.empty() ? "" : " " + common::join(names, " "));
 }
 
-std::string anomaly_note(const std::vector<std::string>& anomalies) {
-    return common::join(anomalies, ", ");
-}
+std::string anomaly_note(const std::vector<std::string>& anomalies) { return common::join(anomalies, ", "); }
 
 void write_header(std::ostream& out, const mdl::MdlHeaderInfo& header) {
     out << "Model  " << header.path.string() << '\n';

@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace korvel::cli {
@@ -50,8 +50,8 @@ CliRun run_cli(const std::vector<std::string>& args) {
     for (const auto& arg : args) {
         command += " " + shell_quote(arg);
     }
-    command += " >" + shell_quote((scratch.path() / "out").string()) + " 2>" +
-               shell_quote((scratch.path() / "err").string());
+    command +=
+        " >" + shell_quote((scratch.path() / "out").string()) + " 2>" + shell_quote((scratch.path() / "err").string());
     const int status = std::system(command.c_str());
     CliRun run;
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -144,8 +144,8 @@ TEST(Cli, InspectJsonGivesOneObjectWithTheRecordFields) {
 
     const std::vector<std::string> expected_fragments = {
         "\"path\": \"" + model.string() + "\"",
-        "\"signature_tag\": \"49445354\"",              // IDST as hex
-        "\"raw_name\": \"726f6f74\"",                   // root as hex
+        "\"signature_tag\": \"49445354\"",  // IDST as hex
+        "\"raw_name\": \"726f6f74\"",       // root as hex
         "\"name\": \"root\"",
         "\"parent_name\": null",
         "\"mono_controller_index\": 0",
@@ -225,9 +225,8 @@ TEST(Cli, InspectTextReadsAsOneModel) {
     const fs::path model = dir.file("readable.mdl", readable_model());
     const CliRun run = run_cli({"inspect", model.string()});
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_EQ(run.out,
-              "Model  " + model.string() + "\n" +
-                  R"(Header  ok (Recognized Source MDL header)
+    EXPECT_EQ(run.out, "Model  " + model.string() + "\n" +
+                           R"(Header  ok (Recognized Source MDL header)
   file size        1,216 bytes
   SHA-256          254bd8534f096a34d9a30897ef3c428d2a9deb00132a5fed5101d309c07d34c1
   version          49
