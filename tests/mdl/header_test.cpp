@@ -157,6 +157,21 @@ TEST(Header, ReadFailuresCarryTheSystemDescription) {
     expect_same_header(header, load_model_file(mem).header);
 }
 
+TEST(Header, AFolderThatMayNotBeSearchedIsAReadError) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not hold for root";
+    }
+    TempDir dir;
+    const fs::path model = dir.file("locked/model.mdl", build_model(ModelSpec{}));
+    fs::permissions(dir.path() / "locked", fs::perms::none);
+    const MdlHeaderInfo header = parse_mdl_header(model, true);
+    EXPECT_EQ(header.status, "unreadable");
+    EXPECT_EQ(header.message, "Could not read file: Permission denied");
+    EXPECT_FALSE(header.file_size.has_value());
+    expect_same_header(header, load_model_file(model).header);
+    fs::permissions(dir.path() / "locked", fs::perms::owner_all);
+}
+
 TEST(VersionSets, AreExplicitAndFormattedInBraces) {
     EXPECT_EQ(format_version_set(AUDIT_SUPPORTED_MDL_VERSIONS), "{44, 46, 48, 49}");
     EXPECT_EQ(format_version_set(ATTACHMENT_SUPPORTED_VERSIONS), "{44, 48, 49}");
