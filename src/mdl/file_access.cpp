@@ -12,7 +12,14 @@ namespace fs = std::filesystem;
 
 bool is_existing_regular_file(const fs::path& path) {
     std::error_code ec;
-    return fs::is_regular_file(path, ec);
+    const fs::file_status status = fs::status(path, ec);
+    // Only "nothing there" answers the question; every other failure is an
+    // error reading the file.
+    if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory &&
+        ec != std::errc::too_many_symbolic_link_levels && ec != std::errc::bad_file_descriptor) {
+        throw fs::filesystem_error("cannot look at file", path, ec);
+    }
+    return fs::is_regular_file(status);
 }
 
 std::int64_t regular_file_size(const fs::path& path) {

@@ -12,7 +12,9 @@
 
 namespace korvel::mdl {
 
-// True for an existing regular file, or a symbolic link to one.
+// True for an existing regular file, or a symbolic link to one; false when
+// nothing is there or it is something else. Any other failure to look (a
+// folder on the way that may not be searched) throws std::system_error.
 [[nodiscard]] bool is_existing_regular_file(const std::filesystem::path& path);
 [[nodiscard]] std::int64_t regular_file_size(const std::filesystem::path& path);
 

@@ -8,11 +8,11 @@ namespace fs = std::filesystem;
 
 ModelFile load_model_file(const fs::path& path, bool compute_hash) {
     ModelFile model;
-    if (!is_existing_regular_file(path)) {
-        model.header = parse_mdl_header(path, compute_hash);
-        return model;
-    }
     try {
+        if (!is_existing_regular_file(path)) {
+            model.header = parse_mdl_header(path, compute_hash);
+            return model;
+        }
         const std::int64_t size = regular_file_size(path);
         InputFile file(path);
         model.bytes = file.read_all(static_cast<std::size_t>(size));
