@@ -3,6 +3,7 @@
 #include "mdl/bones.h"
 
 #include <algorithm>
+#include <tuple>
 #include <unordered_set>
 
 namespace korvel::scan {
