@@ -29,6 +29,8 @@ public:
     // Everything from the current position to the end, starting with a
     // buffer sized for `expected` bytes.
     [[nodiscard]] std::string read_all(std::size_t expected);
+    // The same into `content`, whose storage is reused when large enough.
+    void read_all_into(std::string& content, std::size_t expected);
 
 private:
     struct Closer {
