@@ -3,9 +3,9 @@
 #include "common/text_forms.h"
 
 #include <array>
-#include <vector>
 #include <random>
 #include <system_error>
+#include <vector>
 
 namespace korvel::capture {
 

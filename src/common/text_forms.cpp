@@ -184,6 +184,24 @@ std::string tsv_row(const std::vector<std::string>& fields) {
     return out;
 }
 
+std::string utc_timestamp(std::chrono::system_clock::time_point moment) {
+    using namespace std::chrono;
+    const auto seconds = floor<std::chrono::seconds>(moment);
+    const auto day = floor<days>(seconds);
+    const year_month_day date{day};
+    const hh_mm_ss time{seconds - day};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()));
+    return text;
+}
+
+std::string master_group_path_text(const std::vector<std::string>& group_names) {
+    return group_names.empty() ? std::string("(root)") : join(group_names, " / ");
+}
+
 std::string hex_lower(std::string_view bytes) {
     static constexpr char digits[] = "0123456789abcdef";
     std::string out;
@@ -293,10 +311,6 @@ std::string identity_display(const Value& identity) {
     }
     return join(parts, " / ");
 }
-
-}  // namespace korvel::common
-
-namespace korvel::common {
 
 std::string pad_right(std::string_view utf8, std::size_t width) {
     const std::size_t length = code_point_count(utf8);

@@ -4,6 +4,7 @@
 
 #include "common/value.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,8 +35,15 @@ namespace korvel::common {
 // Fields joined by tabs, each encoded by tsv_field; no line end.
 [[nodiscard]] std::string tsv_row(const std::vector<std::string>& fields);
 
+// A moment in UTC as YYYY-MM-DDTHH:MM:SSZ, in whole seconds.
+[[nodiscard]] std::string utc_timestamp(std::chrono::system_clock::time_point moment);
+
 // Lower-case hexadecimal of bytes.
 [[nodiscard]] std::string hex_lower(std::string_view bytes);
+
+// A Master group path: its group names joined by " / ", or "(root)" for the
+// root block (no names).
+[[nodiscard]] std::string master_group_path_text(const std::vector<std::string>& group_names);
 
 // Items joined by a separator.
 [[nodiscard]] std::string join(const std::vector<std::string>& items, std::string_view separator);

@@ -1,0 +1,438 @@
+#include "capture/export_preparation.h"
+
+#include "capture/cache_schema.h"
+#include "capture/scan_cache.h"
+#include "capture/sqlite_db.h"
+#include "capture/temp_storage.h"
+#include "common/text_forms.h"
+
+#include <algorithm>
+#include <deque>
+#include <string>
+#include <unordered_map>
+
+namespace korvel::capture {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<std::string> read_metadata(Database& db, std::string_view key) {
+    Statement query = db.prepare("SELECT value FROM metadata WHERE key = ?");
+    query.bind(1, key);
+    if (!query.step()) {
+        return std::nullopt;
+    }
+    return query.optional_text(0);
+}
+
+void write_metadata(Database& db, std::string_view key, std::string_view value) {
+    db.prepare("UPDATE metadata SET value = ? WHERE key = ?").bind(1, value).bind(2, key).run();
+}
+
+// Where each bone index sits among the model's rows.
+std::unordered_map<std::int64_t, std::size_t> positions_by_index(const std::vector<BoneRow>& bones) {
+    std::unordered_map<std::int64_t, std::size_t> positions;
+    positions.reserve(bones.size());
+    for (std::size_t i = 0; i < bones.size(); ++i) {
+        positions.emplace(bones[i].bone_index, i);
+    }
+    return positions;
+}
+
+enum class WalkState { unvisited, in_progress, done };
+
+}  // namespace
+
+std::vector<BoneTransform> derive_bone_transforms(const std::vector<BoneRow>& bones) {
+    const std::size_t count = bones.size();
+    const auto positions = positions_by_index(bones);
+    // The row of a bone's parent: its position, -1 for a root, nothing when
+    // the link names no bone of the model.
+    const auto parent_of = [&](std::size_t i) -> std::optional<std::int64_t> {
+        const auto& parent = bones[i].parent_index;
+        if (parent == -1) {
+            return -1;
+        }
+        if (!parent) {
+            return std::nullopt;
+        }
+        const auto found = positions.find(*parent);
+        if (found == positions.end()) {
+            return std::nullopt;
+        }
+        return static_cast<std::int64_t>(found->second);
+    };
+
+    std::vector<std::string_view> marks(count);
+    std::vector<WalkState> state(count, WalkState::unvisited);
+    for (std::size_t start = 0; start < count; ++start) {
+        if (state[start] != WalkState::unvisited) {
+            continue;
+        }
+        std::vector<std::size_t> walk;
+        std::size_t current = start;
+        while (true) {
+            state[current] = WalkState::in_progress;
+            walk.push_back(current);
+            const auto parent = parent_of(current);
+            if (parent == -1) {
+                break;
+            }
+            if (!parent) {
+                marks[current] = TRANSFORM_INVALID_PARENT;
+                break;
+            }
+            const auto next = static_cast<std::size_t>(*parent);
+            if (next == current) {
+                marks[current] = TRANSFORM_SELF_PARENT;
+                break;
+            }
+            if (state[next] == WalkState::done) {
+                break;
+            }
+            if (state[next] == WalkState::in_progress) {
+                const auto loop_start = std::find(walk.begin(), walk.end(), next);
+                for (auto it = loop_start; it != walk.end(); ++it) {
+                    marks[*it] = TRANSFORM_CYCLE;
+                }
+                break;
+            }
+            current = next;
+        }
+        for (const std::size_t bone : walk) {
+            state[bone] = WalkState::done;
+        }
+    }
+
+    // Children through the links of unmarked bones only.
+    std::vector<std::vector<std::size_t>> children(count);
+    std::vector<std::size_t> roots;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!marks[i].empty()) {
+            continue;
+        }
+        const auto parent = parent_of(i);
+        if (parent == -1) {
+            roots.push_back(i);
+        } else if (parent) {
+            children[static_cast<std::size_t>(*parent)].push_back(i);
+        }
+    }
+    std::vector<std::size_t> pending;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!marks[i].empty() && marks[i] != TRANSFORM_ANCESTOR_INVALID) {
+            pending.push_back(i);
+        }
+    }
+    while (!pending.empty()) {
+        const std::size_t bone = pending.back();
+        pending.pop_back();
+        for (const std::size_t child : children[bone]) {
+            if (marks[child].empty()) {
+                marks[child] = TRANSFORM_ANCESTOR_INVALID;
+                pending.push_back(child);
+            }
+        }
+    }
+
+    std::vector<BoneTransform> result(count);
+    std::deque<std::size_t> queue;
+    for (const std::size_t root : roots) {
+        if (marks[root].empty()) {
+            result[root] = {TRANSFORM_OK, mdl::Pose{bones[root].local_position, bones[root].local_quaternion}};
+            queue.push_back(root);
+        }
+    }
+    while (!queue.empty()) {
+        const std::size_t bone = queue.front();
+        queue.pop_front();
+        for (const std::size_t child : children[bone]) {
+            if (!marks[child].empty()) {
+                continue;
+            }
+            result[child] = {TRANSFORM_OK, mdl::compose(*result[bone].model, bones[child].local_position,
+                                                        bones[child].local_quaternion)};
+            queue.push_back(child);
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!marks[i].empty()) {
+            result[i] = {marks[i], std::nullopt};
+        }
+    }
+    return result;
+}
+
+std::array<double, 12> attachment_model_matrix(const mdl::Pose& bone, const std::array<double, 12>& local) {
+    const mdl::Mat3 rotation = mdl::quat_to_rotmat(bone.orientation);
+    const mdl::Vec3 offset = mdl::qrotate(bone.orientation, {local[3], local[7], local[11]});
+    std::array<double, 12> out{};
+    for (std::size_t row = 0; row < 3; ++row) {
+        for (std::size_t column = 0; column < 3; ++column) {
+            double sum = 0.0;
+            for (std::size_t k = 0; k < 3; ++k) {
+                sum += rotation[row][k] * local[k * 4 + column];
+            }
+            out[row * 4 + column] = sum;
+        }
+        out[row * 4 + 3] = bone.position[row] + offset[row];
+    }
+    return out;
+}
+
+namespace {
+
+// Reads, derives and writes the transforms of every model, one at a time.
+class TransformWriter {
+public:
+    explicit TransformWriter(Database& db)
+        : bones_(db.prepare("SELECT bone_index, parent_index, local_pos_x, local_pos_y, local_pos_z, local_quat_x, "
+                            "local_quat_y, local_quat_z, local_quat_w FROM bones WHERE model_id = ? "
+                            "ORDER BY bone_index")),
+          update_bone_(db.prepare("UPDATE bones SET model_pos_x = ?, model_pos_y = ?, model_pos_z = ?, "
+                                  "model_quat_x = ?, model_quat_y = ?, model_quat_z = ?, model_quat_w = ?, "
+                                  "transform_status = ? WHERE model_id = ? AND bone_index = ?")),
+          attachments_(db.prepare("SELECT attachment_index, bone_index, local_m00, local_m01, local_m02, local_m03, "
+                                  "local_m10, local_m11, local_m12, local_m13, local_m20, local_m21, local_m22, "
+                                  "local_m23 FROM attachments WHERE model_id = ? ORDER BY attachment_index")),
+          update_attachment_(db.prepare(
+              "UPDATE attachments SET model_m00 = ?, model_m01 = ?, model_m02 = ?, model_m03 = ?, model_m10 = ?, "
+              "model_m11 = ?, model_m12 = ?, model_m13 = ?, model_m20 = ?, model_m21 = ?, model_m22 = ?, "
+              "model_m23 = ?, transform_status = ? WHERE model_id = ? AND attachment_index = ?")) {}
+
+    void prepare_model(std::int64_t model_id) {
+        const std::vector<BoneRow> rows = read_bones(model_id);
+        const std::vector<BoneTransform> transforms = derive_bone_transforms(rows);
+        std::unordered_map<std::int64_t, const BoneTransform*> by_index;
+        by_index.reserve(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            write_bone(model_id, rows[i].bone_index, transforms[i]);
+            by_index.emplace(rows[i].bone_index, &transforms[i]);
+        }
+        write_attachments(model_id, by_index);
+    }
+
+private:
+    std::vector<BoneRow> read_bones(std::int64_t model_id) {
+        std::vector<BoneRow> rows;
+        bones_.bind(1, model_id);
+        while (bones_.step()) {
+            BoneRow row;
+            row.bone_index = bones_.integer(0);
+            row.parent_index = bones_.optional_integer(1);
+            row.local_position = {bones_.real(2), bones_.real(3), bones_.real(4)};
+            row.local_quaternion = {bones_.real(5), bones_.real(6), bones_.real(7), bones_.real(8)};
+            rows.push_back(row);
+        }
+        bones_.reset();
+        return rows;
+    }
+
+    void write_bone(std::int64_t model_id, std::int64_t bone_index, const BoneTransform& transform) {
+        if (transform.model) {
+            const mdl::Pose& pose = *transform.model;
+            for (int i = 0; i < 3; ++i) {
+                update_bone_.bind(1 + i, pose.position[static_cast<std::size_t>(i)]);
+            }
+            for (int i = 0; i < 4; ++i) {
+                update_bone_.bind(4 + i, pose.orientation[static_cast<std::size_t>(i)]);
+            }
+        } else {
+            for (int i = 1; i <= 7; ++i) {
+                update_bone_.bind_null(i);
+            }
+        }
+        update_bone_.bind(8, transform.status).bind(9, model_id).bind(10, bone_index).run();
+    }
+
+    void write_attachments(std::int64_t model_id,
+                           const std::unordered_map<std::int64_t, const BoneTransform*>& bones_by_index) {
+        struct Pending {
+            std::int64_t index;
+            std::optional<std::array<double, 12>> model;
+        };
+        std::vector<Pending> pending;
+        attachments_.bind(1, model_id);
+        while (attachments_.step()) {
+            Pending item{attachments_.integer(0), std::nullopt};
+            const auto bone_index = attachments_.optional_integer(1);
+            const auto bone = bone_index ? bones_by_index.find(*bone_index) : bones_by_index.end();
+            if (bone != bones_by_index.end() && bone->second->status == TRANSFORM_OK && bone->second->model) {
+                std::array<double, 12> local{};
+                for (int i = 0; i < 12; ++i) {
+                    local[static_cast<std::size_t>(i)] = attachments_.optional_real(2 + i).value_or(0.0);
+                }
+                item.model = attachment_model_matrix(*bone->second->model, local);
+            }
+            pending.push_back(item);
+        }
+        attachments_.reset();
+        for (const Pending& item : pending) {
+            for (int i = 0; i < 12; ++i) {
+                if (item.model) {
+                    update_attachment_.bind(1 + i, (*item.model)[static_cast<std::size_t>(i)]);
+                } else {
+                    update_attachment_.bind_null(1 + i);
+                }
+            }
+            update_attachment_.bind(13, item.model ? TRANSFORM_OK : TRANSFORM_UNAVAILABLE_PARENT)
+                .bind(14, model_id)
+                .bind(15, item.index)
+                .run();
+        }
+    }
+
+    Statement bones_;
+    Statement update_bone_;
+    Statement attachments_;
+    Statement update_attachment_;
+};
+
+common::Value text_value(const Statement& row, int column) {
+    return row.is_null(column) ? common::Value() : common::Value(row.text(column));
+}
+
+common::Value integer_value(const Statement& row, int column) {
+    return row.is_null(column) ? common::Value() : common::Value(row.integer(column));
+}
+
+std::int64_t count_of(Database& db, std::string_view sql) {
+    Statement query = db.prepare(sql);
+    return query.step() ? query.integer(0) : 0;
+}
+
+void validate_prepared(Database& db) {
+    {
+        Statement integrity = db.prepare("PRAGMA integrity_check");
+        if (!integrity.step()) {
+            throw PreparationError("integrity_check failed: None");
+        }
+        if (integrity.is_null(0) || integrity.text(0) != "ok") {
+            throw PreparationError("integrity_check failed: " +
+                                   common::value_text(common::round_sequence({text_value(integrity, 0)})));
+        }
+    }
+    {
+        Statement foreign = db.prepare("PRAGMA foreign_key_check");
+        std::vector<common::Value> rows;
+        while (foreign.step()) {
+            rows.push_back(common::round_sequence({text_value(foreign, 0), integer_value(foreign, 1),
+                                                   text_value(foreign, 2), integer_value(foreign, 3)}));
+        }
+        if (!rows.empty()) {
+            throw PreparationError("foreign_key_check found violations: " +
+                                   common::value_text(common::square_sequence(std::move(rows))));
+        }
+    }
+    const std::int64_t models = count_of(db, "SELECT COUNT(*) FROM models");
+    if (models > 0) {
+        const std::int64_t covered = count_of(db, "SELECT COUNT(DISTINCT model_id) FROM model_entity_status");
+        if (covered != models) {
+            throw PreparationError("model_entity_status coverage mismatch: " + std::to_string(covered) + " of " +
+                                   std::to_string(models) + " models have status rows");
+        }
+    }
+    const std::int64_t raw_bones = count_of(db, "SELECT COUNT(*) FROM bones WHERE transform_status = 'not_prepared'");
+    if (raw_bones > 0) {
+        throw PreparationError(std::to_string(raw_bones) + " bone rows still not_prepared");
+    }
+    const std::int64_t raw_attachments =
+        count_of(db, "SELECT COUNT(*) FROM attachments WHERE transform_status = 'not_prepared'");
+    if (raw_attachments > 0) {
+        throw PreparationError(std::to_string(raw_attachments) + " attachment rows still not_prepared");
+    }
+    const std::int64_t inconsistent = count_of(db,
+                                               "SELECT COUNT(*) FROM bones WHERE (transform_status = 'ok') <> "
+                                               "(model_pos_x IS NOT NULL)");
+    if (inconsistent > 0) {
+        throw PreparationError(std::to_string(inconsistent) +
+                               " bone rows have transform_status/model-value inconsistency");
+    }
+}
+
+void run_preparation(Database& db, const PreparationProgress& progress) {
+    if (read_metadata(db, META_SCAN_STATUS) != SCAN_STATUS_COMPLETE) {
+        throw PreparationError("scan is not complete; cannot prepare an in-progress cache");
+    }
+    write_metadata(db, META_EXPORT_STATUS, EXPORT_STATUS_PREPARING);
+
+    {
+        Transaction transaction(db);
+        std::vector<std::int64_t> model_ids;
+        Statement models = db.prepare("SELECT model_id FROM models ORDER BY model_id");
+        while (models.step()) {
+            model_ids.push_back(models.integer(0));
+        }
+        TransformWriter writer(db);
+        const auto total = static_cast<std::int64_t>(model_ids.size());
+        for (std::int64_t done = 0; done < total; ++done) {
+            writer.prepare_model(model_ids[static_cast<std::size_t>(done)]);
+            if (progress) {
+                progress(done + 1, total);
+            }
+        }
+        transaction.commit();
+    }
+    {
+        Transaction transaction(db);
+        for (const std::string_view index : EXPORT_INDEXES) {
+            db.exec(index);
+        }
+        transaction.commit();
+    }
+    validate_prepared(db);
+    {
+        Transaction transaction(db);
+        write_metadata(db, META_EXPORT_STATUS, EXPORT_STATUS_READY);
+        write_metadata(db, META_EXPORT_PREPARED_AT, utc_now_text());
+        transaction.commit();
+    }
+}
+
+}  // namespace
+
+void prepare_for_export(const fs::path& cache_path, const PreparationProgress& progress) {
+    std::optional<Database> db;
+    try {
+        db.emplace(cache_path, false);
+        run_preparation(*db, progress);
+    } catch (const std::exception& error) {
+        if (db) {
+            try {
+                if (db->in_transaction()) {
+                    db->exec("ROLLBACK");
+                }
+                write_metadata(*db, META_EXPORT_STATUS, EXPORT_STATUS_RAW);
+            } catch (...) {
+                // The cache stays as it is; the next preparation starts over.
+            }
+        }
+        if (dynamic_cast<const PreparationError*>(&error) != nullptr) {
+            throw;
+        }
+        throw PreparationError(std::string("preparation failed: ") + error.what());
+    }
+}
+
+void publish_export(const fs::path& cache_path, const fs::path& destination_path) {
+    bool ready = false;
+    try {
+        std::error_code ec;
+        if (fs::is_regular_file(cache_path, ec)) {
+            Database db(cache_path, false);
+            ready = read_metadata(db, META_EXPORT_STATUS) == EXPORT_STATUS_READY;
+        }
+    } catch (const std::exception&) {
+        ready = false;
+    }
+    if (!ready) {
+        throw PreparationError("cache is not in a ready state; cannot publish");
+    }
+    const fs::path staging = destination_path.parent_path() /
+                             (destination_path.filename().string() + ".staging-" + random_uuid4_hex().substr(0, 8));
+    fs::copy_file(cache_path, staging, fs::copy_options::overwrite_existing);
+    fs::rename(staging, destination_path);
+}
+
+}  // namespace korvel::capture

@@ -1,0 +1,478 @@
+#include "presentation/scan_rows.h"
+
+#include "common/text_forms.h"
+#include "common/unicode.h"
+
+#include <algorithm>
+
+namespace korvel::presentation {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view DISPLAY_EXACT = "Exact \u2014 exact name found";
+constexpr std::string_view DISPLAY_CASE_ONLY = "Case mismatch \u2014 capitalization differs";
+constexpr std::string_view DISPLAY_MISSING = "Missing \u2014 not in Master";
+
+constexpr int CONTROL_DETAILS_BASE_MODELS = 6;
+constexpr int CONTROL_DETAILS_STEP = 8;
+
+std::string_view last_component(std::string_view path_text) {
+    const auto separator = path_text.find_last_of("/\\");
+    return separator == std::string_view::npos ? path_text : path_text.substr(separator + 1);
+}
+
+std::string_view without_last_component(std::string_view path_text) {
+    const auto separator = path_text.find_last_of("/\\");
+    return separator == std::string_view::npos ? std::string_view() : path_text.substr(0, separator);
+}
+
+std::string folded_needle(std::string_view search_text) {
+    return common::to_lower(common::strip_white_space(search_text));
+}
+
+// The part of `path` below `root` when it lies there, compared component by
+// component (nothing is resolved on disk).
+std::optional<fs::path> below(const fs::path& path, const fs::path& root) {
+    auto part = path.begin();
+    for (const fs::path& root_part : root) {
+        if (root_part.empty()) {
+            continue;
+        }
+        if (part == path.end() || *part != root_part) {
+            return std::nullopt;
+        }
+        ++part;
+    }
+    fs::path rest;
+    for (; part != path.end(); ++part) {
+        rest /= *part;
+    }
+    if (rest.empty()) {
+        return std::nullopt;
+    }
+    return rest;
+}
+
+std::string plain_or_unavailable(bool available, std::int64_t value) {
+    return available ? std::to_string(value) : std::string(UNAVAILABLE);
+}
+
+template <typename Row, typename Less>
+std::vector<Row> stable_sorted(std::vector<Row> rows, bool reverse, Less less) {
+    if (reverse) {
+        std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) { return less(b, a); });
+    } else {
+        std::stable_sort(rows.begin(), rows.end(), less);
+    }
+    return rows;
+}
+
+}  // namespace
+
+const std::vector<MasterFilterOption>& master_filter_options() {
+    static const std::vector<MasterFilterOption> options = {
+        {MASTER_FILTER_DEFAULT, {MATCH_LABEL_MISSING, MATCH_LABEL_CASE_ONLY}},
+        {"Missing", {MATCH_LABEL_MISSING}},
+        {"Case mismatch", {MATCH_LABEL_CASE_ONLY}},
+        {"Exact", {MATCH_LABEL_EXACT}},
+        {"All controls", {MATCH_LABEL_EXACT, MATCH_LABEL_CASE_ONLY, MATCH_LABEL_MISSING}},
+    };
+    return options;
+}
+
+const std::vector<ColumnDefinition>& model_table_columns() {
+    static const std::vector<ColumnDefinition> columns = {
+        {"relative_path", "Model / Relative Path", 320, true},
+        {"version", "MDL Ver.", 70, false},
+        {"bone_count", "Bones", 60, false},
+        {"flex_count", "Flex Controls", 100, false},
+        {"control_count", "Total Controls", 110, false},
+    };
+    return columns;
+}
+
+bool master_path_outside_conventional_location(std::string_view path_text) {
+    if (common::to_lower(last_component(path_text)) != CONVENTIONAL_MASTER_FILENAME) {
+        return false;
+    }
+    return common::to_lower(last_component(without_last_component(path_text))) != CONVENTIONAL_MASTER_PARENT_DIRNAME;
+}
+
+bool master_path_outside_conventional_location(const fs::path& path) {
+    return master_path_outside_conventional_location(std::string_view(path.native()));
+}
+
+std::string_view match_label(std::optional<std::string_view> state) {
+    if (!state) {
+        return {};
+    }
+    if (*state == scan::MASTER_MATCH_EXACT) {
+        return MATCH_LABEL_EXACT;
+    }
+    if (*state == scan::MASTER_MATCH_CASE_ONLY) {
+        return MATCH_LABEL_CASE_ONLY;
+    }
+    if (*state == scan::MASTER_MATCH_MISSING) {
+        return MATCH_LABEL_MISSING;
+    }
+    return *state;
+}
+
+std::string_view master_result_display(std::string_view label) {
+    if (label == MATCH_LABEL_EXACT) {
+        return DISPLAY_EXACT;
+    }
+    if (label == MATCH_LABEL_CASE_ONLY) {
+        return DISPLAY_CASE_ONLY;
+    }
+    if (label == MATCH_LABEL_MISSING) {
+        return DISPLAY_MISSING;
+    }
+    return label;
+}
+
+bool master_filter_allows(std::string_view label, std::string_view option) {
+    for (const MasterFilterOption& candidate : master_filter_options()) {
+        if (candidate.option == option) {
+            return std::find(candidate.labels.begin(), candidate.labels.end(), label) != candidate.labels.end();
+        }
+    }
+    return false;
+}
+
+std::string_view model_status_label(std::string_view status) {
+    if (status == scan::PARSE_STATUS_OK) {
+        return "Complete";
+    }
+    if (status == scan::PARSE_STATUS_INCOMPLETE) {
+        return "Incomplete";
+    }
+    if (status == scan::PARSE_STATUS_UNSUPPORTED_VERSION) {
+        return "Unsupported";
+    }
+    if (status == scan::PARSE_STATUS_FAILED) {
+        return "Failed";
+    }
+    return status;
+}
+
+std::string_view model_issue_label(std::string_view status) {
+    if (status == scan::PARSE_STATUS_INCOMPLETE) {
+        return "Flex data unavailable";
+    }
+    if (status == scan::PARSE_STATUS_UNSUPPORTED_VERSION) {
+        return "Unsupported MDL version";
+    }
+    if (status == scan::PARSE_STATUS_FAILED) {
+        return "Read failed";
+    }
+    return {};
+}
+
+std::string format_scanning_status(std::int64_t done, std::int64_t total) {
+    return "Scanning models\u2026 " + common::grouped(done) + " / " + common::grouped(total);
+}
+
+std::string_view scan_result_empty_text(bool has_run, std::int64_t models_found, std::int64_t unique_control_count) {
+    if (!has_run) {
+        return EMPTY_BEFORE_SCAN;
+    }
+    if (models_found == 0) {
+        return EMPTY_NO_MDL_FILES;
+    }
+    if (unique_control_count == 0) {
+        return EMPTY_NO_CONTROLS;
+    }
+    return {};
+}
+
+std::string format_model_read_issues_summary(std::int64_t incomplete, std::int64_t unsupported, std::int64_t failed) {
+    const std::int64_t total = incomplete + unsupported + failed;
+    if (total == 0) {
+        return {};
+    }
+    return std::to_string(total) + " model read " + (total == 1 ? "issue" : "issues");
+}
+
+bool is_single_model_result(const scan::ScanReport& report) { return report.models_found == 1; }
+
+std::vector<SummaryLine> build_scan_summary_lines(const scan::ScanReport& report, bool single_model) {
+    std::vector<SummaryLine> lines;
+    if (!single_model) {
+        const std::int64_t controls = report.unique_control_count();
+        lines.push_back({common::grouped(report.models_found) + (report.models_found == 1 ? " model" : " models") +
+                             " \u00b7 " + common::grouped(controls) +
+                             (controls == 1 ? " unique control" : " unique controls"),
+                         true});
+    }
+    if (report.master_summary) {
+        const scan::MasterSummary& summary = *report.master_summary;
+        lines.push_back({"Master check: " + common::grouped(summary.missing) + " Missing \u00b7 " +
+                             common::grouped(summary.case_only) + " Case mismatch \u00b7 " +
+                             common::grouped(summary.exact) + " Exact",
+                         false});
+    }
+    return lines;
+}
+
+std::vector<ColumnDefinition> control_table_columns(bool is_single_model, bool has_master) {
+    std::vector<ColumnDefinition> columns = {{"literal", "Control Name", 190, true},
+                                             {"control_type", "Type", 55, false}};
+    if (!is_single_model) {
+        columns.push_back({"occurrences", "Found In", 140, false});
+    }
+    if (has_master) {
+        columns.push_back({"match", "Master Result", 300, false});
+    }
+    return columns;
+}
+
+std::string format_found_in(std::int64_t occurrences, std::int64_t models_found) {
+    return common::grouped(occurrences) + " of " + common::grouped(models_found) + " models";
+}
+
+std::vector<ControlRow> build_control_rows(const scan::ScanReport& report) {
+    std::vector<ControlRow> rows;
+    rows.reserve(report.controls.size());
+    for (const scan::ControlEntry& entry : report.controls) {
+        ControlRow row;
+        row.literal = entry.literal;
+        row.control_type = entry.control_type;
+        row.occurrences = entry.occurrences;
+        row.match_label = match_label(entry.master_match);
+        row.model_paths = entry.model_paths;
+        for (const scan::MasterCandidate& candidate : entry.master_candidates) {
+            row.case_only_variants.push_back(candidate.variant);
+            row.case_only_group_paths.emplace_back(candidate.variant, candidate.group_paths);
+        }
+        if (entry.master_match == scan::MASTER_MATCH_EXACT) {
+            row.master_exact_group_paths = entry.master_group_paths;
+        }
+        row.folded_literal = common::to_lower(entry.literal);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::vector<ControlRow> filter_control_rows(const std::vector<ControlRow>& rows, std::string_view search_text,
+                                            bool show_bones, bool show_flexes, std::string_view master_filter,
+                                            const std::optional<fs::path>& restrict_to_model) {
+    const std::string needle = folded_needle(search_text);
+    const std::optional<std::string> scope =
+        restrict_to_model ? std::optional(restrict_to_model->string()) : std::nullopt;
+    std::vector<ControlRow> kept;
+    for (const ControlRow& row : rows) {
+        if ((row.control_type == scan::BONE_TYPE && !show_bones) ||
+            (row.control_type == scan::FLEX_TYPE && !show_flexes)) {
+            continue;
+        }
+        if (!row.match_label.empty() && !master_filter_allows(row.match_label, master_filter)) {
+            continue;
+        }
+        if (!needle.empty() && row.folded_literal.find(needle) == std::string::npos) {
+            continue;
+        }
+        if (scope && !std::binary_search(row.model_paths.begin(), row.model_paths.end(), std::string_view(*scope))) {
+            continue;
+        }
+        kept.push_back(row);
+    }
+    return kept;
+}
+
+std::vector<ControlRow> sort_control_rows(std::vector<ControlRow> rows, std::string_view column, bool reverse) {
+    if (column == "literal") {
+        return stable_sorted(std::move(rows), reverse,
+                             [](const ControlRow& a, const ControlRow& b) { return a.literal < b.literal; });
+    }
+    if (column == "control_type") {
+        return stable_sorted(std::move(rows), reverse,
+                             [](const ControlRow& a, const ControlRow& b) { return a.control_type < b.control_type; });
+    }
+    if (column == "occurrences") {
+        return stable_sorted(std::move(rows), reverse,
+                             [](const ControlRow& a, const ControlRow& b) { return a.occurrences < b.occurrences; });
+    }
+    if (column == "match") {
+        return stable_sorted(std::move(rows), reverse,
+                             [](const ControlRow& a, const ControlRow& b) { return a.match_label < b.match_label; });
+    }
+    return rows;
+}
+
+std::vector<ControlRow> default_sorted_control_rows(std::vector<ControlRow> rows) {
+    std::stable_sort(rows.begin(), rows.end(), [](const ControlRow& a, const ControlRow& b) {
+        if (a.occurrences != b.occurrences) {
+            return a.occurrences > b.occurrences;
+        }
+        if (a.literal != b.literal) {
+            return a.literal < b.literal;
+        }
+        return a.control_type < b.control_type;
+    });
+    return rows;
+}
+
+std::string rows_to_clipboard_literals(const std::vector<ControlRow>& rows) {
+    std::string out;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0) {
+            out += '\n';
+        }
+        out += rows[i].literal;
+    }
+    return out;
+}
+
+std::vector<ModelRow> build_model_rows(const scan::ScanReport& report) {
+    std::optional<fs::path> root;
+    std::error_code ec;
+    if (report.target && fs::is_directory(*report.target, ec)) {
+        root = *report.target;
+    }
+    std::vector<ModelRow> rows;
+    rows.reserve(report.models.size());
+    for (const scan::ScannedModel& model : report.models) {
+        ModelRow row;
+        row.path = model.path;
+        const std::optional<fs::path> relative = root ? below(model.path, *root) : std::nullopt;
+        row.relative_path = relative ? relative->string() : model.path.string();
+        row.version = model.mdl_version ? "v" + std::to_string(*model.mdl_version) : std::string(UNAVAILABLE);
+        const bool ok = model.status == scan::PARSE_STATUS_OK;
+        row.bone_count = plain_or_unavailable(ok || model.status == scan::PARSE_STATUS_INCOMPLETE, model.bone_count);
+        row.flex_count = plain_or_unavailable(ok, model.flex_ui_count);
+        row.control_count = plain_or_unavailable(ok, model.total_control_count);
+        row.issue_label = model_issue_label(model.status);
+        row.folded_relative_path = common::to_lower(row.relative_path);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+bool any_model_rows_have_issue(const std::vector<ModelRow>& rows) {
+    return std::any_of(rows.begin(), rows.end(), [](const ModelRow& row) { return !row.issue_label.empty(); });
+}
+
+std::vector<ModelRow> filter_model_rows(const std::vector<ModelRow>& rows, std::string_view search_text,
+                                        const std::optional<std::vector<fs::path>>& restrict_to_paths) {
+    const std::string needle = folded_needle(search_text);
+    std::vector<ModelRow> kept;
+    for (const ModelRow& row : rows) {
+        if (restrict_to_paths &&
+            std::find(restrict_to_paths->begin(), restrict_to_paths->end(), row.path) == restrict_to_paths->end()) {
+            continue;
+        }
+        if (!needle.empty() && row.folded_relative_path.find(needle) == std::string::npos) {
+            continue;
+        }
+        kept.push_back(row);
+    }
+    return kept;
+}
+
+std::vector<ModelRow> sort_model_rows(std::vector<ModelRow> rows, std::string_view column, bool reverse) {
+    std::string ModelRow::*field = nullptr;
+    if (column == "relative_path") {
+        field = &ModelRow::relative_path;
+    } else if (column == "version") {
+        field = &ModelRow::version;
+    } else if (column == "bone_count") {
+        field = &ModelRow::bone_count;
+    } else if (column == "flex_count") {
+        field = &ModelRow::flex_count;
+    } else if (column == "control_count") {
+        field = &ModelRow::control_count;
+    } else if (column == "issue_label") {
+        field = &ModelRow::issue_label;
+    } else {
+        return rows;
+    }
+    return stable_sorted(std::move(rows), reverse,
+                         [field](const ModelRow& a, const ModelRow& b) { return a.*field < b.*field; });
+}
+
+std::string format_controls_scope_header(std::string_view relative_path) {
+    return "Controls in " + std::string(relative_path);
+}
+
+std::string format_models_scope_header(std::string_view literal) {
+    return "Models containing \"" + std::string(literal) + "\"";
+}
+
+std::string_view controls_tab_label(bool has_model_scope) {
+    return has_model_scope ? CONTROLS_TAB_LABEL_MODEL_SCOPE : CONTROLS_TAB_LABEL_DEFAULT;
+}
+
+std::string_view models_tab_label(bool has_control_scope) {
+    return has_control_scope ? MODELS_TAB_LABEL_CONTROL_SCOPE : MODELS_TAB_LABEL_DEFAULT;
+}
+
+std::string format_controls_count_footer(std::int64_t shown, std::int64_t total, bool scoped) {
+    return common::grouped(shown) + " shown / " + common::grouped(total) +
+           (scoped ? " controls in this model" : " total controls");
+}
+
+std::string format_models_count_footer(std::int64_t shown, std::int64_t total, bool scoped) {
+    return common::grouped(shown) + " shown / " + common::grouped(total) +
+           (scoped ? " models containing this control" : " total models");
+}
+
+std::pair<int, int> control_details_dialog_size(std::int64_t model_count) {
+    const std::int64_t extra = std::max<std::int64_t>(0, model_count - CONTROL_DETAILS_BASE_MODELS);
+    const std::int64_t height =
+        std::min<std::int64_t>(CONTROL_DETAILS_MAX_HEIGHT, CONTROL_DETAILS_MIN_HEIGHT + extra * CONTROL_DETAILS_STEP);
+    return {CONTROL_DETAILS_MIN_WIDTH, static_cast<int>(height)};
+}
+
+std::vector<fs::path> models_containing_control(const scan::ScanReport& report, std::string_view literal,
+                                                std::string_view control_type) {
+    for (const scan::ControlEntry& entry : report.controls) {
+        if (entry.literal == literal && entry.control_type == control_type) {
+            std::vector<std::string_view> texts(entry.model_paths.begin(), entry.model_paths.end());
+            std::stable_sort(texts.begin(), texts.end());
+            return {texts.begin(), texts.end()};
+        }
+    }
+    return {};
+}
+
+std::vector<scan::ControlIdentity> controls_in_model(const scan::ScanReport& report, const fs::path& path) {
+    for (const scan::ScannedModel& model : report.models) {
+        if (model.path == path) {
+            return model.controls;
+        }
+    }
+    return {};
+}
+
+std::vector<std::string> format_single_model_summary(const scan::ScannedModel& model) {
+    std::vector<std::string> lines;
+    lines.push_back(model.path.filename().string());
+    lines.push_back(model.mdl_version ? "MDL v" + std::to_string(*model.mdl_version) : "MDL version unknown");
+    if (model.status == scan::PARSE_STATUS_OK) {
+        lines.push_back(std::to_string(model.bone_count) + " bones \u00b7 " + std::to_string(model.flex_ui_count) +
+                        " flex controls \u00b7 " + std::to_string(model.total_control_count) + " total controls");
+    } else if (model.status == scan::PARSE_STATUS_INCOMPLETE) {
+        lines.push_back(std::to_string(model.bone_count) + " bones \u00b7 flex controls unavailable");
+        lines.emplace_back("Flex data unavailable");
+    } else {
+        const std::string_view issue = model_issue_label(model.status);
+        lines.emplace_back(issue.empty() ? model_status_label(model.status) : issue);
+        if (!model.status_detail.empty()) {
+            lines.push_back(model.status_detail);
+        }
+    }
+    return lines;
+}
+
+std::vector<std::string> show_in_folder_command(const fs::path& path, common::Platform platform) {
+    if (platform == common::Platform::windows) {
+        return {"explorer", "/select," + path.string()};
+    }
+    const fs::path folder = path.parent_path();
+    return {"xdg-open", folder.empty() ? std::string(".") : folder.string()};
+}
+
+}  // namespace korvel::presentation
