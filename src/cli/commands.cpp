@@ -7,6 +7,8 @@ namespace korvel::cli {
 void register_commands(CLI::App& app, Commands& commands) {
     register_survey(app, commands);
     register_inspect(app, commands);
+    register_scan(app, commands);
+    register_audit(app, commands);
 }
 
 std::string one_line(std::string text) {

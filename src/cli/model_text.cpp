@@ -3,6 +3,8 @@
 #include "cli/model_json.h"
 #include "cli/relationships_json.h"
 #include "cli/relationships_text.h"
+#include "cli/surface_json.h"
+#include "cli/surface_text.h"
 #include "common/text_forms.h"
 #include "mdl/bone_flags.h"
 
@@ -18,6 +20,7 @@ InspectedModel inspect_model(const mdl::ModelFile& model) {
     inspected.bones = mdl::extract_bones(model);
     inspected.flexes = mdl::extract_flexes(model);
     inspected.relationships = mdl::extract_relationships(model);
+    inspected.surface_metadata = mdl::extract_surface_metadata(model);
     inspected.bone_context = mdl::build_bone_context(model);
     inspected.pose_to_bone = mdl::compare_model_space_with_pose_to_bone(model);
     inspected.hitbox_closure = mdl::diagnose_hitbox_flag_closure(inspected.bone_context);
@@ -32,6 +35,7 @@ Json inspected_json(const InspectedModel& inspected) {
     out.set("bones", to_json(inspected.bones));
     out.set("flexes", to_json(inspected.flexes));
     out.set("relationships", to_json(inspected.relationships));
+    out.set("surface_metadata", to_json(inspected.surface_metadata));
     out.set("bone_context", to_json(inspected.bone_context));
     out.set("pose_to_bone", to_json(inspected.pose_to_bone));
     out.set("hitbox_closure", to_json(inspected.hitbox_closure));
@@ -124,6 +128,7 @@ std::string inspected_text(const InspectedModel& inspected) {
     write_flexes(out, inspected.flexes);
     write_bone_tree(out, inspected.bone_context);
     write_relationships(out, inspected.relationships, inspected.bone_context);
+    write_surface_text(out, inspected.surface_metadata);
     write_diagnostics(out, inspected.pose_to_bone, inspected.hitbox_closure, inspected.attachment_closure,
                       inspected.bone_context);
     return out.str();

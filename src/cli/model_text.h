@@ -9,6 +9,7 @@
 #include "mdl/flexes.h"
 #include "mdl/model_file.h"
 #include "mdl/relationships.h"
+#include "mdl/surface_metadata.h"
 
 #include <string>
 
@@ -19,6 +20,7 @@ struct InspectedModel {
     mdl::BoneExtractionResult bones;
     mdl::FlexExtractionResult flexes;
     mdl::RelationshipsResult relationships;
+    mdl::SurfaceMetadataResult surface_metadata;
     mdl::BoneContextResult bone_context;
     mdl::PoseToBoneValidationResult pose_to_bone;
     mdl::ClosureDiagnosticResult hitbox_closure;

@@ -28,6 +28,16 @@ std::optional<std::uint8_t> ByteView::u8(std::int64_t offset) const {
     return static_cast<std::uint8_t>(bytes_[static_cast<std::size_t>(offset)]);
 }
 
+std::optional<std::int16_t> ByteView::i16(std::int64_t offset) const {
+    if (!contains(offset, 2)) {
+        return std::nullopt;
+    }
+    const auto at = static_cast<std::size_t>(offset);
+    const auto raw = static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes_[at]) |
+                                                 (static_cast<std::uint8_t>(bytes_[at + 1]) << 8));
+    return std::bit_cast<std::int16_t>(raw);
+}
+
 std::optional<std::uint32_t> ByteView::u32(std::int64_t offset) const {
     if (!contains(offset, 4)) {
         return std::nullopt;

@@ -35,6 +35,7 @@ public:
 
     // Field reads. A read that does not fit returns nothing.
     [[nodiscard]] std::optional<std::uint8_t> u8(std::int64_t offset) const;
+    [[nodiscard]] std::optional<std::int16_t> i16(std::int64_t offset) const;
     [[nodiscard]] std::optional<std::int32_t> i32(std::int64_t offset) const;
     [[nodiscard]] std::optional<std::uint32_t> u32(std::int64_t offset) const;
     [[nodiscard]] std::optional<float> f32(std::int64_t offset) const;

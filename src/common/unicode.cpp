@@ -131,11 +131,22 @@ std::string to_lower(std::string_view utf8) {
 }
 
 std::string to_upper(std::string_view utf8) {
+    if (is_ascii(utf8)) {
+        std::string result(utf8);
+        std::transform(result.begin(), result.end(), result.begin(), [](char c) {
+            return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        });
+        return result;
+    }
     auto text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
     text.toUpper(icu::Locale::getRoot());
     std::string result;
     text.toUTF8String(result);
     return result;
+}
+
+std::size_t code_point_count(std::string_view utf8) {
+    return to_code_points(utf8).size();
 }
 
 std::string strip_white_space(std::string_view utf8) {

@@ -2,6 +2,7 @@
 // The one place where Unicode rules live (ICU underneath): display decoding of
 // raw names, printability, case folding and lower-casing.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,9 @@ namespace korvel::common {
 
 // Full Unicode upper-casing, independent of locale.
 [[nodiscard]] std::string to_upper(std::string_view utf8);
+
+// The number of code points in well-formed UTF-8.
+[[nodiscard]] std::size_t code_point_count(std::string_view utf8);
 
 // The text without the white space (Unicode White_Space) at either end.
 [[nodiscard]] std::string strip_white_space(std::string_view utf8);

@@ -52,9 +52,14 @@ std::string InputFile::read(std::size_t count) {
 
 std::string InputFile::read_all(std::size_t expected) {
     std::string content = read(expected);
-    // The file may have grown since its size was taken.
-    for (std::string more = read(65536); !more.empty(); more = read(65536)) {
-        content += more;
+    // The file may have grown since its size was taken. The probe buffer is
+    // not zero-filled, so a file of the expected size costs one short read.
+    char more[4096];
+    for (std::size_t got = 0; (got = std::fread(more, 1, sizeof more, file_.get())) > 0;) {
+        content.append(more, got);
+    }
+    if (std::ferror(file_.get())) {
+        throw_errno(errno != 0 ? errno : EIO);
     }
     return content;
 }

@@ -19,61 +19,66 @@ bool has_reliable_name(const std::optional<std::string>& name, const std::vector
     });
 }
 
-BoneObservation observe_bone(const mdl::BoneRecord& bone) {
+// The observation records take over the readers' records, which are not
+// needed afterwards.
+BoneObservation observe_bone(mdl::BoneRecord&& bone) {
     BoneObservation observation;
     observation.index = bone.index;
-    observation.name = bone.name;
+    observation.name = std::move(bone.name);
     observation.parent_index = bone.parent_index;
-    observation.parent_name = bone.parent_name;
+    observation.parent_name = std::move(bone.parent_name);
     observation.is_procedural = bone.proctype_raw != 0;
     observation.proctype_symbol = std::string(mdl::proctype_name(bone.proctype_raw));
     observation.is_jiggle = observation.proctype_symbol == "JIGGLE";
     observation.flag_names = mdl::decode_flags(bone.flags_raw);
-    observation.anomalies = bone.anomalies;
+    observation.anomalies = std::move(bone.anomalies);
     observation.parent_index_valid = bone.parent_index_valid;
     observation.local_position = bone.local_position;
     observation.local_quaternion = bone.local_quaternion;
     return observation;
 }
 
-FlexUIControlObservation observe_ui_control(const mdl::FlexControllerUIRecord& entry) {
+FlexUIControlObservation observe_ui_control(mdl::FlexControllerUIRecord&& entry) {
     FlexUIControlObservation observation;
     observation.index = entry.index;
-    observation.name = entry.name;
+    observation.name = std::move(entry.name);
     observation.stereo = entry.stereo;
-    observation.remap_type_symbol = entry.remap_type_symbol;
+    observation.remap_type_symbol = std::move(entry.remap_type_symbol);
     observation.raw_remap_type = entry.raw_remap_type;
     observation.mono_controller_index = entry.mono_controller_index;
     observation.left_controller_index = entry.left_controller_index;
     observation.right_controller_index = entry.right_controller_index;
     observation.nway_value_controller_index = entry.nway_value_controller_index;
-    observation.anomalies = entry.anomalies;
+    observation.anomalies = std::move(entry.anomalies);
     return observation;
 }
 
-RawFlexControllerObservation observe_controller(const mdl::FlexControllerRecord& entry) {
-    return RawFlexControllerObservation{entry.index, entry.name, entry.type, entry.min, entry.max, entry.anomalies};
+RawFlexControllerObservation observe_controller(mdl::FlexControllerRecord&& entry) {
+    return RawFlexControllerObservation{entry.index, std::move(entry.name), std::move(entry.type),
+                                        entry.min,   entry.max,             std::move(entry.anomalies)};
 }
 
 // Adds the flex reader's findings to a report whose bones read cleanly.
-void add_flex_data(ModelReport& report, const mdl::FlexExtractionResult& flexes) {
+void add_flex_data(ModelReport& report, mdl::FlexExtractionResult&& flexes) {
     if (!flexes.ok()) {
         report.errors.push_back("flexes:" + flexes.status);
         return;
     }
     if (flexes.flexcontrollerui && flexes.flexcontrollerui->ok()) {
-        const auto& table = *flexes.flexcontrollerui;
+        auto& table = *flexes.flexcontrollerui;
         report.has_flexcontrollerui_table = table.declared_count.value_or(0) > 0;
-        for (const auto& entry : table.entries) {
-            report.flex_ui_controls.push_back(observe_ui_control(entry));
+        report.flex_ui_controls.reserve(table.entries.size());
+        for (auto& entry : table.entries) {
+            report.flex_ui_controls.push_back(observe_ui_control(std::move(entry)));
         }
     } else {
         report.errors.push_back("flexcontrollerui:" +
                                 (flexes.flexcontrollerui ? flexes.flexcontrollerui->status : std::string()));
     }
     if (flexes.flexcontrollers && flexes.flexcontrollers->ok()) {
-        for (const auto& entry : flexes.flexcontrollers->entries) {
-            report.raw_flex_controllers.push_back(observe_controller(entry));
+        report.raw_flex_controllers.reserve(flexes.flexcontrollers->entries.size());
+        for (auto& entry : flexes.flexcontrollers->entries) {
+            report.raw_flex_controllers.push_back(observe_controller(std::move(entry)));
         }
     } else {
         report.errors.push_back("flexcontrollers:" +
@@ -114,7 +119,7 @@ std::vector<std::string> ModelReport::audit_flex_literals() const {
 ModelReport build_model_report(const mdl::ModelFile& model) {
     ModelReport report;
     report.source_path = model.header.path;
-    const mdl::BoneExtractionResult bones = mdl::extract_bones(model);
+    mdl::BoneExtractionResult bones = mdl::extract_bones(model);
     report.model_name = bones.model_name;
     report.mdl_version = bones.version;
     if (!bones.ok()) {
@@ -126,8 +131,8 @@ ModelReport build_model_report(const mdl::ModelFile& model) {
         return report;
     }
     report.bones.reserve(bones.bones.size());
-    for (const auto& bone : bones.bones) {
-        report.bones.push_back(observe_bone(bone));
+    for (auto& bone : bones.bones) {
+        report.bones.push_back(observe_bone(std::move(bone)));
     }
     add_flex_data(report, mdl::extract_flexes(model));
     if (report.errors.empty()) {

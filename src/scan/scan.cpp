@@ -39,35 +39,44 @@ BoneHierarchy bone_hierarchy(const std::vector<BoneObservation>& bones) {
     return hierarchy;
 }
 
-// Named effective ancestors from the topmost down to the immediate parent;
-// the walk stops below the first bone without a name.
-std::vector<std::string_view> ancestor_names(const std::vector<BoneObservation>& bones,
-                                             const BoneHierarchy& hierarchy, std::size_t bone,
-                                             common::TextPool& texts) {
-    std::vector<std::string_view> names;
-    std::int64_t current = hierarchy.parents[bone];
-    for (std::size_t steps = 0; current != -1 && steps <= bones.size(); ++steps) {
-        const BoneObservation& ancestor = bones[static_cast<std::size_t>(current)];
-        if (!ancestor.name) {
-            break;
-        }
-        names.push_back(texts.intern(*ancestor.name));
-        current = hierarchy.parents[static_cast<std::size_t>(current)];
+// Each bone's name in the pool, or nothing for a bone without a name.
+std::vector<std::optional<std::string_view>> pooled_bone_names(const std::vector<BoneObservation>& bones,
+                                                               common::TextPool& texts) {
+    std::vector<std::optional<std::string_view>> names;
+    names.reserve(bones.size());
+    for (const auto& bone : bones) {
+        names.push_back(bone.name ? std::optional<std::string_view>(texts.intern(*bone.name)) : std::nullopt);
     }
-    std::reverse(names.begin(), names.end());
     return names;
 }
 
-std::vector<std::string_view> child_names(const std::vector<BoneObservation>& bones, const BoneHierarchy& hierarchy,
-                                          std::size_t bone, common::TextPool& texts) {
-    std::vector<std::string_view> names;
+// Named effective ancestors from the topmost down to the immediate parent;
+// the walk stops below the first bone without a name.
+std::vector<std::string_view> ancestor_names(const std::vector<std::optional<std::string_view>>& names,
+                                             const BoneHierarchy& hierarchy, std::size_t bone) {
+    std::vector<std::string_view> ancestors;
+    std::int64_t current = hierarchy.parents[bone];
+    for (std::size_t steps = 0; current != -1 && steps <= names.size(); ++steps) {
+        const auto& name = names[static_cast<std::size_t>(current)];
+        if (!name) {
+            break;
+        }
+        ancestors.push_back(*name);
+        current = hierarchy.parents[static_cast<std::size_t>(current)];
+    }
+    std::reverse(ancestors.begin(), ancestors.end());
+    return ancestors;
+}
+
+std::vector<std::string_view> child_names(const std::vector<std::optional<std::string_view>>& names,
+                                          const BoneHierarchy& hierarchy, std::size_t bone) {
+    std::vector<std::string_view> children;
     for (const std::int64_t child : hierarchy.children[bone]) {
-        const auto& name = bones[static_cast<std::size_t>(child)].name;
-        if (name) {
-            names.push_back(texts.intern(*name));
+        if (const auto& name = names[static_cast<std::size_t>(child)]) {
+            children.push_back(*name);
         }
     }
-    return names;
+    return children;
 }
 
 std::optional<std::string_view> interned(const std::optional<std::string>& text, common::TextPool& texts) {
@@ -80,22 +89,23 @@ std::optional<std::string_view> interned(const std::optional<std::string>& text,
 void add_bone_occurrences(const ModelReport& report, common::TextPool& texts,
                           std::vector<ControlOccurrence>& occurrences) {
     const BoneHierarchy hierarchy = bone_hierarchy(report.bones);
-    std::unordered_set<std::string_view> seen;
+    const auto names = pooled_bone_names(report.bones, texts);
+    std::unordered_set<const char*> seen;
     for (std::size_t i = 0; i < report.bones.size(); ++i) {
         const BoneObservation& bone = report.bones[i];
         if (!bone.has_usable_literal()) {
             continue;
         }
-        const std::string_view literal = texts.intern(*bone.name);
-        if (!seen.insert(literal).second) {
+        const std::string_view literal = *names[i];
+        if (!seen.insert(literal.data()).second) {
             continue;
         }
         ControlOccurrence occurrence;
         occurrence.literal = literal;
         occurrence.control_type = BONE_TYPE;
         occurrence.parent_bone = interned(bone.parent_name, texts);
-        occurrence.bone_ancestors = ancestor_names(report.bones, hierarchy, i, texts);
-        occurrence.direct_children = child_names(report.bones, hierarchy, i, texts);
+        occurrence.bone_ancestors = ancestor_names(names, hierarchy, i);
+        occurrence.direct_children = child_names(names, hierarchy, i);
         occurrences.push_back(std::move(occurrence));
     }
 }
@@ -115,13 +125,13 @@ void add_flex_occurrences(const ModelReport& report, common::TextPool& texts,
         }
         return controller_names[static_cast<std::size_t>(*index)];
     };
-    std::unordered_set<std::string_view> seen;
+    std::unordered_set<const char*> seen;
     for (const auto& control : report.flex_ui_controls) {
         if (!control.has_usable_literal()) {
             continue;
         }
         const std::string_view literal = texts.intern(*control.name);
-        if (!seen.insert(literal).second) {
+        if (!seen.insert(literal.data()).second) {
             continue;
         }
         ControlOccurrence occurrence;
@@ -193,6 +203,7 @@ ScanAggregator::ScanAggregator(std::shared_ptr<const MasterIndex> master_index)
 
 std::vector<ControlOccurrence> ScanAggregator::model_details(const ModelReport& report) {
     std::vector<ControlOccurrence> occurrences;
+    occurrences.reserve(report.bones.size() + (report.ok() ? report.flex_ui_controls.size() : 0));
     add_bone_occurrences(report, *texts_, occurrences);
     if (report.ok()) {
         add_flex_occurrences(report, *texts_, occurrences);
@@ -203,7 +214,7 @@ std::vector<ControlOccurrence> ScanAggregator::model_details(const ModelReport& 
 void ScanAggregator::ingest(const std::vector<ControlOccurrence>& occurrences, std::string_view path_text) {
     for (const auto& occurrence : occurrences) {
         auto& lookup = (occurrence.control_type == BONE_TYPE) ? bone_entries_ : flex_entries_;
-        const auto [position, created] = lookup.try_emplace(occurrence.literal, entries_.size());
+        const auto [position, created] = lookup.try_emplace(occurrence.literal.data(), entries_.size());
         if (created) {
             entries_.push_back(ControlEntry{occurrence.literal, occurrence.control_type, 0, {}, {}, {}, {}});
         }
@@ -260,6 +271,7 @@ ScanReport ScanAggregator::build_report(const std::optional<fs::path>& target,
             std::stable_sort(paths.begin(), paths.end());
         }
         paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+        paths.shrink_to_fit();
         if (master_index_) {
             classify(entry, *master_index_, *report.master_summary);
         }

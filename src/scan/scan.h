@@ -136,8 +136,10 @@ private:
     std::shared_ptr<const MasterIndex> master_index_;
     std::shared_ptr<common::TextPool> texts_;
     std::vector<ControlEntry> entries_;
-    std::unordered_map<std::string_view, std::size_t> bone_entries_;
-    std::unordered_map<std::string_view, std::size_t> flex_entries_;
+    // Entry positions by pooled literal: equal texts share one pooled copy,
+    // so its address identifies the literal.
+    std::unordered_map<const char*, std::size_t> bone_entries_;
+    std::unordered_map<const char*, std::size_t> flex_entries_;
     std::vector<ScannedModel> models_;
     std::vector<std::pair<std::filesystem::path, std::string>> unsupported_;
     std::vector<std::pair<std::filesystem::path, std::string>> failed_;

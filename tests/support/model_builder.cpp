@@ -37,6 +37,12 @@ void ByteImage::put_i32(std::int64_t offset, std::int32_t value) {
     }
 }
 
+void ByteImage::put_i16(std::int64_t offset, std::int16_t value) {
+    const auto raw = std::bit_cast<std::uint16_t>(value);
+    put_u8(offset, static_cast<std::uint8_t>(raw & 0xFF));
+    put_u8(offset + 1, static_cast<std::uint8_t>(raw >> 8));
+}
+
 void ByteImage::put_u8(std::int64_t offset, std::uint8_t value) {
     if (offset < 0) {
         throw std::out_of_range("ByteImage write before start");
@@ -241,6 +247,92 @@ std::int64_t add_ik_chains(ByteImage& image, const std::vector<IKChainSpec>& cha
         }
     }
     return table;
+}
+
+std::int64_t add_textures(ByteImage& image, const std::vector<TextureSpec>& textures) {
+    constexpr std::int64_t stride = 64;
+    const std::int64_t table = image.reserve(stride * static_cast<std::int64_t>(textures.size()));
+    image.put_i32(hdr::NUMTEXTURES, static_cast<std::int32_t>(textures.size()));
+    image.put_i32(hdr::TEXTUREINDEX, static_cast<std::int32_t>(table));
+    for (std::size_t i = 0; i < textures.size(); ++i) {
+        const std::int64_t t = table + stride * static_cast<std::int64_t>(i);
+        put_name(image, t, t, textures[i].name, textures[i].raw_name_offset);
+    }
+    return table;
+}
+
+std::int64_t add_search_paths(ByteImage& image, const std::vector<SearchPathSpec>& paths) {
+    const std::int64_t table = image.reserve(4 * static_cast<std::int64_t>(paths.size()));
+    image.put_i32(hdr::NUMCDTEXTURES, static_cast<std::int32_t>(paths.size()));
+    image.put_i32(hdr::CDTEXTUREINDEX, static_cast<std::int32_t>(table));
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        put_name(image, table + 4 * static_cast<std::int64_t>(i), 0, paths[i].text, paths[i].raw_offset);
+    }
+    return table;
+}
+
+std::int64_t add_skin_table(ByteImage& image, const SkinTableSpec& skins) {
+    const std::int64_t table = image.reserve(2 * static_cast<std::int64_t>(skins.entries.size()));
+    image.put_i32(hdr::NUMSKINREF, skins.num_skin_ref);
+    image.put_i32(hdr::NUMSKINFAMILIES, skins.num_skin_families);
+    image.put_i32(hdr::SKININDEX, static_cast<std::int32_t>(table));
+    for (std::size_t i = 0; i < skins.entries.size(); ++i) {
+        image.put_i16(table + 2 * static_cast<std::int64_t>(i), skins.entries[i]);
+    }
+    return table;
+}
+
+namespace {
+
+constexpr std::int64_t BODYPART_STRIDE = 16;
+constexpr std::int64_t MODEL_STRIDE = 148;
+constexpr std::int64_t MESH_STRIDE = 116;
+
+void put_meshes(ByteImage& image, std::int64_t q, const BodypartModelSpec& model) {
+    const std::int64_t meshes = image.reserve(MESH_STRIDE * static_cast<std::int64_t>(model.meshes.size()));
+    image.put_i32(q + 72, model.raw_num_meshes.value_or(static_cast<std::int32_t>(model.meshes.size())));
+    image.put_i32(q + 76, model.raw_mesh_index.value_or(static_cast<std::int32_t>(meshes - q)));
+    for (std::size_t k = 0; k < model.meshes.size(); ++k) {
+        const std::int64_t r = meshes + MESH_STRIDE * static_cast<std::int64_t>(k);
+        image.put_i32(r, model.meshes[k].material);
+        image.put_i32(r + 8, model.meshes[k].num_vertices);
+        image.put_i32(r + 12, model.meshes[k].vertex_offset);
+    }
+}
+
+void put_models(ByteImage& image, std::int64_t p, const BodypartSpec& bodypart) {
+    const std::int64_t models = image.reserve(MODEL_STRIDE * static_cast<std::int64_t>(bodypart.models.size()));
+    image.put_i32(p + 4, bodypart.raw_num_models.value_or(static_cast<std::int32_t>(bodypart.models.size())));
+    image.put_i32(p + 12, bodypart.raw_model_index.value_or(static_cast<std::int32_t>(models - p)));
+    for (std::size_t m = 0; m < bodypart.models.size(); ++m) {
+        const BodypartModelSpec& model = bodypart.models[m];
+        const std::int64_t q = models + MODEL_STRIDE * static_cast<std::int64_t>(m);
+        image.put_bytes(q, model.name.substr(0, 64));
+        image.put_i32(q + 80, model.num_vertices);
+        image.put_i32(q + 84, model.vertex_index);
+        put_meshes(image, q, model);
+    }
+}
+
+}  // namespace
+
+std::int64_t add_bodyparts(ByteImage& image, const std::vector<BodypartSpec>& bodyparts) {
+    const std::int64_t table = image.reserve(BODYPART_STRIDE * static_cast<std::int64_t>(bodyparts.size()));
+    image.put_i32(hdr::NUMBODYPARTS, static_cast<std::int32_t>(bodyparts.size()));
+    image.put_i32(hdr::BODYPARTINDEX, static_cast<std::int32_t>(table));
+    for (std::size_t b = 0; b < bodyparts.size(); ++b) {
+        const std::int64_t p = table + BODYPART_STRIDE * static_cast<std::int64_t>(b);
+        put_name(image, p, p, bodyparts[b].name, bodyparts[b].raw_name_offset);
+        put_models(image, p, bodyparts[b]);
+    }
+    return table;
+}
+
+void overwrite_i32(std::string& bytes, std::int64_t offset, std::int32_t value) {
+    const auto raw = std::bit_cast<std::uint32_t>(value);
+    for (std::int64_t i = 0; i < 4; ++i) {
+        bytes.at(static_cast<std::size_t>(offset + i)) = static_cast<char>(raw >> (8 * i));
+    }
 }
 
 std::string build_model(const ModelSpec& spec, TableOffsets* offsets) {

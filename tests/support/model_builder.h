@@ -62,6 +62,7 @@ public:
     std::int64_t append_cstring(std::string_view text);
 
     void put_i32(std::int64_t offset, std::int32_t value);
+    void put_i16(std::int64_t offset, std::int16_t value);
     void put_u8(std::int64_t offset, std::uint8_t value);
     void put_f32(std::int64_t offset, float value);
     void put_bytes(std::int64_t offset, std::string_view bytes);
@@ -159,6 +160,50 @@ struct IKChainSpec {
     std::optional<std::int32_t> raw_index;
 };
 
+struct TextureSpec {
+    std::string name;
+    // When set, sznameindex is written as this raw value instead of a pooled name.
+    std::optional<std::int32_t> raw_name_offset = std::nullopt;
+};
+
+// A texture search path; its offset is measured from the file start.
+struct SearchPathSpec {
+    std::string text;
+    std::optional<std::int32_t> raw_offset = std::nullopt;
+};
+
+struct SkinTableSpec {
+    std::int32_t num_skin_ref = 0;
+    std::int32_t num_skin_families = 0;
+    // Family by family; may hold fewer or more entries than the counts say.
+    std::vector<std::int16_t> entries;
+};
+
+struct MeshSpec {
+    std::int32_t material = 0;
+    std::int32_t num_vertices = 0;
+    std::int32_t vertex_offset = 0;
+};
+
+// One model of a bodypart (mstudiomodel_t).
+struct BodypartModelSpec {
+    // Written into the 64-byte name field as is, NUL-padded.
+    std::string name;
+    std::int32_t num_vertices = 0;
+    std::int32_t vertex_index = 0;
+    std::vector<MeshSpec> meshes;
+    std::optional<std::int32_t> raw_num_meshes;
+    std::optional<std::int32_t> raw_mesh_index;
+};
+
+struct BodypartSpec {
+    std::string name;
+    std::vector<BodypartModelSpec> models;
+    std::optional<std::int32_t> raw_name_offset;
+    std::optional<std::int32_t> raw_num_models;
+    std::optional<std::int32_t> raw_model_index;
+};
+
 // Where build_model placed each table, for tests that corrupt it afterwards.
 struct TableOffsets {
     std::int64_t bones = 0;
@@ -194,6 +239,19 @@ void add_flexes(ByteImage& image, const ModelSpec& spec, TableOffsets& offsets);
 std::int64_t add_attachments(ByteImage& image, const std::vector<AttachmentSpec>& attachments);
 std::int64_t add_hitbox_sets(ByteImage& image, const std::vector<HitboxSetSpec>& sets);
 std::int64_t add_ik_chains(ByteImage& image, const std::vector<IKChainSpec>& chains);
+
+// Appends the texture table and writes numtextures/textureindex; returns its offset.
+std::int64_t add_textures(ByteImage& image, const std::vector<TextureSpec>& textures);
+// Appends the search path offset array and writes numcdtextures/cdtextureindex.
+std::int64_t add_search_paths(ByteImage& image, const std::vector<SearchPathSpec>& paths);
+// Appends the skin table and writes numskinref/numskinfamilies/skinindex.
+std::int64_t add_skin_table(ByteImage& image, const SkinTableSpec& skins);
+// Appends the bodypart table, each bodypart's models after it and each
+// model's meshes after those; writes numbodyparts/bodypartindex.
+std::int64_t add_bodyparts(ByteImage& image, const std::vector<BodypartSpec>& bodyparts);
+
+// Overwrites a 32-bit field of finished bytes, for damage done after finish().
+void overwrite_i32(std::string& bytes, std::int64_t offset, std::int32_t value);
 
 // The whole file for a spec: header, bones, flex tables, then the names.
 [[nodiscard]] std::string build_model(const ModelSpec& spec, TableOffsets* offsets = nullptr);

@@ -1,0 +1,178 @@
+// Scan throughput beside its floor: the time to read every model file of a
+// tree once, measured in the same run on the same warm files.
+//
+//   korvel_scan_bench --models N [--keep DIR]     a generated tree of N models
+//   korvel_scan_bench --dir FOLDER [--master FILE]
+//
+// Reports models per second, peak memory and the ratio of scan time to the
+// read-once floor (best of --repeat runs each, by wall clock and by
+// processor time).
+
+#include "model_tree.h"
+
+#include "mdl/file_access.h"
+#include "mdl/header.h"
+#include "scan/scan.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Options {
+    std::int64_t models = 0;
+    std::optional<fs::path> dir;
+    std::optional<fs::path> master;
+    std::optional<fs::path> keep;
+    int repeat = 3;
+    bool no_master = false;
+};
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Processor time of the whole process: on a machine shared with other work
+// it shows the cost of a run better than the wall clock does.
+struct Timing {
+    double wall = 1e300;
+    double cpu = 1e300;
+};
+
+template <typename Work>
+void time_best(Timing& best, Work&& work) {
+    const auto wall_start = Clock::now();
+    const std::clock_t cpu_start = std::clock();
+    work();
+    best.cpu = std::min(best.cpu, static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC);
+    best.wall = std::min(best.wall, seconds_since(wall_start));
+}
+
+double peak_rss_mib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// Discovers the files as the scan does and reads each one whole, once.
+std::int64_t read_every_file_once(const fs::path& root) {
+    std::int64_t bytes = 0;
+    for (const auto& path : korvel::scan::discover_mdl_targets(root)) {
+        try {
+            korvel::mdl::InputFile file(path);
+            bytes += static_cast<std::int64_t>(
+                file.read_all(static_cast<std::size_t>(korvel::mdl::regular_file_size(path))).size());
+        } catch (const std::system_error&) {
+        }
+    }
+    return bytes;
+}
+
+std::optional<Options> parse(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (arg == "--models" && has_value) {
+            options.models = std::atoll(argv[++i]);
+        } else if (arg == "--dir" && has_value) {
+            options.dir = argv[++i];
+        } else if (arg == "--master" && has_value) {
+            options.master = argv[++i];
+        } else if (arg == "--keep" && has_value) {
+            options.keep = argv[++i];
+        } else if (arg == "--repeat" && has_value) {
+            options.repeat = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--no-master") {
+            options.no_master = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (options.models <= 0 && !options.dir) {
+        return std::nullopt;
+    }
+    return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto parsed = parse(argc, argv);
+    if (!parsed) {
+        std::cerr << "usage: korvel_scan_bench (--models N [--keep DIR] | --dir FOLDER [--master FILE]) "
+                     "[--repeat R] [--no-master]\n";
+        return 2;
+    }
+    const Options& options = *parsed;
+    fs::path root;
+    std::optional<fs::path> master = options.master;
+    bool remove_after = false;
+    if (options.dir) {
+        root = *options.dir;
+    } else {
+        root = options.keep ? *options.keep : fs::temp_directory_path() / ("korvel-scan-bench-" + std::to_string(options.models));
+        remove_after = !options.keep;
+        const auto start = Clock::now();
+        const auto tree = korvel::bench::generate_model_tree(root, options.models);
+        std::printf("generated %lld models (%lld broken, %lld unsupported), %.1f MiB in %.1f s\n",
+                    static_cast<long long>(tree.files), static_cast<long long>(tree.broken),
+                    static_cast<long long>(tree.unsupported), static_cast<double>(tree.bytes) / 1048576.0,
+                    seconds_since(start));
+        master = root / "master.txt";
+    }
+    if (options.no_master) {
+        master.reset();
+    }
+
+    (void)read_every_file_once(root);  // warm the page cache
+    Timing floor;
+    Timing scan;
+    std::int64_t bytes = 0;
+    korvel::scan::ScanReport report;
+    const double rss_before = peak_rss_mib();
+    for (int run = 0; run < options.repeat; ++run) {
+        time_best(floor, [&] { bytes = read_every_file_once(root); });
+        report = korvel::scan::ScanReport{};
+        time_best(scan, [&] { report = korvel::scan::run_model_scan(root, master); });
+    }
+    std::int64_t occurrences = 0;
+    for (const auto& model : report.models) {
+        occurrences += model.total_control_count;
+    }
+    const double peak = peak_rss_mib();
+    const auto models = static_cast<double>(report.models_found);
+    std::printf("tree: %s\n", root.string().c_str());
+    std::printf("models: %lld (ok %lld, incomplete %lld, unsupported %lld, failed %lld), %.1f MiB\n",
+                static_cast<long long>(report.models_found), static_cast<long long>(report.models_complete),
+                static_cast<long long>(report.models_incomplete), static_cast<long long>(report.models_unsupported),
+                static_cast<long long>(report.models_failed), static_cast<double>(bytes) / 1048576.0);
+    std::printf("distinct controls: %lld, occurrences: %lld, master: %s\n",
+                static_cast<long long>(report.unique_control_count()), static_cast<long long>(occurrences),
+                master ? master->string().c_str() : "none");
+    std::printf("read-once floor: %.3f s wall, %.3f s cpu (%.0f models/s)\n", floor.wall, floor.cpu,
+                models / floor.wall);
+    std::printf("scan:            %.3f s wall, %.3f s cpu (%.0f models/s)\n", scan.wall, scan.cpu,
+                models / scan.wall);
+    std::printf("scan / floor:    %.2f wall, %.2f cpu\n", scan.wall / floor.wall, scan.cpu / floor.cpu);
+    std::printf("peak memory:     %.1f MiB (%.1f MiB before scanning; %.0f bytes per occurrence)\n", peak,
+                rss_before,
+                occurrences > 0 ? (peak - rss_before) * 1048576.0 / static_cast<double>(occurrences) : 0.0);
+    if (remove_after) {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    return 0;
+}

@@ -1,0 +1,55 @@
+#include "cli/commands.h"
+#include "scan/audit.h"
+
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+namespace korvel::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct AuditOptions {
+    std::string master;
+    std::string target;
+    bool case_only = false;
+    std::string tsv_dir;
+};
+
+int run_audit(const AuditOptions& options) {
+    const scan::AuditReport report = scan::run_master_audit(options.master, options.target);
+    std::cout << scan::format_audit_report(report, options.case_only) << '\n';
+    if (!options.tsv_dir.empty()) {
+        const fs::path dir(options.tsv_dir);
+        fs::create_directories(dir);
+        scan::write_misses_tsv(report, dir / "misses.tsv");
+        scan::write_case_only_tsv(report, dir / "case_only.tsv");
+        scan::write_failed_models_tsv(report, dir / "failed_models.tsv");
+        scan::write_model_stats_tsv(report, dir / "model_stats.tsv");
+    }
+    return 0;
+}
+
+}  // namespace
+
+void register_audit(CLI::App& app, Commands& commands) {
+    auto options = std::make_shared<AuditOptions>();
+    CLI::App* sub = app.add_subcommand("audit", "The Master audit report and its TSV files");
+    sub->add_option("--master", options->master, "Animation Groups Master")->required();
+    sub->add_option("TARGET", options->target, "Model file or folder")->required();
+    sub->add_flag("--case-only", options->case_only, "List the case-only Master variants");
+    sub->add_option("--tsv-dir", options->tsv_dir, "Folder to write the four TSV files into");
+    sub->callback([&commands, options] {
+        commands.selected = [options] {
+            try {
+                return run_audit(*options);
+            } catch (...) {
+                return fail_scan_setup(options->master);
+            }
+        };
+    });
+}
+
+}  // namespace korvel::cli

@@ -1,0 +1,25 @@
+#include "compare/diff_report.h"
+
+#include <algorithm>
+
+namespace korvel::compare {
+
+bool DiffReport::any_comparable_section_has_changes() const {
+    return std::any_of(sections.begin(), sections.end(),
+                       [](const auto& entry) { return entry.second.comparable() && entry.second.has_changes(); });
+}
+
+bool DiffReport::all_sections_comparable() const {
+    return std::all_of(sections.begin(), sections.end(), [](const auto& entry) { return entry.second.comparable(); });
+}
+
+const SectionDiff* DiffReport::section(std::string_view key) const {
+    for (const auto& [section_key, diff] : sections) {
+        if (section_key == key) {
+            return &diff;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace korvel::compare

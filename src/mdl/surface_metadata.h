@@ -1,0 +1,111 @@
+#pragma once
+// What a model is drawn from: bodyparts (bodygroups) with their models and
+// meshes, the texture names and search paths, and the skin-family remap
+// table through which each mesh's material resolves to a texture name.
+// Version 49 only. The names stay exactly as stored.
+
+#include "mdl/model_file.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvel::mdl {
+
+inline constexpr std::string_view STATUS_TABLE_OUT_OF_BOUNDS = "surface_table_out_of_bounds";
+
+inline constexpr std::string_view ANOMALY_MODEL_OUT_OF_BOUNDS = "model_out_of_bounds";
+inline constexpr std::string_view ANOMALY_MESH_OUT_OF_BOUNDS = "mesh_out_of_bounds";
+inline constexpr std::string_view ANOMALY_MATERIAL_INDEX_OUT_OF_RANGE = "material_index_out_of_range";
+inline constexpr std::string_view ANOMALY_CDTEXTURE_ARRAY_OUT_OF_BOUNDS = "cdtexture_array_out_of_bounds";
+inline constexpr std::string_view ANOMALY_SKIN_TABLE_OUT_OF_BOUNDS = "skin_table_out_of_bounds";
+inline constexpr std::string_view ANOMALY_VERTEXINDEX_NOT_MULTIPLE_OF_48 = "vertexindex_not_multiple_of_48";
+
+inline constexpr std::int64_t SURFACE_HEADER_REGION = 240;
+inline constexpr std::int64_t TEXTURE_STRIDE = 64;
+inline constexpr std::int64_t BODYPART_STRIDE = 16;
+inline constexpr std::int64_t MODEL_STRIDE = 148;
+inline constexpr std::int64_t MODEL_READ_SIZE = 88;
+inline constexpr std::int64_t MESH_STRIDE = 116;
+inline constexpr std::int64_t MESH_READ_SIZE = 16;
+inline constexpr std::int64_t VERTEX_SIZE = 48;
+
+// Nested models and meshes are counted per bodypart and per model, so a
+// damaged file can declare far more of them than it could hold. Compiled
+// models stay far below this many nested entries (records and skip anomalies
+// together); past it the extraction stops instead of exhausting memory.
+inline constexpr std::int64_t MAX_NESTED_SURFACE_ENTRIES = 200000;
+
+struct TextureRecord {
+    std::int64_t index = 0;
+    std::string raw_name;
+    std::optional<std::string> name;
+    std::vector<std::string> anomalies;
+};
+
+struct MeshRecord {
+    std::int64_t bodypart_index = 0;
+    std::int64_t model_index = 0;
+    std::int64_t mesh_index = 0;
+    std::int32_t material_raw_index = 0;
+    std::int32_t num_vertices = 0;
+    std::int32_t vertex_offset = 0;
+    std::int64_t global_vertex_base = 0;
+    std::optional<std::string> default_skin_material_name;
+    std::vector<std::string> anomalies;
+};
+
+struct ModelRecord {
+    std::int64_t bodypart_index = 0;
+    std::int64_t model_index = 0;
+    std::string raw_name;
+    std::optional<std::string> name;
+    std::int32_t num_meshes = 0;
+    std::int32_t num_vertices_declared = 0;
+    std::int32_t vertex_index = 0;
+    std::vector<MeshRecord> meshes;
+    std::vector<std::string> anomalies;
+};
+
+struct BodypartRecord {
+    std::int64_t bodypart_index = 0;
+    std::string raw_name;
+    std::optional<std::string> name;
+    std::int32_t num_models = 0;
+    std::vector<ModelRecord> models;
+    std::vector<std::string> anomalies;
+};
+
+struct SurfaceMetadataResult {
+    std::filesystem::path path;
+    std::string status;
+    std::string message;
+    std::optional<std::string> model_name;
+    std::optional<std::int32_t> version;
+    std::vector<BodypartRecord> bodyparts;
+    std::vector<TextureRecord> textures;
+    std::vector<std::string> texture_search_paths;
+    std::int64_t num_skin_ref = 0;
+    std::int64_t num_skin_families = 0;
+    std::vector<std::int16_t> skin_table;
+    std::vector<std::string> anomalies;
+
+    [[nodiscard]] bool ok() const { return status == STATUS_OK; }
+};
+
+// Reads the surface metadata from the model's bytes. Bounds use the number
+// of bytes held. Never throws for malformed data.
+[[nodiscard]] SurfaceMetadataResult extract_surface_metadata(const ModelFile& model);
+[[nodiscard]] SurfaceMetadataResult extract_surface_metadata(const std::filesystem::path& path);
+
+// The texture name that a mesh's raw `material` maps to in a skin family, or
+// nothing when any step of the remap leaves the tables or the texture has no
+// name.
+[[nodiscard]] std::optional<std::string> resolve_material_name(const SurfaceMetadataResult& result,
+                                                               std::int64_t material_raw_index,
+                                                               std::int64_t skin_family = 0);
+
+}  // namespace korvel::mdl

@@ -1,0 +1,115 @@
+#include "support/model_builder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace korvel {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+CliRun run_cli(const testing::TempDir& dir, const std::string& arguments) {
+    const fs::path out = dir.path() / "stdout";
+    const fs::path err = dir.path() / "stderr";
+    const std::string command =
+        std::string(KORVEL_CLI_PATH) + " " + arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
+    const int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+}
+
+std::string quoted(const fs::path& path) {
+    return "'" + path.string() + "'";
+}
+
+TEST(ScanCommand, JsonReportWithMaster) {
+    const testing::TempDir dir;
+    testing::ModelSpec spec;
+    spec.bones.resize(2);
+    spec.bones[0].name = "root";
+    spec.bones[1].name = "Jaw";
+    spec.bones[1].parent = 0;
+    (void)dir.file("models/a.mdl", testing::build_model(spec));
+    (void)dir.file("models/sub/b.mdl", "broken");
+    const auto master = dir.file("master.txt", "r { Face { control jaw } control root }");
+    const CliRun run = run_cli(dir, "scan " + quoted(dir.path() / "models") + " --master " + quoted(master) + " --json");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_THAT(run.out, HasSubstr("  \"models_found\": 2,\n"));
+    EXPECT_THAT(run.out, HasSubstr("\"failed_models\": [\n    [\n      \"" + (dir.path() / "models/sub/b.mdl").string() +
+                                   "\",\n      \"bones: File is only 6 bytes; the verified header region needs 80\"\n"));
+    EXPECT_THAT(run.out, HasSubstr("\"master_match\": \"CASE_ONLY\",\n      \"master_candidates\": [\n        {\n"
+                                   "          \"variant\": \"jaw\",\n          \"group_paths\": [\n"));
+    EXPECT_THAT(run.out, HasSubstr("\"controls\": [\n        [\n          \"Jaw\",\n          \"Bone\"\n        ],"));
+    EXPECT_THAT(run.out, HasSubstr("\"bone_ancestors\": [\n            \"root\"\n          ],"));
+    EXPECT_THAT(run.out, HasSubstr("\"master_summary\": {\n    \"total_unique_controls\": 2,\n    \"exact\": 1,\n"
+                                   "    \"case_only\": 1,\n    \"missing\": 0\n  }\n}\n"));
+
+    const CliRun plain = run_cli(dir, "scan " + quoted(dir.path() / "models") + " --no-subfolders --json");
+    ASSERT_EQ(plain.status, 0);
+    EXPECT_THAT(plain.out, HasSubstr("\"models_found\": 1,"));
+    EXPECT_THAT(plain.out, HasSubstr("\"master_summary\": null\n}\n"));
+}
+
+TEST(ScanCommand, SetUpErrorsAreOneLineWithExitStatusTwo) {
+    const testing::TempDir dir;
+    const auto broken = dir.file("broken.txt", "root {\n {");
+    const struct {
+        std::string arguments;
+        std::string message;
+    } cases[] = {
+        {"scan " + quoted(dir.path() / "nothing"), (dir.path() / "nothing").string() + " is not a file or directory"},
+        {"scan " + quoted(dir.path()) + " --master " + quoted(broken),
+         broken.string() + ": line 2: expected a key, found '{'"},
+        {"scan " + quoted(dir.path()) + " --master " + quoted(dir.path() / "none.txt"),
+         (dir.path() / "none.txt").string() + ": No such file or directory"},
+        {"audit --master " + quoted(broken) + " " + quoted(dir.path()),
+         broken.string() + ": line 2: expected a key, found '{'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const CliRun run = run_cli(dir, c.arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "korvel-cli: " + c.message + "\n");
+    }
+}
+
+TEST(AuditCommand, ReportAndTsvFiles) {
+    const testing::TempDir dir;
+    testing::ModelSpec spec;
+    spec.bones.resize(1);
+    spec.bones[0].name = "Root";
+    (void)dir.file("models/a.mdl", testing::build_model(spec));
+    const auto master = dir.file("master.txt", "r { control root }");
+    const CliRun run = run_cli(dir, "audit --master " + quoted(master) + " " + quoted(dir.path() / "models") +
+                                     " --case-only --tsv-dir " + quoted(dir.path() / "tsv"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("Unclassified controls: 1 unique\n"));
+    EXPECT_THAT(run.out, HasSubstr("\n  'Root' (Bone) ~ root\n"));
+    EXPECT_EQ(slurp(dir.path() / "tsv/misses.tsv"), "literal\ttype\toccurrences\r\nRoot\tBone\t1\r\n");
+    for (const char* name : {"case_only.tsv", "failed_models.tsv", "model_stats.tsv"}) {
+        EXPECT_TRUE(fs::exists(dir.path() / "tsv" / name)) << name;
+    }
+}
+
+}  // namespace
+}  // namespace korvel
