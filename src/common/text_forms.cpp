@@ -316,14 +316,6 @@ std::string identity_display(const Value& identity) {
 
 namespace korvel::common {
 
-namespace {
-
-std::size_t code_point_count(std::string_view utf8) {
-    return to_code_points(utf8).size();
-}
-
-}  // namespace
-
 std::string pad_right(std::string_view utf8, std::size_t width) {
     const std::size_t length = code_point_count(utf8);
     std::string out(utf8);
