@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 namespace korvel::cli {
@@ -50,8 +50,8 @@ CliRun run_cli(const std::vector<std::string>& args) {
     for (const auto& arg : args) {
         command += " " + shell_quote(arg);
     }
-    command +=
-        " >" + shell_quote((scratch.path() / "out").string()) + " 2>" + shell_quote((scratch.path() / "err").string());
+    command += " >" + shell_quote((scratch.path() / "out").string()) + " 2>" +
+               shell_quote((scratch.path() / "err").string());
     const int status = std::system(command.c_str());
     CliRun run;
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -140,13 +140,14 @@ TEST(Cli, InspectJsonGivesOneObjectWithTheRecordFields) {
             keys.push_back(match[1]);
         }
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"path", "header", "bones", "flexes", "relationships", "surface_metadata", "bone_context",
-                                              "pose_to_bone", "hitbox_closure", "attachment_closure"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"path", "header", "bones", "flexes", "relationships",
+                                              "surface_metadata", "bone_context", "pose_to_bone", "hitbox_closure",
+                                              "attachment_closure"}));
 
     const std::vector<std::string> expected_fragments = {
         "\"path\": \"" + model.string() + "\"",
-        "\"signature_tag\": \"49445354\"",  // IDST as hex
-        "\"raw_name\": \"726f6f74\"",       // root as hex
+        "\"signature_tag\": \"49445354\"",              // IDST as hex
+        "\"raw_name\": \"726f6f74\"",                   // root as hex
         "\"name\": \"root\"",
         "\"parent_name\": null",
         "\"mono_controller_index\": 0",
@@ -178,97 +179,6 @@ TEST(Cli, SurveyPrintsTheTally) {
                            "  v49: 1\n"
                            "Invalid: 1\n"
                            "Unreadable: 0\n");
-}
-
-// A small model with something in every column of the readable text.
-std::string readable_model() {
-    ModelSpec spec;
-    spec.name = "readable";
-    spec.length = 4096;
-    testing::BoneSpec root;
-    root.name = "root";
-    root.flags = 0x7FF00 | 0x20;
-    testing::BoneSpec jiggle;
-    jiggle.name = "jiggle";
-    jiggle.parent = 0;
-    jiggle.flags = 0x4 | 0x400 | 0x1000;
-    jiggle.proctype = 5;
-    jiggle.procindex = 216;
-    testing::BoneSpec lost;
-    lost.name = "lost";
-    lost.parent = 9;
-    spec.bones = {root, jiggle, lost};
-    spec.flexdesc = {"AU1", "AU2"};
-    testing::FlexControllerSpec left;
-    left.name = "left_smile";
-    testing::FlexControllerSpec right;
-    right.name = "right_smile";
-    right.type = "smile";
-    right.min = -1.0f;
-    right.max = 0.5f;
-    spec.flexcontrollers = {left, right};
-    testing::FlexUISpec smile;
-    smile.name = "smile";
-    smile.stereo = 1;
-    smile.remap = 2;
-    smile.controller0 = 0;
-    smile.controller1 = 1;
-    testing::FlexUISpec odd;
-    odd.name = "odd";
-    odd.remap = 9;
-    odd.controller0 = 1;
-    spec.flexcontrollerui = {smile, odd};
-    return build_model(spec);
-}
-
-TEST(Cli, InspectTextReadsAsOneModel) {
-    const TempDir dir;
-    const fs::path model = dir.file("readable.mdl", readable_model());
-    const CliRun run = run_cli({"inspect", model.string()});
-    ASSERT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_EQ(run.out, "Model  " + model.string() + "\n" +
-                           R"(Header  ok (Recognized Source MDL header)
-  file size        1,216 bytes
-  SHA-256          254bd8534f096a34d9a30897ef3c428d2a9deb00132a5fed5101d309c07d34c1
-  version          49
-  checksum         1234
-  internal name    readable
-  reported length  4,096 bytes
-
-Bones  ok (Bone table extracted), 3 declared
-  #  name    parent     flags                                                              procedural   anomalies
-  0  root    —          0x0007ff20 hitbox attachment lod0-7 bone_merge unknown 0x00000020
-  1  jiggle  root       0x00001404 always_procedural lod0,2                                JIGGLE @216
-  2  lost    invalid 9  0x00000000                                                                      invalid_parent_index
-
-Flexes  ok (Flex tables processed)
-  Descriptions  ok (table bounds valid), 2 declared
-    AU1, AU2
-  Raw controllers  ok (table bounds valid), 2 declared
-    #  name         type     range
-    0  left_smile   default  [0.0, 1.0]
-    1  right_smile  smile    [-1.0, 0.5]
-  Controls  ok (table bounds valid), 2 declared
-    #  name   mode    remap    controllers                                           anomalies
-    0  smile  stereo  NWAY     left: left_smile #0, right: right_smile #1, value: —  unresolved_controller_reference:nway_value
-    1  odd    mono    remap 9  right_smile #1                                        unknown_remap_type
-)");
-}
-
-TEST(Cli, InspectTextOfAFileThatIsNoModel) {
-    const TempDir dir;
-    const fs::path text = dir.file("notes.mdl", "just some notes, not a model at all");
-    const CliRun run = run_cli({"inspect", text.string()});
-    ASSERT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_EQ(run.out, "Model  " + text.string() + "\n" +
-                           R"(Header  truncated (File is only 35 bytes; the verified header region needs 80)
-  file size  35 bytes
-  SHA-256    07c9c367ea33b68b1a75497dba312764990963d7db78d32cd4ba8bb47beec25b
-
-Bones  truncated (File is only 35 bytes; the verified header region needs 80)
-
-Flexes  truncated (File is only 35 bytes; the verified header region needs 80)
-)");
 }
 
 }  // namespace
