@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -62,14 +61,12 @@ TEST(QuotedBytes, WritesEverythingOutsidePrintableAsciiAsHex) {
     }
 }
 
-float nearest_float(double value) { return static_cast<float>(value); }
-
 TEST(ShortestReal, MatchesTheShortestRoundTripForm) {
     const std::vector<std::pair<double, std::string>> cases = {
         {1.0, "1.0"},
         {0.5, "0.5"},
         {100.0, "100.0"},
-        {static_cast<double>(nearest_float(0.1)), "0.10000000149011612"},
+        {static_cast<double>(0.1f), "0.10000000149011612"},  // the float nearest 0.1
         {1e-05, "1e-05"},
         {2.5e-05, "2.5e-05"},
         {0.0001, "0.0001"},
