@@ -61,19 +61,11 @@ BoneRecord read_bone(const ByteView& file, const ByteView& record, std::int64_t 
 
 BoneExtractionResult extract_bones(const ModelFile& model) {
     BoneExtractionResult result;
-    result.path = model.header.path;
-    if (const auto gate = check_header_gate(
-            model.header, AUDIT_SUPPORTED_MDL_VERSIONS,
+    if (stopped_at_header_gate(result, model.header, AUDIT_SUPPORTED_MDL_VERSIONS,
             "Bone extraction is only supported for MDL versions " + format_version_set(AUDIT_SUPPORTED_MDL_VERSIONS) +
                 " in this milestone")) {
-        result.status = gate->status;
-        result.message = gate->message;
-        result.model_name = gate->model_name;
-        result.version = gate->version;
         return result;
     }
-    result.model_name = model.header.internal_name;
-    result.version = model.header.version;
     const ByteView file = model.view();
     const std::int64_t file_size = model.file_size();
     if (file.size() < BONE_HEADER_REGION) {

@@ -176,19 +176,11 @@ FlexTableResult<FlexControllerUIRecord> read_flexcontrollerui(const ByteView& fi
 
 FlexExtractionResult extract_flexes(const ModelFile& model) {
     FlexExtractionResult result;
-    result.path = model.header.path;
-    if (const auto gate = check_header_gate(
-            model.header, AUDIT_SUPPORTED_MDL_VERSIONS,
+    if (stopped_at_header_gate(result, model.header, AUDIT_SUPPORTED_MDL_VERSIONS,
             "Flex extraction is only supported for MDL versions " + format_version_set(AUDIT_SUPPORTED_MDL_VERSIONS) +
                 " in this milestone")) {
-        result.status = gate->status;
-        result.message = gate->message;
-        result.model_name = gate->model_name;
-        result.version = gate->version;
         return result;
     }
-    result.model_name = model.header.internal_name;
-    result.version = model.header.version;
     const ByteView file = model.view();
     if (file.size() < FLEX_HEADER_REGION) {
         result.status = std::string(STATUS_TRUNCATED);

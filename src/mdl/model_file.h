@@ -51,4 +51,23 @@ struct GateOutcome {
                                                            const std::set<std::int32_t>& versions,
                                                            std::string_view refusal);
 
+// Applies the header gate to a reader's result: fills its status and message
+// when it stops there, and its model name and version whenever the header
+// has them. True when the reader must return.
+template <typename Result>
+[[nodiscard]] bool stopped_at_header_gate(Result& result, const MdlHeaderInfo& header,
+                                          const std::set<std::int32_t>& versions, std::string_view refusal) {
+    result.path = header.path;
+    if (auto gate = check_header_gate(header, versions, refusal)) {
+        result.status = std::move(gate->status);
+        result.message = std::move(gate->message);
+        result.model_name = std::move(gate->model_name);
+        result.version = gate->version;
+        return true;
+    }
+    result.model_name = header.internal_name;
+    result.version = header.version;
+    return false;
+}
+
 }  // namespace korvel::mdl

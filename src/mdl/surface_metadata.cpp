@@ -298,17 +298,10 @@ std::optional<std::string> resolve_material_name(const SurfaceMetadataResult& re
 
 SurfaceMetadataResult extract_surface_metadata(const ModelFile& model) {
     SurfaceMetadataResult result;
-    result.path = model.header.path;
-    if (const auto gate = check_header_gate(model.header, {SUPPORTED_VERSION},
+    if (stopped_at_header_gate(result, model.header, {SUPPORTED_VERSION},
                                             "Surface metadata extraction is only supported for MDL v49")) {
-        result.status = gate->status;
-        result.message = gate->message;
-        result.model_name = gate->model_name;
-        result.version = gate->version;
         return result;
     }
-    result.model_name = model.header.internal_name;
-    result.version = model.header.version;
 
     // Every bound below is judged against the bytes actually held.
     const ByteView file = model.view();
