@@ -164,18 +164,22 @@ std::string bench_master_text() {
     return text + "\t}\n}\n";
 }
 
-TreeSummary generate_model_tree(const fs::path& root, std::int64_t count) {
+TreeSummary generate_model_tree(const fs::path& root, std::int64_t count, std::int64_t model_bytes) {
     TreeSummary summary;
     fs::create_directories(root);
     testing::write_file(root / "master.txt", bench_master_text());
     for (std::int64_t n = 0; n < count; ++n) {
-        const std::string bytes = character_model(n);
+        std::string bytes = character_model(n);
+        const std::int64_t kind = n % 100;
+        const bool intact = kind != 60 && kind != 70;
+        if (intact && static_cast<std::int64_t>(bytes.size()) < model_bytes) {
+            bytes.resize(static_cast<std::size_t>(model_bytes), '\0');
+        }
         const fs::path folder = root / ("set_" + std::to_string(n / 500));
         testing::write_file(folder / ("char_" + std::to_string(n) + ".mdl"), bytes);
         ++summary.files;
         summary.bytes += static_cast<std::int64_t>(bytes.size());
-        const std::int64_t kind = n % 100;
-        summary.broken += (kind == 60 || kind == 70) ? 1 : 0;
+        summary.broken += intact ? 0 : 1;
         summary.unsupported += (kind == 50) ? 1 : 0;
     }
     return summary;

@@ -23,8 +23,11 @@ struct TreeSummary {
 [[nodiscard]] std::string character_model(std::int64_t n);
 
 // Writes `count` models under `root` (500 per sub-folder) and a Master
-// declaring part of their names at root/master.txt.
-TreeSummary generate_model_tree(const std::filesystem::path& root, std::int64_t count);
+// declaring part of their names at root/master.txt. With `model_bytes`, each
+// intact model is padded at its end to that size, standing in for the mesh
+// and animation data that real character models carry beside their tables.
+TreeSummary generate_model_tree(const std::filesystem::path& root, std::int64_t count,
+                                std::int64_t model_bytes = 0);
 
 // A Master declaring about half of the standard names, some in another case.
 [[nodiscard]] std::string bench_master_text();

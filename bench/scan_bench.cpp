@@ -1,7 +1,8 @@
 // Scan throughput beside its floor: the time to read every model file of a
 // tree once, measured in the same run on the same warm files.
 //
-//   korvel_scan_bench --models N [--keep DIR]     a generated tree of N models
+//   korvel_scan_bench --models N [--model-bytes B] [--keep DIR]
+//                                                 a generated tree of N models
 //   korvel_scan_bench --dir FOLDER [--master FILE]
 //
 // Reports models per second, peak memory and the ratio of scan time to the
@@ -33,6 +34,7 @@ namespace {
 
 struct Options {
     std::int64_t models = 0;
+    std::int64_t model_bytes = 0;
     std::optional<fs::path> dir;
     std::optional<fs::path> master;
     std::optional<fs::path> keep;
@@ -87,6 +89,8 @@ std::optional<Options> parse(int argc, char** argv) {
         const bool has_value = i + 1 < argc;
         if (arg == "--models" && has_value) {
             options.models = std::atoll(argv[++i]);
+        } else if (arg == "--model-bytes" && has_value) {
+            options.model_bytes = std::atoll(argv[++i]);
         } else if (arg == "--dir" && has_value) {
             options.dir = argv[++i];
         } else if (arg == "--master" && has_value) {
@@ -112,7 +116,7 @@ std::optional<Options> parse(int argc, char** argv) {
 int main(int argc, char** argv) {
     const auto parsed = parse(argc, argv);
     if (!parsed) {
-        std::cerr << "usage: korvel_scan_bench (--models N [--keep DIR] | --dir FOLDER [--master FILE]) "
+        std::cerr << "usage: korvel_scan_bench (--models N [--model-bytes B] [--keep DIR] | --dir FOLDER [--master FILE]) "
                      "[--repeat R] [--no-master]\n";
         return 2;
     }
@@ -126,7 +130,7 @@ int main(int argc, char** argv) {
         root = options.keep ? *options.keep : fs::temp_directory_path() / ("korvel-scan-bench-" + std::to_string(options.models));
         remove_after = !options.keep;
         const auto start = Clock::now();
-        const auto tree = korvel::bench::generate_model_tree(root, options.models);
+        const auto tree = korvel::bench::generate_model_tree(root, options.models, options.model_bytes);
         std::printf("generated %lld models (%lld broken, %lld unsupported), %.1f MiB in %.1f s\n",
                     static_cast<long long>(tree.files), static_cast<long long>(tree.broken),
                     static_cast<long long>(tree.unsupported), static_cast<double>(tree.bytes) / 1048576.0,

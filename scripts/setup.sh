@@ -29,4 +29,8 @@ if ((${#missing[@]})); then
 fi
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -- --quiet
+# Quiet on success; the build's own output only when it fails.
+if ! output=$(cmake --build build 2>&1); then
+  echo "$output"
+  exit 1
+fi

@@ -15,14 +15,14 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 echo "== Test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVEL_SANITIZE=ON \
   -DKORVEL_BUILD_APP=OFF -DKORVEL_BUILD_BENCH=OFF >/dev/null
-cmake --build build-asan
+cmake --build build-asan -- --quiet
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 echo "== Fuzz targets (short runs)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_BUILD_FUZZ=ON \
   -DKORVEL_SANITIZE=ON -DKORVEL_BUILD_TESTS=OFF -DKORVEL_BUILD_APP=OFF -DKORVEL_BUILD_BENCH=OFF >/dev/null
-cmake --build build-fuzz
+cmake --build build-fuzz --target korvel_fuzz -- --quiet
 seconds=${KORVEL_FUZZ_SECONDS:-20}
 seeds=()
 [ -d ../shared/corpus/models/tf ] && seeds+=(../shared/corpus/models/tf/models/player)

@@ -20,7 +20,7 @@ struct AuditOptions {
 
 int run_audit(const AuditOptions& options) {
     const scan::AuditReport report = scan::run_master_audit(options.master, options.target);
-    std::cout << scan::format_audit_report(report, options.case_only) << '\n';
+    // The files first: when they cannot be written, the one error line is all the output.
     if (!options.tsv_dir.empty()) {
         const fs::path dir(options.tsv_dir);
         fs::create_directories(dir);
@@ -29,6 +29,7 @@ int run_audit(const AuditOptions& options) {
         scan::write_failed_models_tsv(report, dir / "failed_models.tsv");
         scan::write_model_stats_tsv(report, dir / "model_stats.tsv");
     }
+    std::cout << scan::format_audit_report(report, options.case_only) << '\n';
     return 0;
 }
 

@@ -21,7 +21,8 @@ struct InspectOptions {
 int run_inspect(const InspectOptions& options) {
     std::error_code ec;
     if (!fs::exists(options.model, ec)) {
-        return fail("no such file: " + options.model);
+        return fail(ec && ec != std::errc::no_such_file_or_directory ? options.model + ": " + ec.message()
+                                                                     : "no such file: " + options.model);
     }
     // One read of the file serves every reader.
     const mdl::ModelFile model = mdl::load_model_file(options.model, true);

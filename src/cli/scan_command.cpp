@@ -1,6 +1,13 @@
+#include "capture/export_preparation.h"
+#include "capture/scan_cache.h"
+#include "capture/temp_storage.h"
 #include "cli/commands.h"
 #include "cli/scan_json.h"
+#include "common/platform.h"
 #include "common/text_forms.h"
+#include "common/version.h"
+#include "presentation/scan_exports.h"
+#include "presentation/scan_rows.h"
 #include "scan/scan.h"
 
 #include <filesystem>
@@ -19,19 +26,191 @@ struct ScanOptions {
     std::string master;
     bool no_subfolders = false;
     bool json = false;
+    std::string controls_txt;
+    std::string controls_tsv;
+    std::string full_tsv;
+    std::string sqlite;
 };
 
-void print_summary(const scan::ScanReport& report) {
-    std::cout << "Models found: " << common::grouped(report.models_found) << '\n'
-              << "Models complete: " << common::grouped(report.models_complete) << '\n'
-              << "Models incomplete: " << common::grouped(report.models_incomplete) << '\n'
-              << "Models unsupported: " << common::grouped(report.models_unsupported) << '\n'
-              << "Models failed: " << common::grouped(report.models_failed) << '\n'
-              << "Unique controls: " << common::grouped(report.unique_control_count()) << '\n';
-    if (report.master_summary) {
-        std::cout << "Master: " << common::grouped(report.master_summary->exact) << " exact, "
-                  << common::grouped(report.master_summary->case_only) << " case-only, "
-                  << common::grouped(report.master_summary->missing) << " missing\n";
+// A scan's capture for the SQLite export: this process's instance folder
+// (removed again when the command ends) and the scan's cache in it.
+class CaptureSession {
+public:
+    CaptureSession(const fs::path& target, bool master_loaded) {
+        try {
+            lock_.emplace(capture::new_instance_id());
+            capture::cleanup_stale_instances(lock_->instance_id);
+            lock_->acquire();
+            const std::string scan_id = capture::new_scan_id();
+            cache_.emplace(capture::scan_cache_path(lock_->instance_id, scan_id));
+            cache_->begin(common::PACKAGE_VERSION, scan_id, master_loaded);
+            std::error_code ec;
+            orchestrator_.emplace(capture::CaptureOrchestrator{
+                *cache_, fs::is_directory(target, ec) ? std::optional(target) : std::nullopt});
+        } catch (const std::exception& error) {
+            cache_.reset();
+            failure_ = std::string("structured capture unavailable: ") + error.what();
+        }
+    }
+    ~CaptureSession() {
+        cache_.reset();
+        if (lock_) {
+            capture::remove_instance(*lock_);
+        }
+    }
+    CaptureSession(const CaptureSession&) = delete;
+    CaptureSession& operator=(const CaptureSession&) = delete;
+
+    [[nodiscard]] scan::ScanModelHook hook() {
+        if (!orchestrator_) {
+            return {};
+        }
+        return [this](const scan::ModelReport& report, const scan::MasterIndex* index) {
+            orchestrator_->on_model_report(report, index);
+        };
+    }
+
+    // Ends the capture of a scan that stopped with an error.
+    void abort(const std::string& reason) {
+        if (cache_) {
+            cache_->fail(reason);
+            cache_->close();
+        }
+    }
+
+    // Finishes the capture, prepares the cache and publishes it; the reason
+    // when there is no cache to publish.
+    [[nodiscard]] std::optional<std::string> publish(const fs::path& destination) {
+        if (!cache_) {
+            return failure_;
+        }
+        cache_->finish();
+        cache_->close();
+        if (cache_->failed()) {
+            return cache_->failure_reason();
+        }
+        capture::prepare_for_export(cache_->path());
+        capture::publish_export(cache_->path(), destination);
+        return std::nullopt;
+    }
+
+private:
+    std::optional<capture::InstanceLock> lock_;
+    std::optional<capture::ScanCache> cache_;
+    std::optional<capture::CaptureOrchestrator> orchestrator_;
+    std::optional<std::string> failure_;
+};
+
+// "Scanning models… n / total" with a bar, redrawn on standard error while
+// it is a terminal.
+class ProgressBar {
+public:
+    ProgressBar() : enabled_(common::stderr_is_terminal()) {}
+    ~ProgressBar() {
+        if (drawn_) {
+            std::cerr << '\n';
+        }
+    }
+    ProgressBar(const ProgressBar&) = delete;
+    ProgressBar& operator=(const ProgressBar&) = delete;
+
+    [[nodiscard]] scan::ProgressCallback callback() {
+        if (!enabled_) {
+            return {};
+        }
+        return [this](std::int64_t done, std::int64_t total) { draw(done, total); };
+    }
+
+private:
+    void draw(std::int64_t done, std::int64_t total) {
+        constexpr std::int64_t WIDTH = 30;
+        const std::int64_t filled = total > 0 ? done * WIDTH / total : WIDTH;
+        if (drawn_ && filled == last_filled_ && done != total && done % 100 != 0) {
+            return;
+        }
+        last_filled_ = filled;
+        drawn_ = true;
+        std::cerr << '\r' << presentation::format_scanning_status(done, total) << " ["
+                  << std::string(static_cast<std::size_t>(filled), '#')
+                  << std::string(static_cast<std::size_t>(WIDTH - filled), ' ') << ']' << std::flush;
+    }
+
+    bool enabled_;
+    bool drawn_ = false;
+    std::int64_t last_filled_ = -1;
+};
+
+// The summary lines, the controls in their default order with the columns
+// of the Controls table, and the models that could not be read whole.
+void print_readable(const scan::ScanReport& report, const std::vector<presentation::ControlRow>& rows) {
+    const bool single = presentation::is_single_model_result(report);
+    if (single && !report.models.empty()) {
+        for (const std::string& line : presentation::format_single_model_summary(report.models.front())) {
+            std::cout << line << '\n';
+        }
+    }
+    for (const presentation::SummaryLine& line : presentation::build_scan_summary_lines(report, single)) {
+        std::cout << line.text << '\n';
+    }
+
+    const auto columns = presentation::control_table_columns(single, report.master_summary.has_value());
+    if (!rows.empty()) {
+        std::cout << '\n';
+        std::vector<std::string> headings;
+        for (const presentation::ColumnDefinition& column : columns) {
+            headings.emplace_back(column.heading);
+        }
+        std::cout << common::join(headings, "\t") << '\n';
+    }
+    for (const presentation::ControlRow& row : rows) {
+        std::vector<std::string> cells;
+        for (const presentation::ColumnDefinition& column : columns) {
+            if (column.key == "literal") {
+                cells.emplace_back(row.literal);
+            } else if (column.key == "control_type") {
+                cells.emplace_back(row.control_type);
+            } else if (column.key == "occurrences") {
+                cells.push_back(presentation::format_found_in(row.occurrences, report.models_found));
+            } else if (column.key == "match") {
+                cells.emplace_back(presentation::master_result_display(row.match_label));
+            }
+        }
+        std::cout << common::join(cells, "\t") << '\n';
+    }
+
+    std::vector<const scan::ScannedModel*> unread;
+    for (const scan::ScannedModel& model : report.models) {
+        if (model.status != scan::PARSE_STATUS_OK) {
+            unread.push_back(&model);
+        }
+    }
+    if (!unread.empty()) {
+        std::cout << '\n'
+                  << presentation::format_model_read_issues_summary(report.models_incomplete, report.models_unsupported,
+                                                                    report.models_failed)
+                  << '\n';
+        for (const scan::ScannedModel* model : unread) {
+            std::cout << presentation::model_status_label(model->status) << '\t' << model->path.string() << '\t'
+                      << model->status_detail << '\n';
+        }
+    }
+}
+
+fs::path export_path(const std::string& given, std::string_view format) {
+    return fs::path(presentation::normalize_export_path_extension(given, format));
+}
+
+// The requested text exports, each path with its format's extension.
+void write_exports(const ScanOptions& options, const scan::ScanReport& report,
+                   const std::vector<presentation::ControlRow>& rows) {
+    if (!options.controls_txt.empty()) {
+        presentation::write_current_results(rows, export_path(options.controls_txt, "txt"));
+    }
+    if (!options.controls_tsv.empty()) {
+        presentation::write_current_results(rows, export_path(options.controls_tsv, "tsv"));
+    }
+    if (!options.full_tsv.empty()) {
+        presentation::write_full_scan_data_tsv(report, export_path(options.full_tsv, "tsv"));
     }
 }
 
@@ -40,11 +219,43 @@ int run_scan(const ScanOptions& options) {
     if (!options.master.empty()) {
         master = fs::path(options.master);
     }
-    const scan::ScanReport report = scan::run_model_scan(options.target, master, !options.no_subfolders);
+    std::optional<CaptureSession> capture;
+    if (!options.sqlite.empty()) {
+        capture.emplace(options.target, master.has_value());
+    }
+    scan::ScanReport report;
+    {
+        ProgressBar progress;
+        try {
+            report = scan::run_model_scan(options.target, master, !options.no_subfolders, progress.callback(),
+                                          capture ? capture->hook() : scan::ScanModelHook{});
+        } catch (const std::exception& error) {
+            if (capture) {
+                capture->abort(std::string("scan failed: ") + error.what());
+            }
+            throw;
+        }
+    }
+
+    const auto rows = presentation::default_sorted_control_rows(presentation::build_control_rows(report));
     if (options.json) {
         std::cout << common::to_json_text(to_json(report)) << '\n';
     } else {
-        print_summary(report);
+        print_readable(report, rows);
+    }
+    try {
+        write_exports(options, report, rows);
+        if (capture) {
+            if (const auto unavailable = capture->publish(export_path(options.sqlite, "sqlite"))) {
+                return fail("SQLite export unavailable: " + *unavailable);
+            }
+        }
+    } catch (const fs::filesystem_error& error) {
+        return fail(error.path1().string() + ": " + error.code().message());
+    } catch (const std::system_error& error) {
+        return fail(error.what());
+    } catch (const capture::PreparationError& error) {
+        return fail(std::string("SQLite export failed: ") + error.what());
     }
     return 0;
 }
@@ -76,6 +287,10 @@ void register_scan(CLI::App& app, Commands& commands) {
     sub->add_option("--master", options->master, "Animation Groups Master to classify the controls against");
     sub->add_flag("--no-subfolders", options->no_subfolders, "Only the folder's own model files");
     sub->add_flag("--json", options->json, "Print the whole scan report as one JSON object");
+    sub->add_option("--controls-txt", options->controls_txt, "Write every control as a Current Results TXT file");
+    sub->add_option("--controls-tsv", options->controls_tsv, "Write every control as a Current Results TSV file");
+    sub->add_option("--full-tsv", options->full_tsv, "Write the Full Scan Data TSV file");
+    sub->add_option("--sqlite", options->sqlite, "Capture the scan and publish the Full Scan Data SQLite database");
     sub->callback([&commands, options] {
         commands.selected = [options] {
             try {

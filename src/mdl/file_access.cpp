@@ -12,7 +12,14 @@ namespace fs = std::filesystem;
 
 bool is_existing_regular_file(const fs::path& path) {
     std::error_code ec;
-    return fs::is_regular_file(path, ec);
+    const fs::file_status status = fs::status(path, ec);
+    // Only "nothing there" answers the question; every other failure is an
+    // error reading the file.
+    if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory &&
+        ec != std::errc::too_many_symbolic_link_levels && ec != std::errc::bad_file_descriptor) {
+        throw fs::filesystem_error("cannot look at file", path, ec);
+    }
+    return fs::is_regular_file(status);
 }
 
 std::int64_t regular_file_size(const fs::path& path) {
@@ -51,17 +58,24 @@ std::string InputFile::read(std::size_t count) {
 }
 
 std::string InputFile::read_all(std::size_t expected) {
-    std::string content = read(expected);
+    std::string content;
+    read_all_into(content, expected);
+    return content;
+}
+
+void InputFile::read_all_into(std::string& content, std::size_t expected) {
+    content.resize(expected);
+    const std::size_t got = std::fread(content.data(), 1, expected, file_.get());
+    content.resize(got);
     // The file may have grown since its size was taken. The probe buffer is
     // not zero-filled, so a file of the expected size costs one short read.
     char more[4096];
-    for (std::size_t got = 0; (got = std::fread(more, 1, sizeof more, file_.get())) > 0;) {
-        content.append(more, got);
+    for (std::size_t extra = 0; (extra = std::fread(more, 1, sizeof more, file_.get())) > 0;) {
+        content.append(more, extra);
     }
     if (std::ferror(file_.get())) {
         throw_errno(errno != 0 ? errno : EIO);
     }
-    return content;
 }
 
 Sha256::Sha256() : context_(EVP_MD_CTX_new()) {

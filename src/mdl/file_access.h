@@ -12,7 +12,9 @@
 
 namespace korvel::mdl {
 
-// True for an existing regular file, or a symbolic link to one.
+// True for an existing regular file, or a symbolic link to one; false when
+// nothing is there or it is something else. Any other failure to look (a
+// folder on the way that may not be searched) throws std::system_error.
 [[nodiscard]] bool is_existing_regular_file(const std::filesystem::path& path);
 [[nodiscard]] std::int64_t regular_file_size(const std::filesystem::path& path);
 
@@ -27,6 +29,8 @@ public:
     // Everything from the current position to the end, starting with a
     // buffer sized for `expected` bytes.
     [[nodiscard]] std::string read_all(std::size_t expected);
+    // The same into `content`, whose storage is reused when large enough.
+    void read_all_into(std::string& content, std::size_t expected);
 
 private:
     struct Closer {

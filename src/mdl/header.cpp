@@ -77,10 +77,10 @@ MdlHeaderInfo header_from_bytes(const fs::path& path, std::int64_t file_size, st
 }
 
 MdlHeaderInfo parse_mdl_header(const fs::path& path, bool compute_hash) {
-    if (!is_existing_regular_file(path)) {
-        return unreadable(path, "Path does not exist or is not a regular file");
-    }
     try {
+        if (!is_existing_regular_file(path)) {
+            return unreadable(path, "Path does not exist or is not a regular file");
+        }
         const std::int64_t size = regular_file_size(path);
         InputFile file(path);
         const std::string head = file.read(HEADER_SIZE);

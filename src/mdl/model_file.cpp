@@ -7,15 +7,21 @@ namespace korvel::mdl {
 namespace fs = std::filesystem;
 
 ModelFile load_model_file(const fs::path& path, bool compute_hash) {
+    return load_model_file(path, compute_hash, std::string());
+}
+
+ModelFile load_model_file(const fs::path& path, bool compute_hash, std::string&& buffer) {
     ModelFile model;
-    if (!is_existing_regular_file(path)) {
-        model.header = parse_mdl_header(path, compute_hash);
-        return model;
-    }
+    model.bytes = std::move(buffer);
+    model.bytes.clear();
     try {
+        if (!is_existing_regular_file(path)) {
+            model.header = parse_mdl_header(path, compute_hash);
+            return model;
+        }
         const std::int64_t size = regular_file_size(path);
         InputFile file(path);
-        model.bytes = file.read_all(static_cast<std::size_t>(size));
+        file.read_all_into(model.bytes, static_cast<std::size_t>(size));
         model.header = header_from_bytes(path, size, model.bytes);
         if (compute_hash) {
             Sha256 sha;

@@ -31,6 +31,9 @@ struct ModelFile {
 // Reads the whole file once and derives its header from those bytes; the
 // header is exactly what parse_mdl_header would give. Never throws.
 [[nodiscard]] ModelFile load_model_file(const std::filesystem::path& path, bool compute_hash = false);
+// The same, reading into `buffer` (typically the bytes of the previous model
+// of a loop), so that a scan does not allocate a fresh buffer per file.
+[[nodiscard]] ModelFile load_model_file(const std::filesystem::path& path, bool compute_hash, std::string&& buffer);
 
 // A model held in memory, as if read from a file of that size at `path`.
 [[nodiscard]] ModelFile model_from_bytes(const std::filesystem::path& path, std::string bytes);

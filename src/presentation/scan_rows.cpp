@@ -32,6 +32,23 @@ std::string folded_needle(std::string_view search_text) {
     return common::to_lower(common::strip_white_space(search_text));
 }
 
+bool is_ascii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether the lower-cased text contains the (already lower-cased) needle.
+// ASCII texts, nearly all of them, are compared in place without a copy.
+bool lowered_contains(std::string_view text, std::string_view needle) {
+    if (!is_ascii(text)) {
+        return common::to_lower(text).find(needle) != std::string::npos;
+    }
+    const auto found = std::search(text.begin(), text.end(), needle.begin(), needle.end(),
+                                   [](char a, char b) { return ascii_lower(a) == b; });
+    return found != text.end() || needle.empty();
+}
+
 // The part of `path` below `root` when it lies there, compared component by
 // component (nothing is resolved on disk).
 std::optional<fs::path> below(const fs::path& path, const fs::path& root) {
@@ -233,6 +250,22 @@ std::string format_found_in(std::int64_t occurrences, std::int64_t models_found)
     return common::grouped(occurrences) + " of " + common::grouped(models_found) + " models";
 }
 
+std::vector<std::string_view> ControlRow::case_only_variants() const {
+    std::vector<std::string_view> variants;
+    for (const scan::MasterCandidate& candidate : case_only_candidates) {
+        variants.emplace_back(candidate.variant);
+    }
+    return variants;
+}
+
+std::vector<std::pair<std::string_view, std::span<const scan::GroupPath>>> ControlRow::case_only_group_paths() const {
+    std::vector<std::pair<std::string_view, std::span<const scan::GroupPath>>> paths;
+    for (const scan::MasterCandidate& candidate : case_only_candidates) {
+        paths.emplace_back(candidate.variant, candidate.group_paths);
+    }
+    return paths;
+}
+
 std::vector<ControlRow> build_control_rows(const scan::ScanReport& report) {
     std::vector<ControlRow> rows;
     rows.reserve(report.controls.size());
@@ -243,15 +276,11 @@ std::vector<ControlRow> build_control_rows(const scan::ScanReport& report) {
         row.occurrences = entry.occurrences;
         row.match_label = match_label(entry.master_match);
         row.model_paths = entry.model_paths;
-        for (const scan::MasterCandidate& candidate : entry.master_candidates) {
-            row.case_only_variants.push_back(candidate.variant);
-            row.case_only_group_paths.emplace_back(candidate.variant, candidate.group_paths);
-        }
+        row.case_only_candidates = entry.master_candidates;
         if (entry.master_match == scan::MASTER_MATCH_EXACT) {
             row.master_exact_group_paths = entry.master_group_paths;
         }
-        row.folded_literal = common::to_lower(entry.literal);
-        rows.push_back(std::move(row));
+        rows.push_back(row);
     }
     return rows;
 }
@@ -271,7 +300,7 @@ std::vector<ControlRow> filter_control_rows(const std::vector<ControlRow>& rows,
         if (!row.match_label.empty() && !master_filter_allows(row.match_label, master_filter)) {
             continue;
         }
-        if (!needle.empty() && row.folded_literal.find(needle) == std::string::npos) {
+        if (!needle.empty() && !lowered_contains(row.literal, needle)) {
             continue;
         }
         if (scope && !std::binary_search(row.model_paths.begin(), row.model_paths.end(), std::string_view(*scope))) {
@@ -345,7 +374,6 @@ std::vector<ModelRow> build_model_rows(const scan::ScanReport& report) {
         row.flex_count = plain_or_unavailable(ok, model.flex_ui_count);
         row.control_count = plain_or_unavailable(ok, model.total_control_count);
         row.issue_label = model_issue_label(model.status);
-        row.folded_relative_path = common::to_lower(row.relative_path);
         rows.push_back(std::move(row));
     }
     return rows;
@@ -364,7 +392,7 @@ std::vector<ModelRow> filter_model_rows(const std::vector<ModelRow>& rows, std::
             std::find(restrict_to_paths->begin(), restrict_to_paths->end(), row.path) == restrict_to_paths->end()) {
             continue;
         }
-        if (!needle.empty() && row.folded_relative_path.find(needle) == std::string::npos) {
+        if (!needle.empty() && !lowered_contains(row.relative_path, needle)) {
             continue;
         }
         kept.push_back(row);

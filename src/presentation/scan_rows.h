@@ -70,17 +70,22 @@ struct ColumnDefinition {
 [[nodiscard]] const std::vector<ColumnDefinition>& model_table_columns();
 inline constexpr ColumnDefinition MODEL_ISSUE_COLUMN{"issue_label", "Read Issue", 170, false};
 
-// One ControlEntry as the Controls table shows it.
+// One ControlEntry as the Controls table shows it. A small value of views,
+// so that filtering and sorting many rows only moves a few words each.
 struct ControlRow {
     std::string_view literal;
     std::string_view control_type;
     std::int64_t occurrences = 0;
     std::string_view match_label;
     std::span<const std::string_view> model_paths;  // path texts, sorted
-    std::vector<std::string> case_only_variants;
-    std::vector<std::pair<std::string, std::vector<scan::GroupPath>>> case_only_group_paths;
-    std::span<const scan::GroupPath> master_exact_group_paths;
-    std::string folded_literal;  // lower-cased once, for the search
+    std::span<const scan::MasterCandidate> case_only_candidates;
+    std::span<const scan::GroupPath> master_exact_group_paths;  // empty unless "EXACT"
+
+    // The variants of the entry's Master candidates, in candidate order.
+    [[nodiscard]] std::vector<std::string_view> case_only_variants() const;
+    // Each candidate's variant with its group paths.
+    [[nodiscard]] std::vector<std::pair<std::string_view, std::span<const scan::GroupPath>>> case_only_group_paths()
+        const;
 };
 
 // One ScannedModel as the Models table shows it.
@@ -92,7 +97,6 @@ struct ModelRow {
     std::string flex_count;
     std::string control_count;
     std::string issue_label;
-    std::string folded_relative_path;  // lower-cased once, for the search
 };
 
 struct SummaryLine {

@@ -3,6 +3,7 @@
 #include "mdl/bones.h"
 
 #include <algorithm>
+#include <tuple>
 #include <unordered_set>
 
 namespace korvel::scan {
@@ -317,8 +318,16 @@ std::vector<fs::path> discover_mdl_targets(const fs::path& target_path, bool rec
 }
 
 ModelReport read_model_report(const fs::path& path) {
+    std::string buffer;
+    return read_model_report(path, buffer);
+}
+
+ModelReport read_model_report(const fs::path& path, std::string& buffer) {
     try {
-        return build_model_report(mdl::load_model_file(path));
+        mdl::ModelFile model = mdl::load_model_file(path, false, std::move(buffer));
+        ModelReport report = build_model_report(model);
+        buffer = std::move(model.bytes);
+        return report;
     } catch (const std::exception& error) {
         return unexpected_failure(path, error.what());
     } catch (...) {
@@ -334,8 +343,9 @@ ScanAggregator run_scan_loop(const fs::path& target, std::shared_ptr<const Maste
     if (progress_callback) {
         progress_callback(0, total);
     }
+    std::string buffer;  // one file buffer for the whole loop
     for (std::int64_t i = 0; i < total; ++i) {
-        const ModelReport report = read_model_report(paths[static_cast<std::size_t>(i)]);
+        const ModelReport report = read_model_report(paths[static_cast<std::size_t>(i)], buffer);
         aggregator.add_model(report);
         if (on_model_report) {
             on_model_report(report);

@@ -141,7 +141,9 @@ TEST(Cli, InspectJsonGivesOneObjectWithTheRecordFields) {
             keys.push_back(match[1]);
         }
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"path", "header", "bones", "flexes"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"path", "header", "bones", "flexes", "relationships",
+                                              "surface_metadata", "bone_context", "pose_to_bone", "hitbox_closure",
+                                              "attachment_closure"}));
 
     const std::vector<std::string> expected_fragments = {
         "\"path\": \"" + model.string() + "\"",

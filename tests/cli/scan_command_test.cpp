@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -109,6 +110,16 @@ TEST(AuditCommand, ReportAndTsvFiles) {
     for (const char* name : {"case_only.tsv", "failed_models.tsv", "model_stats.tsv"}) {
         EXPECT_TRUE(fs::exists(dir.path() / "tsv" / name)) << name;
     }
+
+    // A TSV folder that cannot be made: one error line and no report.
+    const auto blocker = dir.file("blocker", "a file");
+    const CliRun refused =
+        run_cli(dir, "audit --master " + quoted(master) + " " + quoted(dir.path() / "models") + " --tsv-dir " +
+                         quoted(blocker / "tsv"));
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_THAT(refused.err, ::testing::StartsWith("korvel-cli: " + (blocker / "tsv").string() + ": "));
+    EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1);
 }
 
 }  // namespace

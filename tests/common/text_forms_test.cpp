@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -33,12 +32,12 @@ TEST(QuotedText, EscapesNonPrintableCodePointsByWidth) {
         {"a\tb\nc\rd", "'a\\tb\\nc\\rd'"},
         {std::string("\x00", 1), "'\\x00'"},
         {"\x7f", "'\\x7f'"},
-        {"\xc2\xa0", "'\\xa0'"},                    // no-break space: a separator
-        {"\xc2\xad", "'\\xad'"},                    // soft hyphen: a format character
-        {"\xe2\x80\xa8", "'\\u2028'"},              // line separator
-        {"\xef\xbb\xbf{", "'\\ufeff{'"},            // byte-order mark before a brace
-        {"\xee\x80\x80", "'\\ue000'"},              // private use
-        {"\xf3\xa0\x80\x81", "'\\U000e0001'"},      // language tag: format, above the BMP
+        {"\xc2\xa0", "'\\xa0'"},                                     // no-break space: a separator
+        {"\xc2\xad", "'\\xad'"},                                     // soft hyphen: a format character
+        {"\xe2\x80\xa8", "'\\u2028'"},                               // line separator
+        {"\xef\xbb\xbf{", "'\\ufeff{'"},                             // byte-order mark before a brace
+        {"\xee\x80\x80", "'\\ue000'"},                               // private use
+        {"\xf3\xa0\x80\x81", "'\\U000e0001'"},                       // language tag: format, above the BMP
         {"caf\xc3\xa9 \xe5\x90\x8d", "'caf\xc3\xa9 \xe5\x90\x8d'"},  // printable non-ASCII as is
         {"a b", "'a b'"},
     };
@@ -62,16 +61,12 @@ TEST(QuotedBytes, WritesEverythingOutsidePrintableAsciiAsHex) {
     }
 }
 
-float nearest_float(double value) {
-    return static_cast<float>(value);
-}
-
 TEST(ShortestReal, MatchesTheShortestRoundTripForm) {
     const std::vector<std::pair<double, std::string>> cases = {
         {1.0, "1.0"},
         {0.5, "0.5"},
         {100.0, "100.0"},
-        {static_cast<double>(nearest_float(0.1)), "0.10000000149011612"},
+        {static_cast<double>(0.1f), "0.10000000149011612"},  // the float nearest 0.1
         {1e-05, "1e-05"},
         {2.5e-05, "2.5e-05"},
         {0.0001, "0.0001"},

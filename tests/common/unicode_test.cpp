@@ -15,13 +15,13 @@ TEST(DecodeUtf8Lossy, ReplacesEachMaximalInvalidSubpart) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"plain", "plain"},
         {"caf\xc3\xa9", "caf\xc3\xa9"},
-        {"\xe2\x82\x41", FFFD + "A"},                       // cut-off sequence, then a letter
-        {"\xf0\x80\x80\x80", FFFD + FFFD + FFFD + FFFD},    // overlong
-        {"\xed\xa0\x80", FFFD + FFFD + FFFD},               // encoded surrogate
+        {"\xe2\x82\x41", FFFD + "A"},                     // cut-off sequence, then a letter
+        {"\xf0\x80\x80\x80", FFFD + FFFD + FFFD + FFFD},  // overlong
+        {"\xed\xa0\x80", FFFD + FFFD + FFFD},             // encoded surrogate
         {"\xc3\x28", FFFD + "("},
         {"\xff", FFFD},
-        {"ab\xe2\x82", "ab" + FFFD},                        // cut off at the end
-        {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},           // above the BMP
+        {"ab\xe2\x82", "ab" + FFFD},               // cut off at the end
+        {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},  // above the BMP
         {std::string("a\0b", 3), std::string("a\0b", 3)},
     };
     for (const auto& [input, expected] : cases) {
@@ -47,10 +47,10 @@ TEST(Printable, FollowsTheGeneralCategory) {
 }
 
 TEST(CaseMapping, FoldsAndLowersFully) {
-    EXPECT_EQ(case_fold("\xc3\x9f"), "ss");                   // ß
+    EXPECT_EQ(case_fold("\xc3\x9f"), "ss");  // ß
     EXPECT_EQ(case_fold("Eye_Left"), "eye_left");
     EXPECT_EQ(case_fold("\xce\xa3\xcf\x82"), "\xcf\x83\xcf\x83");  // Σς both fold to σ
-    EXPECT_EQ(to_lower("\xc3\x9f"), "\xc3\x9f");              // lower-casing keeps ß
+    EXPECT_EQ(to_lower("\xc3\x9f"), "\xc3\x9f");                   // lower-casing keeps ß
     EXPECT_EQ(to_lower("MOUTH"), "mouth");
     EXPECT_EQ(to_lower("\xc3\x89T\xc3\x89"), "\xc3\xa9t\xc3\xa9");
     EXPECT_TRUE(is_valid_utf8("caf\xc3\xa9"));

@@ -20,9 +20,9 @@ TEST(BoneFlags, DecodesIndividualBitsInTableOrder) {
     EXPECT_TRUE(decode_flags(0x20).empty());
     EXPECT_TRUE(decode_flags(0).empty());
     EXPECT_EQ(decode_flags(-1).size(), 20u);
-    EXPECT_EQ(decode_flags(0xF00001), (Strings{"BONE_PHYSICALLY_SIMULATED", "BONE_FIXED_ALIGNMENT",
-                                               "BONE_HAS_SAVEFRAME_POS", "BONE_HAS_SAVEFRAME_ROT64",
-                                               "BONE_HAS_SAVEFRAME_ROT32"}));
+    EXPECT_EQ(decode_flags(0xF00001),
+              (Strings{"BONE_PHYSICALLY_SIMULATED", "BONE_FIXED_ALIGNMENT", "BONE_HAS_SAVEFRAME_POS",
+                       "BONE_HAS_SAVEFRAME_ROT64", "BONE_HAS_SAVEFRAME_ROT32"}));
     std::int32_t all = 0;
     for (const auto& [name, bit] : FLAG_BITS) {
         all |= bit;
@@ -47,9 +47,9 @@ TEST(BoneFlags, VertexLodsInAscendingOrder) {
 
 TEST(ProceduralTypes, NamesAndAnomalies) {
     const std::vector<std::pair<std::int32_t, std::string>> names = {
-        {0, "NONE"},         {1, "AXISINTERP"},   {2, "QUATINTERP"},  {3, "AIMATBONE"},  {4, "AIMATATTACH"},
-        {5, "JIGGLE"},       {6, "TWIST_MASTER"}, {7, "TWIST_SLAVE"}, {8, "UNKNOWN"},    {-1, "UNKNOWN"},
-        {INT32_MIN, "UNKNOWN"},
+        {0, "NONE"},        {1, "AXISINTERP"}, {2, "QUATINTERP"},      {3, "AIMATBONE"},
+        {4, "AIMATATTACH"}, {5, "JIGGLE"},     {6, "TWIST_MASTER"},    {7, "TWIST_SLAVE"},
+        {8, "UNKNOWN"},     {-1, "UNKNOWN"},   {INT32_MIN, "UNKNOWN"},
     };
     for (const auto& [value, name] : names) {
         EXPECT_EQ(proctype_name(value), name) << value;

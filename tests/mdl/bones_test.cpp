@@ -35,9 +35,7 @@ BoneSpec bone_at(std::int32_t raw_name_offset, std::int32_t parent = -1) {
     return spec;
 }
 
-BoneExtractionResult bones_of(const std::string& bytes) {
-    return extract_bones(model_from_bytes("model.mdl", bytes));
-}
+BoneExtractionResult bones_of(const std::string& bytes) { return extract_bones(model_from_bytes("model.mdl", bytes)); }
 
 BoneExtractionResult bones_of(const std::vector<BoneSpec>& bones) {
     ModelSpec spec;
@@ -118,8 +116,7 @@ TEST(Bones, CountEdgeCases) {
         {100001, 408, "invalid_bone_count", "numbones=100001 is outside the sane range [0, 100000]"},
         {INT32_MIN, 408, "invalid_bone_count", "numbones=-2147483648 is outside the sane range [0, 100000]"},
         // Exactly 100,000 passes the count test and fails on bounds.
-        {100000, 408, "bone_array_out_of_bounds",
-         "bone array [408, 21600408) does not fit within file of size 408"},
+        {100000, 408, "bone_array_out_of_bounds", "bone array [408, 21600408) does not fit within file of size 408"},
         {1, -216, "bone_array_out_of_bounds", "bone array [-216, 0) does not fit within file of size 408"},
         {2147483, 2147483647, "invalid_bone_count", "numbones=2147483 is outside the sane range [0, 100000]"},
         {100000, 2147483647, "bone_array_out_of_bounds",
@@ -176,8 +173,10 @@ TEST(Bones, HeaderAndVersionRefusals) {
         spec.bones = {bone("b")};
         const BoneExtractionResult refused = bones_of(build_model(spec));
         EXPECT_EQ(refused.status, "unsupported_version");
-        EXPECT_EQ(refused.message, "Bone extraction is only supported for MDL versions {44, 46, 48, 49} in this "
-                                   "milestone; this file is v" + std::to_string(version));
+        EXPECT_EQ(refused.message,
+                  "Bone extraction is only supported for MDL versions {44, 46, 48, 49} in this "
+                  "milestone; this file is v" +
+                      std::to_string(version));
         EXPECT_EQ(refused.model_name, "synthetic.mdl");
         EXPECT_EQ(refused.version, version);
         EXPECT_EQ(refused.bone_count, std::nullopt);
@@ -227,9 +226,7 @@ TEST(Bones, NameAnomalies) {
     spec.bones = {
         bone_at(1000000),  // past the end
         bone_at(-100000),  // before the start
-        bone("\xc3\x28"),
-        bone(""),
-        bone("bad_parent", 9, 5, 0),
+        bone("\xc3\x28"), bone(""), bone("bad_parent", 9, 5, 0),
         bone_at(0),  // its name runs to the end of the file (set below)
     };
     ByteImage image = testing::start_model(spec);
@@ -273,14 +270,11 @@ TEST(Bones, ProcindexIsJudgedOnlyForProceduralBones) {
         bool anomaly;
     };
     const std::vector<Case> cases = {
-        {5, 0, true},
-        {0, 0, false},
-        {0, -99999, false},
-        {5, 216, false},       // inside the file
-        {5, -408, false},      // exactly the file start
-        {5, -409, true},       // before the file start
-        {5, 1000000, true},    // past the end
-        {-3, 0, true},         // any non-zero type is judged
+        {5, 0, true},       {0, 0, false}, {0, -99999, false}, {5, 216, false},  // inside the file
+        {5, -408, false},                                                        // exactly the file start
+        {5, -409, true},                                                         // before the file start
+        {5, 1000000, true},                                                      // past the end
+        {-3, 0, true},                                                           // any non-zero type is judged
     };
     for (const Case& c : cases) {
         const auto result = bones_of({bone("b", -1, c.proctype, c.procindex)});
@@ -329,14 +323,22 @@ TEST(EffectiveParents, ResolvesLinksIntoAForest) {
     const std::vector<EffectiveCase> cases = {
         {"empty", {}, {}, {}},
         {"chain", {root, {0, true}, {1, true}}, {-1, 0, 1}, {{}, {}, {}}},
-        {"invalid links are roots without a new anomaly", {{5, false}, {-2, false}, {0, true}},
-         {-1, -1, 0}, {{}, {}, {}}},
+        {"invalid links are roots without a new anomaly",
+         {{5, false}, {-2, false}, {0, true}},
+         {-1, -1, 0},
+         {{}, {}, {}}},
         {"self parent", {root, {1, true}, {1, true}}, {-1, -1, 1}, {{}, {"self_parent"}, {}}},
-        {"two-bone cycle with a child", {root, {2, true}, {1, true}, {1, true}}, {-1, -1, -1, 1},
+        {"two-bone cycle with a child",
+         {root, {2, true}, {1, true}, {1, true}},
+         {-1, -1, -1, 1},
          {{}, {"hierarchy_cycle"}, {"hierarchy_cycle"}, {}}},
-        {"entering a cycle from outside", {{1, true}, {2, true}, {1, true}}, {1, -1, -1},
+        {"entering a cycle from outside",
+         {{1, true}, {2, true}, {1, true}},
+         {1, -1, -1},
          {{}, {"hierarchy_cycle"}, {"hierarchy_cycle"}}},
-        {"three-cycle", {{1, true}, {2, true}, {0, true}}, {-1, -1, -1},
+        {"three-cycle",
+         {{1, true}, {2, true}, {0, true}},
+         {-1, -1, -1},
          {{"hierarchy_cycle"}, {"hierarchy_cycle"}, {"hierarchy_cycle"}}},
         {"child before parent", {{2, true}, {-1, true}, {1, true}}, {2, -1, 1}, {{}, {}, {}}},
         {"claimed valid but outside the table", {{7, true}, {0, true}}, {-1, 0}, {{}, {}}},

@@ -15,13 +15,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path corpus_or_skip() {
+// The corpus folder, or an empty path when it is absent.
+fs::path corpus_path() {
     const auto corpus = testing::corpus_dir();
     return corpus ? *corpus : fs::path();
 }
 
 TEST(Corpus, EveryModelReadsCleanly) {
-    const fs::path corpus = corpus_or_skip();
+    const fs::path corpus = corpus_path();
     if (corpus.empty()) {
         GTEST_SKIP() << "corpus absent";
     }
@@ -56,7 +57,7 @@ struct Character {
 };
 
 TEST(Corpus, CharacterModelsHaveTheirKnownTables) {
-    const fs::path corpus = corpus_or_skip();
+    const fs::path corpus = corpus_path();
     if (corpus.empty()) {
         GTEST_SKIP() << "corpus absent";
     }
@@ -78,7 +79,7 @@ TEST(Corpus, CharacterModelsHaveTheirKnownTables) {
 }
 
 TEST(Corpus, ScoutFieldsAreReadAsStored) {
-    const fs::path corpus = corpus_or_skip();
+    const fs::path corpus = corpus_path();
     if (corpus.empty()) {
         GTEST_SKIP() << "corpus absent";
     }

@@ -52,9 +52,7 @@ ModelSpec face_spec() {
     return spec;
 }
 
-FlexExtractionResult flexes_of(const std::string& bytes) {
-    return extract_flexes(model_from_bytes("face.mdl", bytes));
-}
+FlexExtractionResult flexes_of(const std::string& bytes) { return extract_flexes(model_from_bytes("face.mdl", bytes)); }
 
 const FlexControllerUIRecord& only_ui(const FlexExtractionResult& result) {
     EXPECT_TRUE(result.flexcontrollerui.has_value());
@@ -188,9 +186,7 @@ TEST(Flexes, ReferencesResolveOnlyOnExactSlots) {
         spec.flexcontrollerui[0].raw_index0 = static_cast<std::int32_t>(c.target - entry);
         const FlexControllerUIRecord record = only_ui(flexes_of(build_model(spec)));
         EXPECT_EQ(record.mono_controller_index, c.slot) << c.label;
-        EXPECT_EQ(record.anomalies,
-                  c.slot ? Strings{} : Strings{"unresolved_controller_reference:mono"})
-            << c.label;
+        EXPECT_EQ(record.anomalies, c.slot ? Strings{} : Strings{"unresolved_controller_reference:mono"}) << c.label;
     }
 }
 
@@ -276,8 +272,9 @@ TEST(Flexes, HeaderVersionAndLengthRefusals) {
     spec.version = 47;
     const FlexExtractionResult v47 = flexes_of(build_model(spec));
     EXPECT_EQ(v47.status, "unsupported_version");
-    EXPECT_EQ(v47.message, "Flex extraction is only supported for MDL versions {44, 46, 48, 49} in this "
-                           "milestone; this file is v47");
+    EXPECT_EQ(v47.message,
+              "Flex extraction is only supported for MDL versions {44, 46, 48, 49} in this "
+              "milestone; this file is v47");
     EXPECT_EQ(v47.version, 47);
     EXPECT_FALSE(v47.flexdesc || v47.flexcontrollers || v47.flexcontrollerui);
 

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace korvel::mdl {
@@ -83,8 +83,7 @@ TEST(Header, GivesAStatusForEveryKindOfBadFile) {
         {"empty", "", "truncated", "File is only 0 bytes; the verified header region needs 80", {}},
         {"MDLZ", "MDLZ" + std::string(96, '\0'), "unsupported_signature",
          "compressed MDL variant (layout not verified; not parsed)", "MDLZ"},
-        {"text", std::string(100, 'x'), "not_mdl", "First 4 bytes are not a recognized Source MDL signature",
-         "xxxx"},
+        {"text", std::string(100, 'x'), "not_mdl", "First 4 bytes are not a recognized Source MDL signature", "xxxx"},
         {"lower-case idst", "idst" + std::string(96, '\0'), "not_mdl",
          "First 4 bytes are not a recognized Source MDL signature", "idst"},
     };
@@ -113,8 +112,7 @@ TEST(Header, HashesTheWholeFileWhateverItsStatus) {
     EXPECT_EQ(load_model_file(mdlz, true).header.sha256, header.sha256);
 
     const fs::path empty = dir.file("e.mdl", "");
-    EXPECT_EQ(parse_mdl_header(empty, true).sha256,
-              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(parse_mdl_header(empty, true).sha256, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 
     // Longer than two read chunks, so the streamed digest crosses chunk edges.
     std::string large(2621440 + 7, '\0');
@@ -159,6 +157,21 @@ TEST(Header, ReadFailuresCarryTheSystemDescription) {
     expect_same_header(header, load_model_file(mem).header);
 }
 
+TEST(Header, AFolderThatMayNotBeSearchedIsAReadError) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not hold for root";
+    }
+    TempDir dir;
+    const fs::path model = dir.file("locked/model.mdl", build_model(ModelSpec{}));
+    fs::permissions(dir.path() / "locked", fs::perms::none);
+    const MdlHeaderInfo header = parse_mdl_header(model, true);
+    EXPECT_EQ(header.status, "unreadable");
+    EXPECT_EQ(header.message, "Could not read file: Permission denied");
+    EXPECT_FALSE(header.file_size.has_value());
+    expect_same_header(header, load_model_file(model).header);
+    fs::permissions(dir.path() / "locked", fs::perms::owner_all);
+}
+
 TEST(VersionSets, AreExplicitAndFormattedInBraces) {
     EXPECT_EQ(format_version_set(AUDIT_SUPPORTED_MDL_VERSIONS), "{44, 46, 48, 49}");
     EXPECT_EQ(format_version_set(ATTACHMENT_SUPPORTED_VERSIONS), "{44, 48, 49}");
@@ -188,9 +201,9 @@ TEST(HeaderGate, RefusesVersionsOutsideTheSet) {
     EXPECT_FALSE(refused->version.has_value());
 
     spec.version = 46;
-    EXPECT_FALSE(check_header_gate(model_from_bytes("v46.mdl", build_model(spec)).header,
-                                   AUDIT_SUPPORTED_MDL_VERSIONS, "unused")
-                     .has_value());
+    EXPECT_FALSE(
+        check_header_gate(model_from_bytes("v46.mdl", build_model(spec)).header, AUDIT_SUPPORTED_MDL_VERSIONS, "unused")
+            .has_value());
 }
 
 std::vector<std::string> found_names(const fs::path& root) {
@@ -204,13 +217,13 @@ std::vector<std::string> found_names(const fs::path& root) {
 
 TEST(Discovery, MatchesTheExtensionRules) {
     TempDir dir;
-    for (const char* name : {"Face.MDL", "face.mdl.bak", ".mdl", "model.mdl.", "plain.mdl", ".hidden.mdl",
-                             "notes.txt", "mdl", "a/b/c/deep.mdl", ".dot_folder/inside.Mdl"}) {
+    for (const char* name : {"Face.MDL", "face.mdl.bak", ".mdl", "model.mdl.", "plain.mdl", ".hidden.mdl", "notes.txt",
+                             "mdl", "a/b/c/deep.mdl", ".dot_folder/inside.Mdl"}) {
         dir.file(name, "x");
     }
     fs::create_directories(dir.path() / "folder.mdl");  // a folder is never produced
-    EXPECT_EQ(found_names(dir.path()), (std::vector<std::string>{".dot_folder/inside.Mdl", ".hidden.mdl",
-                                                                  "Face.MDL", "a/b/c/deep.mdl", "plain.mdl"}));
+    EXPECT_EQ(found_names(dir.path()), (std::vector<std::string>{".dot_folder/inside.Mdl", ".hidden.mdl", "Face.MDL",
+                                                                 "a/b/c/deep.mdl", "plain.mdl"}));
     EXPECT_TRUE(find_mdl_files(dir.path() / "plain.mdl").empty());
     EXPECT_TRUE(find_mdl_files(dir.path() / "missing").empty());
 }
@@ -266,8 +279,8 @@ TEST(Survey, TalliesHeadersByStatusAndVersion) {
     }
     EXPECT_EQ(survey.total_files, 5);
     EXPECT_EQ(survey.unreadable_count, 1);
-    EXPECT_EQ(survey.errors,
-              std::vector<std::string>{(dir.path() / "broken.mdl").string() + ": Could not read file: Input/output error"});
+    EXPECT_EQ(survey.errors, std::vector<std::string>{(dir.path() / "broken.mdl").string() +
+                                                      ": Could not read file: Input/output error"});
 }
 
 }  // namespace

@@ -170,9 +170,11 @@ TEST(ControlRows, CarryTheEntryAndOnlyExactGroupPaths) {
     EXPECT_EQ(rows[1].master_exact_group_paths.size(), 2u);
     EXPECT_THAT(rows[1].model_paths, ElementsAre("/m/a.mdl", "/m/b.mdl", "/m/c.mdl"));
     EXPECT_EQ(rows[3].match_label, "Case mismatch");
-    EXPECT_THAT(rows[3].case_only_variants, ElementsAre("LowerJaw"));
-    ASSERT_EQ(rows[3].case_only_group_paths.size(), 1u);
-    EXPECT_EQ(rows[3].case_only_group_paths[0].first, "LowerJaw");
+    EXPECT_THAT(rows[3].case_only_variants(), ElementsAre("LowerJaw"));
+    const auto candidate_paths = rows[3].case_only_group_paths();
+    ASSERT_EQ(candidate_paths.size(), 1u);
+    EXPECT_EQ(candidate_paths[0].first, "LowerJaw");
+    EXPECT_THAT(candidate_paths[0].second, ElementsAre(scan::GroupPath{"Face"}));
     EXPECT_TRUE(rows[3].master_exact_group_paths.empty());
 }
 
@@ -194,7 +196,10 @@ TEST(ControlRows, FilterBySearchTypeMasterStateAndModel) {
 
     scan::ScanReport plain;
     plain.models_found = 2;
-    plain.controls = {entry("a", "Bone", 1), entry("b", "Flex", 2)};
+    plain.controls = {entry("a", "Bone", 1), entry("\u00c4rmel", "Flex", 2)};
+    const auto unicode_rows = build_control_rows(plain);
+    EXPECT_THAT(literals(filter_control_rows(unicode_rows, "\u00c4RM")), ElementsAre("\u00c4rmel"));
+    EXPECT_THAT(literals(filter_control_rows(unicode_rows, "\u00e4rm")), ElementsAre("\u00c4rmel"));
     for (const MasterFilterOption& option : master_filter_options()) {
         const auto plain_rows = build_control_rows(plain);
         EXPECT_EQ(filter_control_rows(plain_rows, "", true, true, option.option).size(), 2u);

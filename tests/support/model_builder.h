@@ -130,7 +130,7 @@ struct AttachmentSpec {
     std::uint32_t flags = 0;
     std::int32_t bone = 0;
     std::array<float, 12> local{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
-    std::optional<std::int32_t> raw_name_offset;
+    std::optional<std::int32_t> raw_name_offset{};
 };
 
 struct HitboxSpec {
@@ -139,25 +139,25 @@ struct HitboxSpec {
     std::int32_t group = 0;
     std::array<float, 3> bbmin{0, 0, 0};
     std::array<float, 3> bbmax{0, 0, 0};
-    std::optional<std::int32_t> raw_name_offset;
+    std::optional<std::int32_t> raw_name_offset{};
 };
 
 struct HitboxSetSpec {
     std::string name;
-    std::vector<HitboxSpec> hitboxes;
-    std::optional<std::int32_t> raw_name_offset;
+    std::vector<HitboxSpec> hitboxes{};
+    std::optional<std::int32_t> raw_name_offset{};
     // Stored instead of the real numhitboxes / hitboxindex when set.
-    std::optional<std::int32_t> raw_count;
-    std::optional<std::int32_t> raw_index;
+    std::optional<std::int32_t> raw_count{};
+    std::optional<std::int32_t> raw_index{};
 };
 
 struct IKChainSpec {
     std::string name;
-    std::vector<std::int32_t> link_bones;
-    std::optional<std::int32_t> raw_name_offset;
+    std::vector<std::int32_t> link_bones{};
+    std::optional<std::int32_t> raw_name_offset{};
     // Stored instead of the real numlinks / linkindex when set.
-    std::optional<std::int32_t> raw_count;
-    std::optional<std::int32_t> raw_index;
+    std::optional<std::int32_t> raw_count{};
+    std::optional<std::int32_t> raw_index{};
 };
 
 struct TextureSpec {
@@ -233,9 +233,9 @@ std::int64_t add_bones(ByteImage& image, const std::vector<BoneSpec>& bones);
 // Appends the three flex tables and writes their header fields.
 void add_flexes(ByteImage& image, const ModelSpec& spec, TableOffsets& offsets);
 
-// Append the attachment, hitbox-set (each followed by its hitboxes) and IK
-// chain (each followed by its links) tables, write their header fields, and
-// return where the top-level table starts.
+// Appends the attachment, hitbox-set (each followed by its hitboxes) and IK
+// chain (each followed by its links) tables, writes their header fields, and
+// returns where the top-level table starts.
 std::int64_t add_attachments(ByteImage& image, const std::vector<AttachmentSpec>& attachments);
 std::int64_t add_hitbox_sets(ByteImage& image, const std::vector<HitboxSetSpec>& sets);
 std::int64_t add_ik_chains(ByteImage& image, const std::vector<IKChainSpec>& chains);

@@ -1,0 +1,256 @@
+// The scale benchmark of capture and the SQLite export: a generated tree of
+// character-like models scanned with capture, then prepared and published,
+// each phase in models per second beside the read-once floor, with peak
+// memory; and the window's filtering and sorting of 100,000 control rows.
+//
+//   korvel_capture_bench --models N [--keep DIR]   a generated tree of N models
+//   korvel_capture_bench --dir FOLDER [--master FILE]
+//   korvel_capture_bench --rows-only               only the control-row timings
+
+#include "model_tree.h"
+
+#include "capture/export_preparation.h"
+#include "capture/scan_cache.h"
+#include "capture/temp_storage.h"
+#include "common/text_pool.h"
+#include "common/version.h"
+#include "mdl/file_access.h"
+#include "presentation/scan_rows.h"
+#include "scan/scan.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace korvel;
+
+namespace {
+
+struct Options {
+    std::int64_t models = 0;
+    std::optional<fs::path> dir;
+    std::optional<fs::path> master;
+    std::optional<fs::path> keep;
+    bool rows_only = false;
+};
+
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+double peak_rss_mib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+std::int64_t read_every_file_once(const fs::path& root) {
+    std::int64_t bytes = 0;
+    for (const auto& path : scan::discover_mdl_targets(root)) {
+        try {
+            mdl::InputFile file(path);
+            bytes +=
+                static_cast<std::int64_t>(file.read_all(static_cast<std::size_t>(mdl::regular_file_size(path))).size());
+        } catch (const std::system_error&) {
+        }
+    }
+    return bytes;
+}
+
+// A report of `count` distinct controls spread over 5,000 models, every
+// third one in the Master, as the Controls table would receive it.
+scan::ScanReport synthetic_control_report(std::int64_t count) {
+    auto pool = std::make_shared<common::TextPool>();
+    scan::ScanReport report;
+    report.models_found = 5000;
+    std::vector<std::string_view> paths;
+    for (int m = 0; m < 5000; ++m) {
+        paths.push_back(pool->intern("/library/models/character_" + std::to_string(m) + ".mdl"));
+    }
+    for (std::int64_t i = 0; i < count; ++i) {
+        scan::ControlEntry entry;
+        entry.literal = pool->intern((i % 7 == 0 ? "Jaw_" : "control_") + std::to_string(i * 7919 % count));
+        entry.control_type = i % 2 == 0 ? scan::BONE_TYPE : scan::FLEX_TYPE;
+        entry.occurrences = 1 + i % 40;
+        for (std::int64_t k = 0; k < entry.occurrences; ++k) {
+            entry.model_paths.push_back(paths[static_cast<std::size_t>((i + k * 97) % 5000)]);
+        }
+        std::sort(entry.model_paths.begin(), entry.model_paths.end());
+        entry.master_match = i % 3 == 0 ? scan::MASTER_MATCH_EXACT : scan::MASTER_MATCH_MISSING;
+        if (i % 3 == 0) {
+            entry.master_group_paths = {{"Face", "Mouth"}};
+        }
+        report.controls.push_back(std::move(entry));
+    }
+    std::stable_sort(report.controls.begin(), report.controls.end(), [](const auto& a, const auto& b) {
+        return std::pair(a.literal, a.control_type) < std::pair(b.literal, b.control_type);
+    });
+    report.master_summary = scan::MasterSummary{count, 0, 0, 0};
+    report.texts = pool;
+    return report;
+}
+
+// Processor time in milliseconds, best of five runs: on a machine shared
+// with other work the wall clock says more about the neighbours.
+template <typename Work>
+double milliseconds(Work&& work) {
+    double best = 1e300;
+    for (int run = 0; run < 5; ++run) {
+        const std::clock_t start = std::clock();
+        work();
+        best = std::min(best, static_cast<double>(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC);
+    }
+    return best;
+}
+
+void time_control_rows() {
+    const scan::ScanReport report = synthetic_control_report(100000);
+    std::vector<presentation::ControlRow> rows;
+    const double build = milliseconds([&] { rows = presentation::build_control_rows(report); });
+    std::vector<presentation::ControlRow> shown;
+    const double filter_default = milliseconds([&] { shown = presentation::filter_control_rows(rows); });
+    const double filter_search =
+        milliseconds([&] { shown = presentation::filter_control_rows(rows, " JAW ", true, true, "All controls"); });
+    const double filter_scope = milliseconds([&] {
+        shown = presentation::filter_control_rows(rows, "", true, true, "All controls",
+                                                  fs::path("/library/models/character_42.mdl"));
+    });
+    const double sort_literal = milliseconds([&] { shown = presentation::sort_control_rows(rows, "literal", true); });
+    const double sort_count = milliseconds([&] { shown = presentation::sort_control_rows(rows, "occurrences"); });
+    const double sort_default = milliseconds([&] { shown = presentation::default_sorted_control_rows(rows); });
+    std::printf(
+        "100,000 control rows (processor time, best of 5): build %.1f ms; filter default %.1f ms, search %.1f ms, "
+        "model scope %.1f ms; "
+        "sort literal (reverse) %.1f ms, occurrences %.1f ms, default order %.1f ms\n",
+        build, filter_default, filter_search, filter_scope, sort_literal, sort_count, sort_default);
+}
+
+std::optional<Options> parse(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (arg == "--models" && has_value) {
+            options.models = std::atoll(argv[++i]);
+        } else if (arg == "--dir" && has_value) {
+            options.dir = argv[++i];
+        } else if (arg == "--master" && has_value) {
+            options.master = argv[++i];
+        } else if (arg == "--keep" && has_value) {
+            options.keep = argv[++i];
+        } else if (arg == "--rows-only") {
+            options.rows_only = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (options.models <= 0 && !options.dir && !options.rows_only) {
+        return std::nullopt;
+    }
+    return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto parsed = parse(argc, argv);
+    if (!parsed) {
+        std::cerr << "usage: korvel_capture_bench (--models N [--keep DIR] | --dir FOLDER [--master FILE] | "
+                     "--rows-only)\n";
+        return 2;
+    }
+    const Options& options = *parsed;
+    time_control_rows();
+    if (options.rows_only) {
+        return 0;
+    }
+
+    fs::path root;
+    std::optional<fs::path> master = options.master;
+    bool remove_after = false;
+    if (options.dir) {
+        root = *options.dir;
+    } else {
+        root = options.keep ? *options.keep
+                            : fs::temp_directory_path() / ("korvel-capture-bench-" + std::to_string(options.models));
+        remove_after = !options.keep;
+        if (!fs::exists(root / "master.txt")) {
+            const auto start = Clock::now();
+            const auto tree = bench::generate_model_tree(root, options.models);
+            std::printf("generated %lld models, %.1f MiB in %.1f s\n", static_cast<long long>(tree.files),
+                        static_cast<double>(tree.bytes) / 1048576.0, seconds_since(start));
+        }
+        master = root / "master.txt";
+    }
+
+    (void)read_every_file_once(root);  // warm the page cache
+    auto start = Clock::now();
+    const std::int64_t bytes = read_every_file_once(root);
+    const double floor = seconds_since(start);
+
+    const fs::path work = fs::temp_directory_path() / ("korvel-capture-bench-out-" + capture::new_scan_id());
+    fs::create_directories(work);
+    const fs::path cache_path = work / "scan.sqlite";
+    const double rss_before = peak_rss_mib();
+    capture::ScanCache cache(cache_path);
+    cache.begin(common::PACKAGE_VERSION, capture::new_scan_id(), master.has_value());
+    capture::CaptureOrchestrator orchestrator{cache, root};
+    start = Clock::now();
+    const scan::ScanReport report = scan::run_model_scan(
+        root, master, true, {}, [&](const scan::ModelReport& model, const scan::MasterIndex* index) {
+            orchestrator.on_model_report(model, index);
+        });
+    cache.finish();
+    cache.close();
+    const double scanned = seconds_since(start);
+    const double rss_after_scan = peak_rss_mib();
+    if (cache.failed()) {
+        std::printf("capture failed: %s\n", cache.failure_reason()->c_str());
+        return 1;
+    }
+
+    start = Clock::now();
+    capture::prepare_for_export(cache_path);
+    const double prepared = seconds_since(start);
+    start = Clock::now();
+    capture::publish_export(cache_path, work / "published.sqlite");
+    const double published = seconds_since(start);
+
+    std::int64_t occurrences = 0;
+    for (const auto& model : report.models) {
+        occurrences += static_cast<std::int64_t>(model.control_details.size());
+    }
+    const auto models = static_cast<double>(report.models_found);
+    std::printf("tree: %s, %lld models (ok %lld, unsupported %lld, failed %lld), %.1f MiB\n", root.string().c_str(),
+                static_cast<long long>(report.models_found), static_cast<long long>(report.models_complete),
+                static_cast<long long>(report.models_unsupported), static_cast<long long>(report.models_failed),
+                static_cast<double>(bytes) / 1048576.0);
+    std::printf("distinct controls: %lld, occurrences: %lld\n", static_cast<long long>(report.unique_control_count()),
+                static_cast<long long>(occurrences));
+    std::printf("read-once floor:     %8.1f s (%.0f models/s)\n", floor, models / floor);
+    std::printf("scan with capture:   %8.1f s (%.0f models/s)\n", scanned, models / scanned);
+    std::printf("prepare for export:  %8.1f s (%.0f models/s)\n", prepared, models / prepared);
+    std::printf("publish:             %8.1f s (%.1f MiB database)\n", published,
+                static_cast<double>(fs::file_size(work / "published.sqlite")) / 1048576.0);
+    std::printf(
+        "peak memory:         %.1f MiB after the scan, %.1f MiB at the end (%.1f MiB before; %.0f bytes per "
+        "occurrence)\n",
+        rss_after_scan, peak_rss_mib(), rss_before,
+        occurrences > 0 ? (rss_after_scan - rss_before) * 1048576.0 / static_cast<double>(occurrences) : 0.0);
+
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    if (remove_after) {
+        fs::remove_all(root, ec);
+    }
+    return 0;
+}
