@@ -9,6 +9,7 @@ void register_commands(CLI::App& app, Commands& commands) {
     register_inspect(app, commands);
     register_scan(app, commands);
     register_audit(app, commands);
+    register_compare(app, commands);
 }
 
 std::string one_line(std::string text) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -179,6 +180,42 @@ TEST(Cli, SurveyPrintsTheTally) {
                            "  v49: 1\n"
                            "Invalid: 1\n"
                            "Unreadable: 0\n");
+}
+
+TEST(Cli, CompareExitsByWhetherAComparableSectionChanged) {
+    const TempDir dir;
+    ModelSpec spec;
+    spec.bones.resize(2);
+    spec.bones[0].name = "root";
+    spec.bones[1].name = "head";
+    spec.bones[1].parent = 0;
+    const fs::path old_model = dir.file("old.mdl", build_model(spec));
+    spec.bones[1].parent = -1;
+    const fs::path new_model = dir.file("new.mdl", build_model(spec));
+
+    const CliRun same = run_cli({"compare", old_model.string(), old_model.string()});
+    EXPECT_EQ(same.exit_code, 0) << same.err;
+    EXPECT_NE(same.out.find("\n(SHA-256 unchanged)\n"), std::string::npos);
+
+    const fs::path json = dir.path() / "diff.json";
+    const fs::path txt = dir.path() / "diff.txt";
+    const CliRun changed =
+        run_cli({"compare", old_model.string(), new_model.string(), "--json", json.string(), "--txt", txt.string()});
+    EXPECT_EQ(changed.exit_code, 1) << changed.err;
+    EXPECT_NE(changed.out.find("HIERARCHY\nAdded: 0\nRemoved: 0\nChanged: 1\n\n~ head\n    parent: root -> None\n"),
+              std::string::npos);
+    EXPECT_EQ(slurp(json).rfind("{\n  \"old_path\": ", 0), 0u);
+    EXPECT_EQ(slurp(txt).rfind("COMPARISON RESULTS\n==================\n\nOld Model: old.mdl\n", 0), 0u);
+
+    // A missing model is the report's business, not an error of the command.
+    const CliRun missing = run_cli({"compare", (dir.path() / "gone.mdl").string(), new_model.string()});
+    EXPECT_EQ(missing.exit_code, 0) << missing.err;
+    EXPECT_NE(missing.out.find("BONES\nNot comparable -- old model: extraction_failed"), std::string::npos);
+
+    const CliRun unwritable =
+        run_cli({"compare", old_model.string(), new_model.string(), "--json", (dir.path() / "no/such/x.json").string()});
+    EXPECT_EQ(unwritable.exit_code, 2);
+    EXPECT_EQ(std::count(unwritable.err.begin(), unwritable.err.end(), '\n'), 1);
 }
 
 }  // namespace

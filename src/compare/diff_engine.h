@@ -1,0 +1,20 @@
+#pragma once
+// Comparing two model files: a snapshot of each, then every section in its
+// fixed order, assembled into one DiffReport.
+
+#include "compare/diff_report.h"
+#include "compare/snapshot.h"
+
+#include <filesystem>
+
+namespace korvel::compare {
+
+// Builds the old snapshot, then the new one, then the report. A read error
+// after a file's header (mdl::ModelReadError) reaches the caller.
+[[nodiscard]] DiffReport diff_models(const std::filesystem::path& old_path, const std::filesystem::path& new_path);
+
+// The report for two snapshots; the report keeps them alive, since its added
+// and removed items are their records.
+[[nodiscard]] DiffReport build_diff_report(StructuralSnapshot old_snapshot, StructuralSnapshot new_snapshot);
+
+}  // namespace korvel::compare
