@@ -206,8 +206,9 @@ int main(int argc, char** argv) {
     capture::CaptureOrchestrator orchestrator{cache, root};
     start = Clock::now();
     const scan::ScanReport report = scan::run_model_scan(
-        root, master, true, {}, [&](const scan::ModelReport& model, const scan::MasterIndex* index) {
-            orchestrator.on_model_report(model, index);
+        root, master, true, {},
+        [&](const scan::ModelReport& model, const mdl::ModelFile& file, const scan::MasterIndex* index) {
+            orchestrator.on_model_report(model, file, index);
         });
     cache.finish();
     cache.close();

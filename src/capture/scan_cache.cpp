@@ -376,7 +376,7 @@ std::vector<MasterMatch> compute_master_matches(const scan::ModelReport& report,
     return matches;
 }
 
-void CaptureOrchestrator::on_model_report(const scan::ModelReport& report,
+void CaptureOrchestrator::on_model_report(const scan::ModelReport& report, const mdl::ModelFile& model,
                                           const scan::MasterIndex* master_index) noexcept {
     if (cache.failed()) {
         return;
@@ -386,7 +386,7 @@ void CaptureOrchestrator::on_model_report(const scan::ModelReport& report,
         const std::string relative_path = cache_relative_path(report.source_path, target_root);
         std::optional<mdl::RelationshipsResult> relationships;
         if (report.usable()) {
-            relationships = mdl::extract_relationships(report.source_path);
+            relationships = mdl::extract_relationships(model);
         }
         std::optional<std::vector<MasterMatch>> matches;
         if (master_index != nullptr) {

@@ -82,7 +82,8 @@ struct CaptureOrchestrator {
     std::int64_t next_model_id = 0;
 
     // The scan loop's per-model hook; never fails.
-    void on_model_report(const scan::ModelReport& report, const scan::MasterIndex* master_index) noexcept;
+    void on_model_report(const scan::ModelReport& report, const mdl::ModelFile& model,
+                         const scan::MasterIndex* master_index) noexcept;
 };
 
 // The path of a model as the cache records it: relative to the scan folder

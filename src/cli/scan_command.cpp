@@ -65,8 +65,8 @@ public:
         if (!orchestrator_) {
             return {};
         }
-        return [this](const scan::ModelReport& report, const scan::MasterIndex* index) {
-            orchestrator_->on_model_report(report, index);
+        return [this](const scan::ModelReport& report, const mdl::ModelFile& model, const scan::MasterIndex* index) {
+            orchestrator_->on_model_report(report, model, index);
         };
     }
 

@@ -140,7 +140,7 @@ AuditReport run_master_audit(const fs::path& master_path, const fs::path& target
     std::vector<ModelStats> stats;
     ScanAggregator aggregator =
         run_scan_loop(target_path, index, recursive, progress_callback,
-                      [&](const ModelReport& report) { stats.push_back(model_stats(report, *index)); });
+                      [&](const ModelReport& report, const mdl::ModelFile&) { stats.push_back(model_stats(report, *index)); });
     return project(aggregator.build_report(target_path, master_path), std::move(stats));
 }
 

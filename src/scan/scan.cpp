@@ -317,22 +317,27 @@ std::vector<fs::path> discover_mdl_targets(const fs::path& target_path, bool rec
     return paths;
 }
 
+// The model's report; an unexpected error becomes a "failed" report.
+ModelReport report_or_failure(const mdl::ModelFile& model) {
+    try {
+        return build_model_report(model);
+    } catch (const std::exception& error) {
+        return unexpected_failure(model.header.path, error.what());
+    } catch (...) {
+        return unexpected_failure(model.header.path, "unknown error");
+    }
+}
+
 ModelReport read_model_report(const fs::path& path) {
     std::string buffer;
     return read_model_report(path, buffer);
 }
 
 ModelReport read_model_report(const fs::path& path, std::string& buffer) {
-    try {
-        mdl::ModelFile model = mdl::load_model_file(path, false, std::move(buffer));
-        ModelReport report = build_model_report(model);
-        buffer = std::move(model.bytes);
-        return report;
-    } catch (const std::exception& error) {
-        return unexpected_failure(path, error.what());
-    } catch (...) {
-        return unexpected_failure(path, "unknown error");
-    }
+    mdl::ModelFile model = mdl::load_model_file(path, false, std::move(buffer));
+    ModelReport report = report_or_failure(model);
+    buffer = std::move(model.bytes);
+    return report;
 }
 
 ScanAggregator run_scan_loop(const fs::path& target, std::shared_ptr<const MasterIndex> master_index, bool recursive,
@@ -345,11 +350,13 @@ ScanAggregator run_scan_loop(const fs::path& target, std::shared_ptr<const Maste
     }
     std::string buffer;  // one file buffer for the whole loop
     for (std::int64_t i = 0; i < total; ++i) {
-        const ModelReport report = read_model_report(paths[static_cast<std::size_t>(i)], buffer);
+        mdl::ModelFile model = mdl::load_model_file(paths[static_cast<std::size_t>(i)], false, std::move(buffer));
+        const ModelReport report = report_or_failure(model);
         aggregator.add_model(report);
         if (on_model_report) {
-            on_model_report(report);
+            on_model_report(report, model);
         }
+        buffer = std::move(model.bytes);
         if (progress_callback) {
             progress_callback(i + 1, total);
         }
@@ -365,7 +372,9 @@ ScanReport run_model_scan(const fs::path& target, const std::optional<fs::path>&
     }
     ModelReportHook hook;
     if (on_model_report) {
-        hook = [&](const ModelReport& report) { on_model_report(report, master_index.get()); };
+        hook = [&](const ModelReport& report, const mdl::ModelFile& model) {
+            on_model_report(report, model, master_index.get());
+        };
     }
     ScanAggregator aggregator = run_scan_loop(target, master_index, recursive, progress_callback, hook);
     return aggregator.build_report(target, master_path);

@@ -117,8 +117,9 @@ ScanRun scan_with_capture(const fs::path& target, const fs::path& cache_path,
     }
     CaptureOrchestrator orchestrator{cache, root};
     ScanRun run{scan::run_model_scan(target, master, true, {},
-                                     [&](const scan::ModelReport& report, const scan::MasterIndex* index) {
-                                         orchestrator.on_model_report(report, index);
+                                     [&](const scan::ModelReport& report, const mdl::ModelFile& model,
+                                         const scan::MasterIndex* index) {
+                                         orchestrator.on_model_report(report, model, index);
                                      }),
                 std::nullopt};
     cache.finish();
@@ -373,7 +374,7 @@ TEST(ScanCache, AFailedStartIsRememberedAndLaterCallsDoNothing) {
     scan::ModelReport report;
     report.source_path = "x.mdl";
     report.parse_status = "failed";
-    orchestrator.on_model_report(report, nullptr);
+    orchestrator.on_model_report(report, mdl::model_from_bytes("x.mdl", ""), nullptr);
     writer.finish();
     writer.fail("a later reason");
     EXPECT_EQ(orchestrator.next_model_id, 0);

@@ -121,7 +121,10 @@ TEST(ScanLoop, StatusesCountsAndOrders) {
     const ScanReport report = run_model_scan(
         dir.path(), std::nullopt, true,
         [&](std::int64_t d, std::int64_t t) { events.push_back(std::to_string(d) + "/" + std::to_string(t)); },
-        [&](const ModelReport& model, const MasterIndex* index) {
+        [&](const ModelReport& model, const mdl::ModelFile& file, const MasterIndex* index) {
+            // The hook sees the very bytes the report was built from.
+            EXPECT_EQ(file.header.path, model.source_path);
+            EXPECT_EQ(static_cast<std::int64_t>(file.bytes.size()), file.file_size());
             events.push_back(model.source_path.filename().string() + (index ? " with master" : ""));
         });
     EXPECT_THAT(events, ElementsAre("0/5", "a_complete.mdl", "1/5", "b_text.mdl", "2/5", "c_incomplete.mdl", "3/5",
@@ -207,7 +210,7 @@ TEST(ScanLoop, ErrorsFromTheHookReachTheCaller) {
     const testing::TempDir dir;
     (void)dir.file("a.mdl", model_bytes({bone("root")}));
     EXPECT_THROW((void)run_scan_loop(dir.path(), nullptr, true, {},
-                                     [](const ModelReport&) { throw std::runtime_error("stop"); }),
+                                     [](const ModelReport&, const mdl::ModelFile&) { throw std::runtime_error("stop"); }),
                  std::runtime_error);
 }
 
