@@ -90,13 +90,13 @@ constexpr std::array<std::string_view, 22> MONO_CONTROLS{
     "OO"};
 constexpr std::array<std::string_view, 3> NWAY_CONTROLS{"eyes_updown", "eyes_rightleft", "head_tilt"};
 
-void add_flex_controls(testing::ModelSpec& spec, std::int64_t family) {
+void add_flex_controls(testing::ModelSpec& blueprint, std::int64_t family) {
     const auto controller = [&](std::string name) {
         testing::FlexControllerSpec c;
         c.name = std::move(name);
         c.type = "default";
-        spec.flexcontrollers.push_back(c);
-        return static_cast<std::int32_t>(spec.flexcontrollers.size()) - 1;
+        blueprint.flexcontrollers.push_back(c);
+        return static_cast<std::int32_t>(blueprint.flexcontrollers.size()) - 1;
     };
     for (const auto name : STEREO_CONTROLS) {
         testing::FlexUISpec ui;
@@ -104,13 +104,13 @@ void add_flex_controls(testing::ModelSpec& spec, std::int64_t family) {
         ui.controller0 = controller("left_" + std::string(name));
         ui.controller1 = controller("right_" + std::string(name));
         ui.stereo = 1;
-        spec.flexcontrollerui.push_back(ui);
+        blueprint.flexcontrollerui.push_back(ui);
     }
     for (const auto name : MONO_CONTROLS) {
         testing::FlexUISpec ui;
         ui.name = std::string(name);
         ui.controller0 = controller(std::string(name));
-        spec.flexcontrollerui.push_back(ui);
+        blueprint.flexcontrollerui.push_back(ui);
     }
     for (const auto name : NWAY_CONTROLS) {
         testing::FlexUISpec ui;
@@ -118,13 +118,13 @@ void add_flex_controls(testing::ModelSpec& spec, std::int64_t family) {
         ui.controller0 = controller(std::string(name) + "_multi");
         ui.controller2 = controller(std::string(name));
         ui.remap = 2;
-        spec.flexcontrollerui.push_back(ui);
+        blueprint.flexcontrollerui.push_back(ui);
     }
     for (int k = 1; k <= 5; ++k) {
         testing::FlexUISpec ui;
         ui.name = "custom_" + std::to_string(family % 31) + "_" + std::to_string(k);
         ui.controller0 = controller(ui.name);
-        spec.flexcontrollerui.push_back(ui);
+        blueprint.flexcontrollerui.push_back(ui);
     }
 }
 
@@ -132,16 +132,16 @@ void add_flex_controls(testing::ModelSpec& spec, std::int64_t family) {
 
 std::string character_model(std::int64_t n) {
     const std::int64_t family = n % FAMILIES;
-    testing::ModelSpec spec;
-    spec.name = "characters/char_" + std::to_string(n) + ".mdl";
+    testing::ModelSpec blueprint;
+    blueprint.name = "characters/char_" + std::to_string(n) + ".mdl";
     const std::int64_t kind = n % 100;
-    spec.version = kind < 30 ? 48 : (kind < 40 ? 44 : 49);
+    blueprint.version = kind < 30 ? 48 : (kind < 40 ? 44 : 49);
     if (kind == 50) {
-        spec.version = 47;
+        blueprint.version = 47;
     }
-    spec.bones = character_bones(family);
-    add_flex_controls(spec, family);
-    const std::string bytes = testing::build_model(spec);
+    blueprint.bones = character_bones(family);
+    add_flex_controls(blueprint, family);
+    const std::string bytes = testing::build_model(blueprint);
     if (kind == 60) {
         return bytes.substr(0, 60);
     }

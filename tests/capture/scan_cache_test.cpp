@@ -38,35 +38,35 @@ Rows query(const fs::path& cache, std::string_view sql) {
 }
 
 testing::BoneSpec bone(std::string name, std::int32_t parent = -1) {
-    testing::BoneSpec spec;
-    spec.name = std::move(name);
-    spec.parent = parent;
-    return spec;
+    testing::BoneSpec blueprint;
+    blueprint.name = std::move(name);
+    blueprint.parent = parent;
+    return blueprint;
 }
 
 // A character-like model: three bones, a mono and a stereo flex control over
 // three raw controllers, and one attachment on the second bone.
 std::string character(std::int32_t version = 49) {
-    testing::ModelSpec spec;
-    spec.version = version;
-    spec.bones = {bone("root"), bone("jaw", 0), bone("head", 0)};
-    spec.bones[1].pos = {1.0f, 2.0f, 3.0f};
-    spec.flexcontrollers.resize(3);
-    spec.flexcontrollers[0].name = "jaw_drop";
-    spec.flexcontrollers[1].name = "smile_l";
-    spec.flexcontrollers[2].name = "smile_r";
-    spec.flexcontrollerui.resize(2);
-    spec.flexcontrollerui[0].name = "jaw_drop";
-    spec.flexcontrollerui[0].controller0 = 0;
-    spec.flexcontrollerui[1].name = "smile";
-    spec.flexcontrollerui[1].controller0 = 1;
-    spec.flexcontrollerui[1].controller1 = 2;
-    spec.flexcontrollerui[1].stereo = 1;
-    spec.flexcontrollerui[1].remap = 1;
-    testing::ByteImage image = testing::start_model(spec);
-    testing::add_bones(image, spec.bones);
+    testing::ModelSpec blueprint;
+    blueprint.version = version;
+    blueprint.bones = {bone("root"), bone("jaw", 0), bone("head", 0)};
+    blueprint.bones[1].pos = {1.0f, 2.0f, 3.0f};
+    blueprint.flexcontrollers.resize(3);
+    blueprint.flexcontrollers[0].name = "jaw_drop";
+    blueprint.flexcontrollers[1].name = "smile_l";
+    blueprint.flexcontrollers[2].name = "smile_r";
+    blueprint.flexcontrollerui.resize(2);
+    blueprint.flexcontrollerui[0].name = "jaw_drop";
+    blueprint.flexcontrollerui[0].controller0 = 0;
+    blueprint.flexcontrollerui[1].name = "smile";
+    blueprint.flexcontrollerui[1].controller0 = 1;
+    blueprint.flexcontrollerui[1].controller1 = 2;
+    blueprint.flexcontrollerui[1].stereo = 1;
+    blueprint.flexcontrollerui[1].remap = 1;
+    testing::ByteImage image = testing::start_model(blueprint);
+    testing::add_bones(image, blueprint.bones);
     testing::TableOffsets offsets;
-    testing::add_flexes(image, spec, offsets);
+    testing::add_flexes(image, blueprint, offsets);
     testing::AttachmentSpec attachment;
     attachment.name = "mouth";
     attachment.bone = 1;

@@ -110,19 +110,19 @@ TEST(Cli, ArgumentErrorsAreOneErrorLine) {
 
 TEST(Cli, InspectJsonGivesOneObjectWithTheRecordFields) {
     const TempDir dir;
-    ModelSpec spec;
-    spec.name = "json_model";
+    ModelSpec blueprint;
+    blueprint.name = "json_model";
     testing::BoneSpec root;
     root.name = "root";
-    spec.bones = {root};
+    blueprint.bones = {root};
     testing::FlexControllerSpec controller;
     controller.name = "blink";
-    spec.flexcontrollers = {controller};
+    blueprint.flexcontrollers = {controller};
     testing::FlexUISpec control;
     control.name = "blink";
     control.controller0 = 0;
-    spec.flexcontrollerui = {control};
-    const fs::path model = dir.file("json model.mdl", build_model(spec));
+    blueprint.flexcontrollerui = {control};
+    const fs::path model = dir.file("json model.mdl", build_model(blueprint));
 
     const CliRun run = run_cli({"inspect", "--json", model.string()});
     ASSERT_EQ(run.exit_code, 0) << run.err;
@@ -184,14 +184,14 @@ TEST(Cli, SurveyPrintsTheTally) {
 
 TEST(Cli, CompareExitsByWhetherAComparableSectionChanged) {
     const TempDir dir;
-    ModelSpec spec;
-    spec.bones.resize(2);
-    spec.bones[0].name = "root";
-    spec.bones[1].name = "head";
-    spec.bones[1].parent = 0;
-    const fs::path old_model = dir.file("old.mdl", build_model(spec));
-    spec.bones[1].parent = -1;
-    const fs::path new_model = dir.file("new.mdl", build_model(spec));
+    ModelSpec blueprint;
+    blueprint.bones.resize(2);
+    blueprint.bones[0].name = "root";
+    blueprint.bones[1].name = "head";
+    blueprint.bones[1].parent = 0;
+    const fs::path old_model = dir.file("old.mdl", build_model(blueprint));
+    blueprint.bones[1].parent = -1;
+    const fs::path new_model = dir.file("new.mdl", build_model(blueprint));
 
     const CliRun same = run_cli({"compare", old_model.string(), old_model.string()});
     EXPECT_EQ(same.exit_code, 0) << same.err;

@@ -17,8 +17,8 @@ namespace {
 using ::testing::HasSubstr;
 
 std::string model_bytes() {
-    testing::ModelSpec spec;
-    testing::ByteImage image = testing::start_model(spec);
+    testing::ModelSpec blueprint;
+    testing::ByteImage image = testing::start_model(blueprint);
     testing::BoneSpec root;
     root.name = "root";
     root.flags = 0x100;  // BONE_USED_BY_HITBOX

@@ -43,12 +43,12 @@ std::string quoted(const fs::path& path) {
 
 TEST(ScanCommand, JsonReportWithMaster) {
     const testing::TempDir dir;
-    testing::ModelSpec spec;
-    spec.bones.resize(2);
-    spec.bones[0].name = "root";
-    spec.bones[1].name = "Jaw";
-    spec.bones[1].parent = 0;
-    (void)dir.file("models/a.mdl", testing::build_model(spec));
+    testing::ModelSpec blueprint;
+    blueprint.bones.resize(2);
+    blueprint.bones[0].name = "root";
+    blueprint.bones[1].name = "Jaw";
+    blueprint.bones[1].parent = 0;
+    (void)dir.file("models/a.mdl", testing::build_model(blueprint));
     (void)dir.file("models/sub/b.mdl", "broken");
     const auto master = dir.file("master.txt", "r { Face { control jaw } control root }");
     const CliRun run = run_cli(dir, "scan " + quoted(dir.path() / "models") + " --master " + quoted(master) + " --json");
@@ -96,10 +96,10 @@ TEST(ScanCommand, SetUpErrorsAreOneLineWithExitStatusTwo) {
 
 TEST(AuditCommand, ReportAndTsvFiles) {
     const testing::TempDir dir;
-    testing::ModelSpec spec;
-    spec.bones.resize(1);
-    spec.bones[0].name = "Root";
-    (void)dir.file("models/a.mdl", testing::build_model(spec));
+    testing::ModelSpec blueprint;
+    blueprint.bones.resize(1);
+    blueprint.bones[0].name = "Root";
+    (void)dir.file("models/a.mdl", testing::build_model(blueprint));
     const auto master = dir.file("master.txt", "r { control root }");
     const CliRun run = run_cli(dir, "audit --master " + quoted(master) + " " + quoted(dir.path() / "models") +
                                      " --case-only --tsv-dir " + quoted(dir.path() / "tsv"));

@@ -44,12 +44,12 @@ CliRun run_cli(const testing::TempDir& dir, const std::string& arguments) {
 
 // Two models sharing "root", one with a flex control, and a broken file.
 void write_models(const testing::TempDir& dir) {
-    testing::ModelSpec spec;
-    spec.bones.resize(2);
-    spec.bones[0].name = "root";
-    spec.bones[1].name = "Jaw";
-    spec.bones[1].parent = 0;
-    (void)dir.file("models/a.mdl", testing::build_model(spec));
+    testing::ModelSpec blueprint;
+    blueprint.bones.resize(2);
+    blueprint.bones[0].name = "root";
+    blueprint.bones[1].name = "Jaw";
+    blueprint.bones[1].parent = 0;
+    (void)dir.file("models/a.mdl", testing::build_model(blueprint));
     testing::ModelSpec other;
     other.bones.resize(1);
     other.bones[0].name = "root";

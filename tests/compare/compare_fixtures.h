@@ -16,7 +16,7 @@
 namespace korvel::testing {
 
 struct ComparedModel {
-    ModelSpec spec;
+    ModelSpec blueprint;
     std::vector<AttachmentSpec> attachments;
     std::vector<HitboxSetSpec> hitbox_sets;
     std::vector<IKChainSpec> ik_chains;
@@ -26,10 +26,10 @@ struct ComparedModel {
 };
 
 inline std::string compared_model_bytes(const ComparedModel& model) {
-    ByteImage image = start_model(model.spec);
+    ByteImage image = start_model(model.blueprint);
     TableOffsets offsets;
-    add_bones(image, model.spec.bones);
-    add_flexes(image, model.spec, offsets);
+    add_bones(image, model.blueprint.bones);
+    add_flexes(image, model.blueprint, offsets);
     add_attachments(image, model.attachments);
     add_hitbox_sets(image, model.hitbox_sets);
     add_ik_chains(image, model.ik_chains);
@@ -50,78 +50,78 @@ inline compare::DiffReport compare_models(const ComparedModel& old_model, const 
 }
 
 inline BoneSpec bone(std::string name, std::int32_t parent = -1) {
-    BoneSpec spec;
-    spec.name = std::move(name);
-    spec.parent = parent;
-    return spec;
+    BoneSpec blueprint;
+    blueprint.name = std::move(name);
+    blueprint.parent = parent;
+    return blueprint;
 }
 
 inline FlexControllerSpec controller(std::string name) {
-    FlexControllerSpec spec;
-    spec.name = std::move(name);
-    return spec;
+    FlexControllerSpec blueprint;
+    blueprint.name = std::move(name);
+    return blueprint;
 }
 
 inline FlexUISpec flex_control(std::string name, std::int32_t left, std::optional<std::int32_t> right = {}) {
-    FlexUISpec spec;
-    spec.name = std::move(name);
-    spec.controller0 = left;
-    spec.controller1 = right;
-    spec.stereo = right ? 1 : 0;
-    return spec;
+    FlexUISpec blueprint;
+    blueprint.name = std::move(name);
+    blueprint.controller0 = left;
+    blueprint.controller1 = right;
+    blueprint.stereo = right ? 1 : 0;
+    return blueprint;
 }
 
 inline AttachmentSpec attachment(std::string name, std::int32_t bone_index) {
-    AttachmentSpec spec;
-    spec.name = std::move(name);
-    spec.bone = bone_index;
-    return spec;
+    AttachmentSpec blueprint;
+    blueprint.name = std::move(name);
+    blueprint.bone = bone_index;
+    return blueprint;
 }
 
 // An attachment whose name offset is 0: no name, so keyed by position.
 inline AttachmentSpec unnamed_attachment(std::int32_t bone_index) {
-    AttachmentSpec spec = attachment("", bone_index);
-    spec.raw_name_offset = 0;
-    return spec;
+    AttachmentSpec blueprint = attachment("", bone_index);
+    blueprint.raw_name_offset = 0;
+    return blueprint;
 }
 
 inline HitboxSpec hitbox(std::int32_t bone_index) {
-    HitboxSpec spec;
-    spec.bone = bone_index;
-    return spec;
+    HitboxSpec blueprint;
+    blueprint.bone = bone_index;
+    return blueprint;
 }
 
 inline IKChainSpec ik_chain(std::string name, std::vector<std::int32_t> link_bones) {
-    IKChainSpec spec;
-    spec.name = std::move(name);
-    spec.link_bones = std::move(link_bones);
-    return spec;
+    IKChainSpec blueprint;
+    blueprint.name = std::move(name);
+    blueprint.link_bones = std::move(link_bones);
+    return blueprint;
 }
 
 inline TextureSpec texture(std::string name) {
-    TextureSpec spec;
-    spec.name = std::move(name);
-    return spec;
+    TextureSpec blueprint;
+    blueprint.name = std::move(name);
+    return blueprint;
 }
 
 inline MeshSpec mesh(std::int32_t material) {
-    MeshSpec spec;
-    spec.material = material;
-    return spec;
+    MeshSpec blueprint;
+    blueprint.material = material;
+    return blueprint;
 }
 
 inline BodypartModelSpec bodypart_model(std::string name, std::vector<MeshSpec> meshes = {}) {
-    BodypartModelSpec spec;
-    spec.name = std::move(name);
-    spec.meshes = std::move(meshes);
-    return spec;
+    BodypartModelSpec blueprint;
+    blueprint.name = std::move(name);
+    blueprint.meshes = std::move(meshes);
+    return blueprint;
 }
 
 inline BodypartSpec bodypart(std::string name, std::vector<BodypartModelSpec> models) {
-    BodypartSpec spec;
-    spec.name = std::move(name);
-    spec.models = std::move(models);
-    return spec;
+    BodypartSpec blueprint;
+    blueprint.name = std::move(name);
+    blueprint.models = std::move(models);
+    return blueprint;
 }
 
 // A small character: a root, a spine, a head with a jiggle child, two flex
@@ -129,12 +129,12 @@ inline BodypartSpec bodypart(std::string name, std::vector<BodypartModelSpec> mo
 // chain, two textures, one skin family and one bodypart.
 inline ComparedModel small_character() {
     ComparedModel model;
-    model.spec.name = "hero.mdl";
-    model.spec.bones = {bone("root"), bone("spine", 0), bone("head", 1), bone("hair", 2)};
-    model.spec.bones[3].flags = 0x4;
-    model.spec.bones[3].proctype = 5;
-    model.spec.flexcontrollers = {controller("blink"), controller("smile_left"), controller("smile_right")};
-    model.spec.flexcontrollerui = {flex_control("blink", 0), flex_control("smile", 1, 2)};
+    model.blueprint.name = "hero.mdl";
+    model.blueprint.bones = {bone("root"), bone("spine", 0), bone("head", 1), bone("hair", 2)};
+    model.blueprint.bones[3].flags = 0x4;
+    model.blueprint.bones[3].proctype = 5;
+    model.blueprint.flexcontrollers = {controller("blink"), controller("smile_left"), controller("smile_right")};
+    model.blueprint.flexcontrollerui = {flex_control("blink", 0), flex_control("smile", 1, 2)};
     model.attachments = {attachment("eyes", 2)};
     HitboxSetSpec set;
     set.name = "default";

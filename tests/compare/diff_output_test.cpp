@@ -37,16 +37,16 @@ struct SmallPair {
 
     SmallPair() {
         ComparedModel old_model;
-        old_model.spec.name = "hero.mdl";
-        old_model.spec.bones = {testing::bone("root"), testing::bone("head", 0)};
-        old_model.spec.flexcontrollers = {testing::controller("blink")};
-        old_model.spec.flexcontrollerui = {testing::flex_control("blink", 0)};
+        old_model.blueprint.name = "hero.mdl";
+        old_model.blueprint.bones = {testing::bone("root"), testing::bone("head", 0)};
+        old_model.blueprint.flexcontrollers = {testing::controller("blink")};
+        old_model.blueprint.flexcontrollerui = {testing::flex_control("blink", 0)};
         ComparedModel new_model = old_model;
-        new_model.spec.version = 48;
-        new_model.spec.name = "h\xc3\xa9ros.mdl";  // read as ASCII: one U+FFFD per byte
-        new_model.spec.bones[1].parent = -1;
-        new_model.spec.bones.push_back(testing::bone("jaw", 0));
-        new_model.spec.flexcontrollerui[0].stereo = 1;
+        new_model.blueprint.version = 48;
+        new_model.blueprint.name = "h\xc3\xa9ros.mdl";  // read as ASCII: one U+FFFD per byte
+        new_model.blueprint.bones[1].parent = -1;
+        new_model.blueprint.bones.push_back(testing::bone("jaw", 0));
+        new_model.blueprint.flexcontrollerui[0].stereo = 1;
         const std::string old_bytes = testing::compared_model_bytes(old_model);
         const std::string new_bytes = testing::compared_model_bytes(new_model);
         old_path = dir.file("old.mdl", old_bytes);
@@ -205,8 +205,8 @@ TEST(DiffOutput, JsonDocumentOfASmallPairIsExact) {
 TEST(DiffOutput, JsonWritesRangesAsNestedNumbersAndANotComparableOverlapWithItsReason) {
     ComparedModel old_model = testing::small_character();
     ComparedModel new_model = old_model;
-    new_model.spec.flexcontrollers[0].max = 0.1f;
-    new_model.spec.flexcontrollers[1].min = std::numeric_limits<float>::infinity();
+    new_model.blueprint.flexcontrollers[0].max = 0.1f;
+    new_model.blueprint.flexcontrollers[1].min = std::numeric_limits<float>::infinity();
     const std::string json = common::to_json_text(diff_report_to_jsonable(testing::compare_models(old_model, new_model)));
     EXPECT_NE(json.find("\"range\": [\n              [\n                0.0,\n                1.0\n              ],\n"
                         "              [\n                0.0,\n                0.10000000149011612\n"),

@@ -60,8 +60,8 @@ TEST(CompareSections, AModelComparedWithItselfHasNoChangesInAnySection) {
 
 TEST(CompareSections, ANewBoneIsAddedInBonesAndProceduralButNeverInHierarchy) {
     ComparedModel changed = small_character();
-    changed.spec.bones.push_back(testing::bone("jaw", 2));
-    changed.spec.bones[0].name = "Root";  // renamed: one removed, one added, never paired
+    changed.blueprint.bones.push_back(testing::bone("jaw", 2));
+    changed.blueprint.bones[0].name = "Root";  // renamed: one removed, one added, never paired
     const DiffReport report = compare_models(small_character(), changed);
     EXPECT_EQ(names(section(report, "bones").added), (Lines{"Root", "jaw"}));
     EXPECT_EQ(names(section(report, "bones").removed), (Lines{"root"}));
@@ -78,11 +78,11 @@ TEST(CompareSections, ANewBoneIsAddedInBonesAndProceduralButNeverInHierarchy) {
 
 TEST(CompareSections, ParentAndProceduralFieldsAreReportedInTheirOrder) {
     ComparedModel changed = small_character();
-    changed.spec.bones.push_back(testing::bone("world"));
-    changed.spec.bones[0].parent = 4;     // the root gains a parent
-    changed.spec.bones[1].flags = 0x400;  // only a vertex level-of-detail flag
-    changed.spec.bones[3].proctype = 2;   // jiggle becomes quaternion interpolation
-    changed.spec.bones[3].flags = 0x4 | 0x100;
+    changed.blueprint.bones.push_back(testing::bone("world"));
+    changed.blueprint.bones[0].parent = 4;     // the root gains a parent
+    changed.blueprint.bones[1].flags = 0x400;  // only a vertex level-of-detail flag
+    changed.blueprint.bones[3].proctype = 2;   // jiggle becomes quaternion interpolation
+    changed.blueprint.bones[3].flags = 0x4 | 0x100;
     const DiffReport report = compare_models(small_character(), changed);
     EXPECT_EQ(changes(section(report, "hierarchy")), (Lines{"root | parent: None -> world"}));
     EXPECT_EQ(changes(section(report, "procedural")),
@@ -93,7 +93,7 @@ TEST(CompareSections, ParentAndProceduralFieldsAreReportedInTheirOrder) {
 
 TEST(CompareSections, DuplicateBoneNamesAreCountedOnceInEachBoneSectionWithTheirNotes) {
     ComparedModel doubled = small_character();
-    doubled.spec.bones.push_back(testing::bone("head", 0));
+    doubled.blueprint.bones.push_back(testing::bone("head", 0));
     const DiffReport report = compare_models(small_character(), doubled);
     for (const char* key : {"bones", "hierarchy", "procedural"}) {
         const SectionDiff& diff = section(report, key);
@@ -110,9 +110,9 @@ TEST(CompareSections, DuplicateBoneNamesAreCountedOnceInEachBoneSectionWithTheir
 
 TEST(CompareSections, BonesWithoutAUsableNameTakePartInNothing) {
     ComparedModel unnamed = small_character();
-    unnamed.spec.bones.push_back(testing::bone("", 0));
-    unnamed.spec.bones.push_back(testing::bone("lost", 0));
-    unnamed.spec.bones.back().raw_name_offset = -100000;
+    unnamed.blueprint.bones.push_back(testing::bone("", 0));
+    unnamed.blueprint.bones.push_back(testing::bone("lost", 0));
+    unnamed.blueprint.bones.back().raw_name_offset = -100000;
     const DiffReport report = compare_models(small_character(), unnamed);
     for (const char* key : {"bones", "hierarchy", "procedural"}) {
         EXPECT_FALSE(section(report, key).has_changes()) << key;
@@ -123,11 +123,11 @@ TEST(CompareSections, BonesWithoutAUsableNameTakePartInNothing) {
 
 TEST(CompareSections, FlexControlsAndRawControllersCompareTheirOwnFields) {
     ComparedModel changed = small_character();
-    changed.spec.flexcontrollerui[0].stereo = 1;  // blink: mono to stereo
-    changed.spec.flexcontrollerui[0].controller1 = 2;
-    changed.spec.flexcontrollerui[1].remap = 3;   // smile: passthru to eyelid
-    changed.spec.flexcontrollers[1].max = 0.5f;
-    changed.spec.flexcontrollers[2].type = "eyes";
+    changed.blueprint.flexcontrollerui[0].stereo = 1;  // blink: mono to stereo
+    changed.blueprint.flexcontrollerui[0].controller1 = 2;
+    changed.blueprint.flexcontrollerui[1].remap = 3;   // smile: passthru to eyelid
+    changed.blueprint.flexcontrollers[1].max = 0.5f;
+    changed.blueprint.flexcontrollers[2].type = "eyes";
     const DiffReport report = compare_models(small_character(), changed);
     const Lines flex = changes(section(report, "flex_ui"));
     ASSERT_FALSE(flex.empty());
@@ -233,7 +233,7 @@ TEST(CompareSections, MaterialsListAddedAndRemovedTexturesAndCountDuplicates) {
 
 TEST(CompareSections, ARealThatIsNotANumberMakesARecordChangedAgainstItself) {
     ComparedModel model = small_character();
-    model.spec.flexcontrollers[0].max = std::numeric_limits<float>::quiet_NaN();
+    model.blueprint.flexcontrollers[0].max = std::numeric_limits<float>::quiet_NaN();
     const DiffReport report = compare_models(model, model);
     EXPECT_EQ(changes(section(report, "raw_flex")), (Lines{"blink | range: (0.0, nan) -> (0.0, nan)"}));
 }
@@ -257,8 +257,8 @@ TEST(CompareSections, VersionGatesGiveEachSectionItsCheckReason) {
     for (const auto& c : cases) {
         ComparedModel old_model = small_character();
         ComparedModel new_model = small_character();
-        old_model.spec.version = c.old_version;
-        new_model.spec.version = c.new_version;
+        old_model.blueprint.version = c.old_version;
+        new_model.blueprint.version = c.new_version;
         const DiffReport report = compare_models(old_model, new_model);
         for (std::size_t i = 0; i < SECTION_ORDER.size(); ++i) {
             const SectionDiff& diff = report.sections[i].second;

@@ -24,12 +24,12 @@ constexpr float HALF_SQRT2 = 0.70710678f;
 
 BoneSpec bone(std::string name, std::int32_t parent, std::array<float, 3> pos = {0, 0, 0},
               std::array<float, 4> quat = {0, 0, 0, 1}) {
-    BoneSpec spec;
-    spec.name = std::move(name);
-    spec.parent = parent;
-    spec.pos = pos;
-    spec.quat = quat;
-    return spec;
+    BoneSpec blueprint;
+    blueprint.name = std::move(name);
+    blueprint.parent = parent;
+    blueprint.pos = pos;
+    blueprint.quat = quat;
+    return blueprint;
 }
 
 struct Model {
@@ -40,9 +40,9 @@ struct Model {
     std::vector<IKChainSpec> ik_chains{};
 
     [[nodiscard]] BoneContextResult context() const {
-        ModelSpec spec;
-        spec.version = version;
-        ByteImage image = testing::start_model(spec);
+        ModelSpec blueprint;
+        blueprint.version = version;
+        ByteImage image = testing::start_model(blueprint);
         testing::add_bones(image, bones);
         testing::add_attachments(image, attachments);
         testing::add_hitbox_sets(image, hitbox_sets);
@@ -52,31 +52,31 @@ struct Model {
 };
 
 AttachmentSpec attachment(std::string name, std::int32_t bone_index) {
-    AttachmentSpec spec;
-    spec.name = std::move(name);
-    spec.bone = bone_index;
-    return spec;
+    AttachmentSpec blueprint;
+    blueprint.name = std::move(name);
+    blueprint.bone = bone_index;
+    return blueprint;
 }
 
 HitboxSpec hitbox(std::string name, std::int32_t bone_index) {
-    HitboxSpec spec;
-    spec.name = std::move(name);
-    spec.bone = bone_index;
-    return spec;
+    HitboxSpec blueprint;
+    blueprint.name = std::move(name);
+    blueprint.bone = bone_index;
+    return blueprint;
 }
 
 HitboxSetSpec hitbox_set(std::string name, std::vector<HitboxSpec> hitboxes) {
-    HitboxSetSpec spec;
-    spec.name = std::move(name);
-    spec.hitboxes = std::move(hitboxes);
-    return spec;
+    HitboxSetSpec blueprint;
+    blueprint.name = std::move(name);
+    blueprint.hitboxes = std::move(hitboxes);
+    return blueprint;
 }
 
 IKChainSpec ik_chain(std::string name, std::vector<std::int32_t> links) {
-    IKChainSpec spec;
-    spec.name = std::move(name);
-    spec.link_bones = std::move(links);
-    return spec;
+    IKChainSpec blueprint;
+    blueprint.name = std::move(name);
+    blueprint.link_bones = std::move(links);
+    return blueprint;
 }
 
 TEST(BoneContext, HierarchyFactsFollowTheEffectiveForest) {
@@ -286,8 +286,8 @@ TEST(BoneContext, BoneTableOutcomesPassThrough) {
     EXPECT_EQ(refused.version, 47);
     EXPECT_THAT(refused.bones, IsEmpty());
 
-    ModelSpec spec;
-    ByteImage image = testing::start_model(spec);
+    ModelSpec blueprint;
+    ByteImage image = testing::start_model(blueprint);
     image.put_i32(testing::hdr::NUMBONES, -1);
     const BoneContextResult bad_count = build_bone_context(model_from_bytes("m.mdl", image.finish()));
     EXPECT_EQ(bad_count.status, "invalid_bone_count");

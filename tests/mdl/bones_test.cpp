@@ -20,27 +20,27 @@ const std::string FFFD = "\xef\xbf\xbd";
 
 // A bone with a pooled name and the given raw words.
 BoneSpec bone(std::string name, std::int32_t parent = -1, std::int32_t proctype = 0, std::int32_t procindex = 0) {
-    BoneSpec spec;
-    spec.name = std::move(name);
-    spec.parent = parent;
-    spec.proctype = proctype;
-    spec.procindex = procindex;
-    return spec;
+    BoneSpec blueprint;
+    blueprint.name = std::move(name);
+    blueprint.parent = parent;
+    blueprint.proctype = proctype;
+    blueprint.procindex = procindex;
+    return blueprint;
 }
 
 // A bone whose name offset is the raw value given.
 BoneSpec bone_at(std::int32_t raw_name_offset, std::int32_t parent = -1) {
-    BoneSpec spec = bone("", parent);
-    spec.raw_name_offset = raw_name_offset;
-    return spec;
+    BoneSpec blueprint = bone("", parent);
+    blueprint.raw_name_offset = raw_name_offset;
+    return blueprint;
 }
 
 BoneExtractionResult bones_of(const std::string& bytes) { return extract_bones(model_from_bytes("model.mdl", bytes)); }
 
 BoneExtractionResult bones_of(const std::vector<BoneSpec>& bones) {
-    ModelSpec spec;
-    spec.bones = bones;
-    return bones_of(build_model(spec));
+    ModelSpec blueprint;
+    blueprint.bones = bones;
+    return bones_of(build_model(blueprint));
 }
 
 // A header-only model with the bone fields set to raw values.
@@ -60,10 +60,10 @@ TEST(Bones, ReadsEveryFieldOfEveryBone) {
     root.flags = 0x400 | 0x4;
     BoneSpec child = bone("child", 0);
     child.flags = static_cast<std::int32_t>(0x80000000u);
-    ModelSpec spec;
-    spec.name = "rig";
-    spec.bones = {root, child};
-    const BoneExtractionResult result = bones_of(build_model(spec));
+    ModelSpec blueprint;
+    blueprint.name = "rig";
+    blueprint.bones = {root, child};
+    const BoneExtractionResult result = bones_of(build_model(blueprint));
 
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result.message, "Bone table extracted");
@@ -168,10 +168,10 @@ TEST(Bones, HeaderAndVersionRefusals) {
     EXPECT_EQ(text.bone_count, std::nullopt);
 
     for (const std::int32_t version : {45, 47, 50, -1}) {
-        ModelSpec spec;
-        spec.version = version;
-        spec.bones = {bone("b")};
-        const BoneExtractionResult refused = bones_of(build_model(spec));
+        ModelSpec blueprint;
+        blueprint.version = version;
+        blueprint.bones = {bone("b")};
+        const BoneExtractionResult refused = bones_of(build_model(blueprint));
         EXPECT_EQ(refused.status, "unsupported_version");
         EXPECT_EQ(refused.message,
                   "Bone extraction is only supported for MDL versions {44, 46, 48, 49} in this "
@@ -183,10 +183,10 @@ TEST(Bones, HeaderAndVersionRefusals) {
         EXPECT_TRUE(refused.bones.empty());
     }
     for (const std::int32_t version : {44, 46, 48}) {
-        ModelSpec spec;
-        spec.version = version;
-        spec.bones = {bone("b")};
-        EXPECT_EQ(bones_of(build_model(spec)).status, "ok") << version;
+        ModelSpec blueprint;
+        blueprint.version = version;
+        blueprint.bones = {bone("b")};
+        EXPECT_EQ(bones_of(build_model(blueprint)).status, "ok") << version;
     }
 
     const BoneExtractionResult short_file = bones_of(build_model(ModelSpec{}).substr(0, 163));
@@ -222,15 +222,15 @@ TEST(Bones, ParentWithoutDisplayNameLeavesParentNameAbsent) {
 }
 
 TEST(Bones, NameAnomalies) {
-    ModelSpec spec;
-    spec.bones = {
+    ModelSpec blueprint;
+    blueprint.bones = {
         bone_at(1000000),  // past the end
         bone_at(-100000),  // before the start
         bone("\xc3\x28"), bone(""), bone("bad_parent", 9, 5, 0),
         bone_at(0),  // its name runs to the end of the file (set below)
     };
-    ByteImage image = testing::start_model(spec);
-    const std::int64_t table = testing::add_bones(image, spec.bones);
+    ByteImage image = testing::start_model(blueprint);
+    const std::int64_t table = testing::add_bones(image, blueprint.bones);
     const std::int64_t last = table + 5 * 216;
     image.name_ref_unterminated(last, last, "tail_name");
     const auto result = bones_of(image.finish());
@@ -254,9 +254,9 @@ TEST(Bones, NameAnomalies) {
 
 TEST(Bones, AnomaliesComeInTheirFixedOrder) {
     const auto result = bones_of({[] {
-        BoneSpec spec = bone_at(-1000, 7);
-        spec.proctype = 1;
-        return spec;
+        BoneSpec blueprint = bone_at(-1000, 7);
+        blueprint.proctype = 1;
+        return blueprint;
     }()});
     EXPECT_EQ(result.bones.at(0).anomalies,
               (Strings{"invalid_name_offset", "invalid_parent_index", "invalid_procindex"}));
@@ -285,21 +285,21 @@ TEST(Bones, ProcindexIsJudgedOnlyForProceduralBones) {
         }
     }
     // The byte just past the end is outside; the last byte is inside.
-    ModelSpec spec;
-    spec.bones = {bone("b", -1, 2)};
-    const std::string bytes = build_model(spec);
+    ModelSpec blueprint;
+    blueprint.bones = {bone("b", -1, 2)};
+    const std::string bytes = build_model(blueprint);
     const auto size = static_cast<std::int32_t>(bytes.size());
-    spec.bones[0].procindex = size - 408;
-    EXPECT_EQ(bones_of(build_model(spec)).bones[0].anomalies, Strings{"invalid_procindex"});
-    spec.bones[0].procindex = size - 409;
-    EXPECT_TRUE(bones_of(build_model(spec)).bones[0].anomalies.empty());
+    blueprint.bones[0].procindex = size - 408;
+    EXPECT_EQ(bones_of(build_model(blueprint)).bones[0].anomalies, Strings{"invalid_procindex"});
+    blueprint.bones[0].procindex = size - 409;
+    EXPECT_TRUE(bones_of(build_model(blueprint)).bones[0].anomalies.empty());
 }
 
 TEST(Bones, PathFormReadsTheFile) {
     testing::TempDir dir;
-    ModelSpec spec;
-    spec.bones = {bone("only")};
-    const auto path = dir.file("m.mdl", build_model(spec));
+    ModelSpec blueprint;
+    blueprint.bones = {bone("only")};
+    const auto path = dir.file("m.mdl", build_model(blueprint));
     const BoneExtractionResult result = extract_bones(path);
     EXPECT_EQ(result.status, "ok");
     EXPECT_EQ(result.path, path);

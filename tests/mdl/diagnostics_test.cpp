@@ -23,30 +23,30 @@ constexpr float HALF_SQRT2 = 0.70710678f;
 
 BoneSpec bone(std::int32_t parent, std::array<float, 3> pos, std::array<float, 12> pose_to_bone,
               std::array<float, 4> quat = {0, 0, 0, 1}) {
-    BoneSpec spec;
-    spec.name = "b";
-    spec.parent = parent;
-    spec.pos = pos;
-    spec.quat = quat;
-    spec.pose_to_bone = pose_to_bone;
-    return spec;
+    BoneSpec blueprint;
+    blueprint.name = "b";
+    blueprint.parent = parent;
+    blueprint.pos = pos;
+    blueprint.quat = quat;
+    blueprint.pose_to_bone = pose_to_bone;
+    return blueprint;
 }
 
 BoneSpec flagged(std::int32_t parent, std::int32_t flags) {
-    BoneSpec spec;
-    spec.name = "b";
-    spec.parent = parent;
-    spec.flags = flags;
-    return spec;
+    BoneSpec blueprint;
+    blueprint.name = "b";
+    blueprint.parent = parent;
+    blueprint.flags = flags;
+    return blueprint;
 }
 
 std::string model_bytes(const std::vector<BoneSpec>& bones, std::int32_t version = 49,
                         const std::vector<testing::AttachmentSpec>& attachments = {},
                         const std::vector<testing::HitboxSetSpec>& hitbox_sets = {},
                         const std::vector<testing::IKChainSpec>& ik_chains = {}) {
-    ModelSpec spec;
-    spec.version = version;
-    ByteImage image = testing::start_model(spec);
+    ModelSpec blueprint;
+    blueprint.version = version;
+    ByteImage image = testing::start_model(blueprint);
     testing::add_bones(image, bones);
     testing::add_attachments(image, attachments);
     testing::add_hitbox_sets(image, hitbox_sets);

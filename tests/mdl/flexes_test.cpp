@@ -22,34 +22,34 @@ using Strings = std::vector<std::string>;
 using Index = std::optional<std::int64_t>;
 
 FlexControllerSpec controller(std::string name, float min = 0.0f, float max = 1.0f, std::string type = "default") {
-    FlexControllerSpec spec;
-    spec.name = std::move(name);
-    spec.type = std::move(type);
-    spec.min = min;
-    spec.max = max;
-    return spec;
+    FlexControllerSpec blueprint;
+    blueprint.name = std::move(name);
+    blueprint.type = std::move(type);
+    blueprint.min = min;
+    blueprint.max = max;
+    return blueprint;
 }
 
 FlexUISpec ui(std::string name, std::uint8_t remap, std::uint8_t stereo, std::optional<std::int32_t> c0,
               std::optional<std::int32_t> c1 = {}, std::optional<std::int32_t> c2 = {}) {
-    FlexUISpec spec;
-    spec.name = std::move(name);
-    spec.remap = remap;
-    spec.stereo = stereo;
-    spec.controller0 = c0;
-    spec.controller1 = c1;
-    spec.controller2 = c2;
-    return spec;
+    FlexUISpec blueprint;
+    blueprint.name = std::move(name);
+    blueprint.remap = remap;
+    blueprint.stereo = stereo;
+    blueprint.controller0 = c0;
+    blueprint.controller1 = c1;
+    blueprint.controller2 = c2;
+    return blueprint;
 }
 
 // Five controllers: slot 0 to 4.
 ModelSpec face_spec() {
-    ModelSpec spec;
-    spec.name = "face";
-    spec.flexdesc = {"AU1", "AU2"};
-    spec.flexcontrollers = {controller("eyes_updown", -45.0f, 45.0f, "eyes"), controller("blink"),
+    ModelSpec blueprint;
+    blueprint.name = "face";
+    blueprint.flexdesc = {"AU1", "AU2"};
+    blueprint.flexcontrollers = {controller("eyes_updown", -45.0f, 45.0f, "eyes"), controller("blink"),
                             controller("left_smile"), controller("right_smile"), controller("value", 0.0f, 0.1f)};
-    return spec;
+    return blueprint;
 }
 
 FlexExtractionResult flexes_of(const std::string& bytes) { return extract_flexes(model_from_bytes("face.mdl", bytes)); }
@@ -61,10 +61,10 @@ const FlexControllerUIRecord& only_ui(const FlexExtractionResult& result) {
 }
 
 TEST(Flexes, ReadsAllThreeTables) {
-    ModelSpec spec = face_spec();
-    spec.flexcontrollerui = {ui("blink", REMAP_PASSTHRU, 0, 1), ui("smile", REMAP_2WAY, 2, 2, 3),
+    ModelSpec blueprint = face_spec();
+    blueprint.flexcontrollerui = {ui("blink", REMAP_PASSTHRU, 0, 1), ui("smile", REMAP_2WAY, 2, 2, 3),
                              ui("eyes", REMAP_NWAY, 0, 0, {}, 4)};
-    const FlexExtractionResult result = flexes_of(build_model(spec));
+    const FlexExtractionResult result = flexes_of(build_model(blueprint));
 
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result.message, "Flex tables processed");
@@ -135,11 +135,11 @@ TEST(Flexes, EachTableHasItsOwnStatus) {
 }
 
 TEST(Flexes, OutOfBoundsTableNamesItsRange) {
-    ModelSpec spec = face_spec();
-    spec.flexcontrollerui = {ui("smile", REMAP_NWAY, 1, 2, 3, 4)};
+    ModelSpec blueprint = face_spec();
+    blueprint.flexcontrollerui = {ui("smile", REMAP_NWAY, 1, 2, 3, 4)};
     TableOffsets offsets;
     ByteImage image;
-    image.put_bytes(0, build_model(spec, &offsets));
+    image.put_bytes(0, build_model(blueprint, &offsets));
     image.put_i32(hdr::NUMFLEXCONTROLLERS, 50000);
     const std::string bytes = image.finish();
     const FlexExtractionResult result = flexes_of(bytes);
@@ -162,10 +162,10 @@ TEST(Flexes, OutOfBoundsTableNamesItsRange) {
 }
 
 TEST(Flexes, ReferencesResolveOnlyOnExactSlots) {
-    ModelSpec spec = face_spec();
-    spec.flexcontrollerui = {ui("probe", REMAP_PASSTHRU, 0, 0)};
+    ModelSpec blueprint = face_spec();
+    blueprint.flexcontrollerui = {ui("probe", REMAP_PASSTHRU, 0, 0)};
     TableOffsets offsets;
-    (void)build_model(spec, &offsets);
+    (void)build_model(blueprint, &offsets);
     const std::int64_t entry = offsets.flexcontrollerui;
     const std::int64_t table = offsets.flexcontrollers;
 
@@ -183,27 +183,27 @@ TEST(Flexes, ReferencesResolveOnlyOnExactSlots) {
         {"far before the file", -2000000000LL, std::nullopt},
     };
     for (const Case& c : cases) {
-        spec.flexcontrollerui[0].raw_index0 = static_cast<std::int32_t>(c.target - entry);
-        const FlexControllerUIRecord record = only_ui(flexes_of(build_model(spec)));
+        blueprint.flexcontrollerui[0].raw_index0 = static_cast<std::int32_t>(c.target - entry);
+        const FlexControllerUIRecord record = only_ui(flexes_of(build_model(blueprint)));
         EXPECT_EQ(record.mono_controller_index, c.slot) << c.label;
         EXPECT_EQ(record.anomalies, c.slot ? Strings{} : Strings{"unresolved_controller_reference:mono"}) << c.label;
     }
 }
 
 TEST(Flexes, EmptyControllerTableResolvesNothing) {
-    ModelSpec spec;
-    spec.flexcontrollerui = {ui("orphan", REMAP_PASSTHRU, 0, std::nullopt)};
-    spec.flexcontrollerui[0].raw_index0 = 0;
-    const FlexExtractionResult result = flexes_of(build_model(spec));
+    ModelSpec blueprint;
+    blueprint.flexcontrollerui = {ui("orphan", REMAP_PASSTHRU, 0, std::nullopt)};
+    blueprint.flexcontrollerui[0].raw_index0 = 0;
+    const FlexExtractionResult result = flexes_of(build_model(blueprint));
     EXPECT_EQ(result.flexcontrollers->message, "table is empty (count == 0)");
     EXPECT_EQ(only_ui(result).anomalies, Strings{"unresolved_controller_reference:mono"});
 }
 
 TEST(Flexes, RemapTypeDecidesWhetherTheValueControllerIsUsed) {
-    ModelSpec spec = face_spec();
-    spec.flexcontrollerui = {ui("eyelid", REMAP_EYELID, 0, 1, {}, 4), ui("odd", 7, 1, 2, 3, 4),
+    ModelSpec blueprint = face_spec();
+    blueprint.flexcontrollerui = {ui("eyelid", REMAP_EYELID, 0, 1, {}, 4), ui("odd", 7, 1, 2, 3, 4),
                              ui("nway_bad", REMAP_NWAY, 0, 1)};
-    const auto result = flexes_of(build_model(spec));
+    const auto result = flexes_of(build_model(blueprint));
     const auto& uis = result.flexcontrollerui->entries;
     ASSERT_EQ(uis.size(), 3u);
 
@@ -225,15 +225,15 @@ TEST(Flexes, RemapTypeDecidesWhetherTheValueControllerIsUsed) {
 }
 
 TEST(Flexes, NameAnomaliesHideTheDisplayText) {
-    ModelSpec spec = face_spec();
-    spec.flexcontrollers[1].raw_type_offset = 5000000;
-    spec.flexcontrollers[1].raw_name_offset = -5000000;
-    spec.flexcontrollerui = {ui("", 99, 0, 1), ui("tail", REMAP_PASSTHRU, 0, 1)};
-    spec.flexcontrollerui[0].raw_name_offset = 1 << 30;
+    ModelSpec blueprint = face_spec();
+    blueprint.flexcontrollers[1].raw_type_offset = 5000000;
+    blueprint.flexcontrollers[1].raw_name_offset = -5000000;
+    blueprint.flexcontrollerui = {ui("", 99, 0, 1), ui("tail", REMAP_PASSTHRU, 0, 1)};
+    blueprint.flexcontrollerui[0].raw_name_offset = 1 << 30;
     TableOffsets offsets;
-    ByteImage image = testing::start_model(spec);
-    (void)testing::add_bones(image, spec.bones);
-    testing::add_flexes(image, spec, offsets);
+    ByteImage image = testing::start_model(blueprint);
+    (void)testing::add_bones(image, blueprint.bones);
+    testing::add_flexes(image, blueprint, offsets);
     const std::int64_t tail_entry = offsets.flexcontrollerui + 20;
     image.name_ref_unterminated(tail_entry, tail_entry, "tail_without_nul");
     const auto result = flexes_of(image.finish());
@@ -257,10 +257,10 @@ TEST(Flexes, NameAnomaliesHideTheDisplayText) {
 }
 
 TEST(Flexes, EmptyNamesAreTextNotAnomalies) {
-    ModelSpec spec = face_spec();
-    spec.flexdesc = {""};
-    spec.flexcontrollerui = {ui("", REMAP_PASSTHRU, 0, 0)};
-    const auto result = flexes_of(build_model(spec));
+    ModelSpec blueprint = face_spec();
+    blueprint.flexdesc = {""};
+    blueprint.flexcontrollerui = {ui("", REMAP_PASSTHRU, 0, 0)};
+    const auto result = flexes_of(build_model(blueprint));
     EXPECT_EQ(result.flexdesc->entries.at(0).name, "");
     EXPECT_TRUE(result.flexdesc->entries.at(0).anomalies.empty());
     EXPECT_EQ(only_ui(result).name, "");
@@ -268,9 +268,9 @@ TEST(Flexes, EmptyNamesAreTextNotAnomalies) {
 }
 
 TEST(Flexes, HeaderVersionAndLengthRefusals) {
-    ModelSpec spec;
-    spec.version = 47;
-    const FlexExtractionResult v47 = flexes_of(build_model(spec));
+    ModelSpec blueprint;
+    blueprint.version = 47;
+    const FlexExtractionResult v47 = flexes_of(build_model(blueprint));
     EXPECT_EQ(v47.status, "unsupported_version");
     EXPECT_EQ(v47.message,
               "Flex extraction is only supported for MDL versions {44, 46, 48, 49} in this "
@@ -278,8 +278,8 @@ TEST(Flexes, HeaderVersionAndLengthRefusals) {
     EXPECT_EQ(v47.version, 47);
     EXPECT_FALSE(v47.flexdesc || v47.flexcontrollers || v47.flexcontrollerui);
 
-    spec.version = 46;
-    EXPECT_EQ(flexes_of(build_model(spec)).status, "ok");
+    blueprint.version = 46;
+    EXPECT_EQ(flexes_of(build_model(blueprint)).status, "ok");
 
     const FlexExtractionResult text = flexes_of(std::string(50, 'x'));
     EXPECT_EQ(text.status, "truncated");
@@ -287,8 +287,8 @@ TEST(Flexes, HeaderVersionAndLengthRefusals) {
     EXPECT_EQ(text.model_name, std::nullopt);
 
     // 300 bytes: enough for the bone fields, not for the flex fields.
-    spec.version = 49;
-    const std::string short_file = build_model(spec).substr(0, 300);
+    blueprint.version = 49;
+    const std::string short_file = build_model(blueprint).substr(0, 300);
     EXPECT_EQ(extract_bones(model_from_bytes("s.mdl", short_file)).status, "ok");
     const FlexExtractionResult truncated = flexes_of(short_file);
     EXPECT_EQ(truncated.status, "truncated");
@@ -306,9 +306,9 @@ TEST(Flexes, TableTheFileNoLongerHoldsIsAReadError) {
 
 TEST(Flexes, PathFormReadsTheFile) {
     testing::TempDir dir;
-    ModelSpec spec = face_spec();
-    spec.flexcontrollerui = {ui("blink", REMAP_PASSTHRU, 0, 1)};
-    const auto path = dir.file("face.mdl", build_model(spec));
+    ModelSpec blueprint = face_spec();
+    blueprint.flexcontrollerui = {ui("blink", REMAP_PASSTHRU, 0, 1)};
+    const auto path = dir.file("face.mdl", build_model(blueprint));
     const FlexExtractionResult result = extract_flexes(path);
     EXPECT_EQ(result.path, path);
     EXPECT_EQ(only_ui(result).mono_controller_index, 1);

@@ -36,12 +36,12 @@ void expect_same_header(const MdlHeaderInfo& a, const MdlHeaderInfo& b) {
 
 TEST(Header, ReadsEveryFieldOfAnIdstHeader) {
     TempDir dir;
-    ModelSpec spec;
-    spec.version = -44;
-    spec.checksum = -123456;
-    spec.length = -9;
-    spec.name = "props/crate.mdl";
-    const std::string bytes = build_model(spec);
+    ModelSpec blueprint;
+    blueprint.version = -44;
+    blueprint.checksum = -123456;
+    blueprint.length = -9;
+    blueprint.name = "props/crate.mdl";
+    const std::string bytes = build_model(blueprint);
     const fs::path path = dir.file("crate.mdl", bytes);
 
     const MdlHeaderInfo header = parse_mdl_header(path);
@@ -181,10 +181,10 @@ TEST(VersionSets, AreExplicitAndFormattedInBraces) {
 }
 
 TEST(HeaderGate, RefusesVersionsOutsideTheSet) {
-    ModelSpec spec;
-    spec.version = 47;
-    spec.name = "v47";
-    const ModelFile model = model_from_bytes("v47.mdl", build_model(spec));
+    ModelSpec blueprint;
+    blueprint.version = 47;
+    blueprint.name = "v47";
+    const ModelFile model = model_from_bytes("v47.mdl", build_model(blueprint));
     const auto gate = check_header_gate(model.header, AUDIT_SUPPORTED_MDL_VERSIONS, "Reading needs {44}");
     ASSERT_TRUE(gate.has_value());
     EXPECT_EQ(gate->status, "unsupported_version");
@@ -200,9 +200,9 @@ TEST(HeaderGate, RefusesVersionsOutsideTheSet) {
     EXPECT_FALSE(refused->model_name.has_value());
     EXPECT_FALSE(refused->version.has_value());
 
-    spec.version = 46;
+    blueprint.version = 46;
     EXPECT_FALSE(
-        check_header_gate(model_from_bytes("v46.mdl", build_model(spec)).header, AUDIT_SUPPORTED_MDL_VERSIONS, "unused")
+        check_header_gate(model_from_bytes("v46.mdl", build_model(blueprint)).header, AUDIT_SUPPORTED_MDL_VERSIONS, "unused")
             .has_value());
 }
 

@@ -28,37 +28,37 @@ std::vector<BoneSpec> bones(int count) {
 }
 
 AttachmentSpec attachment(std::string name, std::int32_t bone = 0) {
-    AttachmentSpec spec;
-    spec.name = std::move(name);
-    spec.bone = bone;
-    return spec;
+    AttachmentSpec blueprint;
+    blueprint.name = std::move(name);
+    blueprint.bone = bone;
+    return blueprint;
 }
 
 HitboxSpec hitbox(std::string name, std::int32_t bone = 0) {
-    HitboxSpec spec;
-    spec.name = std::move(name);
-    spec.bone = bone;
-    return spec;
+    HitboxSpec blueprint;
+    blueprint.name = std::move(name);
+    blueprint.bone = bone;
+    return blueprint;
 }
 
 HitboxSetSpec hitbox_set(std::string name, std::vector<HitboxSpec> hitboxes = {}) {
-    HitboxSetSpec spec;
-    spec.name = std::move(name);
-    spec.hitboxes = std::move(hitboxes);
-    return spec;
+    HitboxSetSpec blueprint;
+    blueprint.name = std::move(name);
+    blueprint.hitboxes = std::move(hitboxes);
+    return blueprint;
 }
 
 IKChainSpec ik_chain(std::string name, std::vector<std::int32_t> link_bones = {}) {
-    IKChainSpec spec;
-    spec.name = std::move(name);
-    spec.link_bones = std::move(link_bones);
-    return spec;
+    IKChainSpec blueprint;
+    blueprint.name = std::move(name);
+    blueprint.link_bones = std::move(link_bones);
+    return blueprint;
 }
 
-template <typename Spec>
-Spec with_name_offset(Spec spec, std::int32_t offset) {
-    spec.raw_name_offset = offset;
-    return spec;
+template <typename Described>
+Described with_name_offset(Described blueprint, std::int32_t offset) {
+    blueprint.raw_name_offset = offset;
+    return blueprint;
 }
 
 // A model of the given version with `bone_count` bones and the three tables.
@@ -70,9 +70,9 @@ struct Fixture {
     std::vector<IKChainSpec> ik_chains{};
 
     [[nodiscard]] std::string bytes() const {
-        ModelSpec spec;
-        spec.version = version;
-        ByteImage image = testing::start_model(spec);
+        ModelSpec blueprint;
+        blueprint.version = version;
+        ByteImage image = testing::start_model(blueprint);
         testing::add_bones(image, bones(bone_count));
         testing::add_attachments(image, attachments);
         testing::add_hitbox_sets(image, hitbox_sets);

@@ -24,10 +24,10 @@ DiffRollup rollup_of(std::int64_t total, std::int64_t affected, std::int64_t not
 // and eyelid-remapped, smile is removed and wink is added.
 compare::DiffReport flex_changes() {
     ComparedModel changed = small_character();
-    changed.spec.flexcontrollerui[0].stereo = 1;
-    changed.spec.flexcontrollerui[0].controller1 = 2;
-    changed.spec.flexcontrollerui[0].remap = 3;
-    changed.spec.flexcontrollerui[1].name = "wink";
+    changed.blueprint.flexcontrollerui[0].stereo = 1;
+    changed.blueprint.flexcontrollerui[0].controller1 = 2;
+    changed.blueprint.flexcontrollerui[0].remap = 3;
+    changed.blueprint.flexcontrollerui[1].name = "wink";
     return compare_models(small_character(), changed);
 }
 
@@ -49,8 +49,8 @@ Lines identities(const std::vector<DiffChangeRow>& rows) {
 
 TEST(ComparisonRollup, CountsEntriesOfComparableSectionsOnly) {
     ComparedModel changed = small_character();
-    changed.spec.bones.push_back(testing::bone("jaw", 2));
-    changed.spec.version = 48;
+    changed.blueprint.bones.push_back(testing::bone("jaw", 2));
+    changed.blueprint.version = 48;
     const DiffRollup rollup = compute_diff_rollup(compare_models(small_character(), changed));
     // jaw is added in bones and in procedural; five sections are not comparable at v48.
     EXPECT_EQ(rollup.total_changes, 2);
@@ -72,7 +72,7 @@ TEST(ComparisonRollup, SummaryLineWordsEachCase) {
 
 TEST(ComparisonRollup, ANotComparableBoneSectionIsNeverZeroCounts) {
     ComparedModel unsupported = small_character();
-    unsupported.spec.version = 47;
+    unsupported.blueprint.version = 47;
     const DiffRollup rollup = compute_diff_rollup(compare_models(unsupported, small_character()));
     EXPECT_FALSE(rollup.bones_comparable);
     EXPECT_EQ(rollup.not_comparable_count, 11);
@@ -96,7 +96,7 @@ TEST(ComparisonTexts, MetadataAndReasonForms) {
 
 TEST(ComparisonRows, SummariesFollowSectionOrderAndFilterByComparability) {
     ComparedModel old_model = small_character();
-    old_model.spec.version = 48;
+    old_model.blueprint.version = 48;
     const auto rows = build_section_summaries(compare_models(old_model, small_character()));
     ASSERT_EQ(rows.size(), 11u);
     EXPECT_EQ(rows[3].label, "Flex Controls");

@@ -13,12 +13,12 @@ using testing::small_character;
 TEST(ComparisonTxtReport, AComparisonWithChangesIsWrittenExactly) {
     ComparedModel old_model = small_character();
     ComparedModel new_model = small_character();
-    new_model.spec.version = 48;
-    new_model.spec.bones.push_back(testing::bone("jaw", 2));
-    new_model.spec.bones[2].parent = -1;
-    new_model.spec.flexcontrollerui[0].stereo = 1;
-    new_model.spec.flexcontrollerui[0].controller1 = 2;
-    new_model.spec.flexcontrollerui[1].name = "wink";
+    new_model.blueprint.version = 48;
+    new_model.blueprint.bones.push_back(testing::bone("jaw", 2));
+    new_model.blueprint.bones[2].parent = -1;
+    new_model.blueprint.flexcontrollerui[0].stereo = 1;
+    new_model.blueprint.flexcontrollerui[0].controller1 = 2;
+    new_model.blueprint.flexcontrollerui[1].name = "wink";
     new_model.attachments.clear();
     const std::string expected =
         "COMPARISON RESULTS\n"

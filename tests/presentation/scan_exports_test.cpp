@@ -126,10 +126,10 @@ TEST(ExportFields, GroupsHierarchyRemapAndReferences) {
 }
 
 testing::BoneSpec bone(std::string name, std::int32_t parent) {
-    testing::BoneSpec spec;
-    spec.name = std::move(name);
-    spec.parent = parent;
-    return spec;
+    testing::BoneSpec blueprint;
+    blueprint.name = std::move(name);
+    blueprint.parent = parent;
+    return blueprint;
 }
 
 TEST(FullScanDataTsv, WritesEveryModelAndControlWithItsContext) {

@@ -9,32 +9,32 @@
 namespace korvel::scan::fixtures {
 
 inline testing::BoneSpec bone(std::string name, std::int32_t parent = -1) {
-    testing::BoneSpec spec;
-    spec.name = std::move(name);
-    spec.parent = parent;
-    return spec;
+    testing::BoneSpec blueprint;
+    blueprint.name = std::move(name);
+    blueprint.parent = parent;
+    return blueprint;
 }
 
 inline testing::FlexControllerSpec controller(std::string name) {
-    testing::FlexControllerSpec spec;
-    spec.name = std::move(name);
-    return spec;
+    testing::FlexControllerSpec blueprint;
+    blueprint.name = std::move(name);
+    return blueprint;
 }
 
 inline testing::FlexUISpec mono(std::string name, std::int32_t slot) {
-    testing::FlexUISpec spec;
-    spec.name = std::move(name);
-    spec.controller0 = slot;
-    return spec;
+    testing::FlexUISpec blueprint;
+    blueprint.name = std::move(name);
+    blueprint.controller0 = slot;
+    return blueprint;
 }
 
 inline testing::FlexUISpec stereo(std::string name, std::int32_t left, std::int32_t right) {
-    testing::FlexUISpec spec;
-    spec.name = std::move(name);
-    spec.controller0 = left;
-    spec.controller1 = right;
-    spec.stereo = 1;
-    return spec;
+    testing::FlexUISpec blueprint;
+    blueprint.name = std::move(name);
+    blueprint.controller0 = left;
+    blueprint.controller1 = right;
+    blueprint.stereo = 1;
+    return blueprint;
 }
 
 }  // namespace korvel::scan::fixtures

@@ -22,12 +22,12 @@ ModelReport report_of(const std::string& bytes) {
 }
 
 ModelSpec face_model() {
-    ModelSpec spec;
-    spec.name = "face";
-    spec.bones = {bone("root"), bone("jaw", 0)};
-    spec.flexcontrollers = {controller("blink_left"), controller("blink_right"), controller("smile")};
-    spec.flexcontrollerui = {fixtures::stereo("blink", 0, 1), mono("smile", 2)};
-    return spec;
+    ModelSpec blueprint;
+    blueprint.name = "face";
+    blueprint.bones = {bone("root"), bone("jaw", 0)};
+    blueprint.flexcontrollers = {controller("blink_left"), controller("blink_right"), controller("smile")};
+    blueprint.flexcontrollerui = {fixtures::stereo("blink", 0, 1), mono("smile", 2)};
+    return blueprint;
 }
 
 TEST(ModelReport, CleanModelIsOkWithEveryRecord) {
@@ -142,20 +142,20 @@ TEST(ModelReport, EachBrokenControlTableIsRecordedUiFirst) {
 }
 
 TEST(ModelReport, BrokenDescriptionTableIsNotConsulted) {
-    testing::ModelSpec spec = face_model();
-    spec.flexdesc = {"a", "b"};
+    testing::ModelSpec blueprint = face_model();
+    blueprint.flexdesc = {"a", "b"};
     testing::ByteImage image(0);
-    image.append(testing::build_model(spec));
+    image.append(testing::build_model(blueprint));
     image.put_i32(testing::hdr::FLEXDESCINDEX, 1 << 30);
     EXPECT_EQ(report_of(image.finish()).parse_status, "ok");
 }
 
 TEST(ModelReport, UnreliableNamesStayInRecordsButNotInLiterals) {
-    ModelSpec spec;
-    spec.bones = {bone("dup"), bone("dup", 0), bone("", 0), bone("x")};
-    spec.bones[3].raw_name_offset = -100000;
-    spec.flexcontrollerui = {mono("", 0), mono("ok_name", 0)};
-    const ModelReport report = report_of(testing::build_model(spec));
+    ModelSpec blueprint;
+    blueprint.bones = {bone("dup"), bone("dup", 0), bone("", 0), bone("x")};
+    blueprint.bones[3].raw_name_offset = -100000;
+    blueprint.flexcontrollerui = {mono("", 0), mono("ok_name", 0)};
+    const ModelReport report = report_of(testing::build_model(blueprint));
     ASSERT_EQ(report.bones.size(), 4U);
     EXPECT_EQ(report.bones[2].name, std::nullopt);
     EXPECT_THAT(report.bones[3].anomalies, ::testing::Contains("invalid_name_offset"));
@@ -176,12 +176,12 @@ TEST(ModelReport, UnterminatedBoneNameKeepsTextButIsNotALiteral) {
 }
 
 TEST(ModelReport, ProceduralTypesAndFlags) {
-    ModelSpec spec;
-    spec.bones = {bone("jiggle"), bone("odd")};
-    spec.bones[0].flags = 0x4 | 0x100;
-    spec.bones[0].proctype = 5;
-    spec.bones[1].proctype = 9;
-    const ModelReport report = report_of(testing::build_model(spec));
+    ModelSpec blueprint;
+    blueprint.bones = {bone("jiggle"), bone("odd")};
+    blueprint.bones[0].flags = 0x4 | 0x100;
+    blueprint.bones[0].proctype = 5;
+    blueprint.bones[1].proctype = 9;
+    const ModelReport report = report_of(testing::build_model(blueprint));
     ASSERT_EQ(report.bones.size(), 2U);
     EXPECT_EQ(report.bones[0].proctype_symbol, "JIGGLE");
     EXPECT_TRUE(report.bones[0].is_jiggle);

@@ -18,9 +18,9 @@ using ::testing::IsEmpty;
 using ::testing::Pair;
 
 ModelSpec model_with_bones(std::vector<testing::BoneSpec> bones) {
-    ModelSpec spec;
-    spec.bones = std::move(bones);
-    return spec;
+    ModelSpec blueprint;
+    blueprint.bones = std::move(bones);
+    return blueprint;
 }
 
 std::string model_bytes(std::vector<testing::BoneSpec> bones) {
@@ -267,9 +267,9 @@ TEST(ScanLoop, BoneHierarchyDetails) {
 
 TEST(ScanLoop, FlexControlDetails) {
     const testing::TempDir dir;
-    ModelSpec spec;
-    spec.flexcontrollers = {controller("blink_l"), controller("blink_r"), controller("smile"), controller("gone")};
-    spec.flexcontrollers[3].raw_name_offset = -100000;
+    ModelSpec blueprint;
+    blueprint.flexcontrollers = {controller("blink_l"), controller("blink_r"), controller("smile"), controller("gone")};
+    blueprint.flexcontrollers[3].raw_name_offset = -100000;
     testing::FlexUISpec nway = mono("mouth", 2);
     nway.remap = 2;
     nway.controller1 = 0;
@@ -277,8 +277,8 @@ TEST(ScanLoop, FlexControlDetails) {
     testing::FlexUISpec unnamed_slot = mono("frown", 3);
     testing::FlexUISpec odd_remap = mono("odd", 2);
     odd_remap.remap = 7;
-    spec.flexcontrollerui = {fixtures::stereo("blink", 0, 1), nway, unnamed_slot, odd_remap, mono("blink", 2)};
-    (void)dir.file("m.mdl", testing::build_model(spec));
+    blueprint.flexcontrollerui = {fixtures::stereo("blink", 0, 1), nway, unnamed_slot, odd_remap, mono("blink", 2)};
+    (void)dir.file("m.mdl", testing::build_model(blueprint));
     const ScanReport report = run_model_scan(dir.path());
     const ScannedModel& model = report.models.at(0);
     EXPECT_EQ(model.flex_ui_count, 4);
@@ -305,11 +305,11 @@ TEST(MasterClassification, StatesCandidatesAndGroupPaths) {
         Face { control Jaw control JAW control blink control blink }
         Body { control jaw_open control Jaw_Open Arms { control JAW } }
     })");
-    ModelSpec spec;
-    spec.bones = {bone("jaw"), bone("top"), bone("blink"), bone("jaw_open"), bone("none")};
-    spec.flexcontrollers = {controller("c")};
-    spec.flexcontrollerui = {mono("jaw", 0), mono("Jaw_Open", 0)};
-    (void)dir.file("m.mdl", testing::build_model(spec));
+    ModelSpec blueprint;
+    blueprint.bones = {bone("jaw"), bone("top"), bone("blink"), bone("jaw_open"), bone("none")};
+    blueprint.flexcontrollers = {controller("c")};
+    blueprint.flexcontrollerui = {mono("jaw", 0), mono("Jaw_Open", 0)};
+    (void)dir.file("m.mdl", testing::build_model(blueprint));
     const ScanReport report = run_model_scan(dir.path(), master);
 
     const ControlEntry& jaw_bone = entry_of(report, "jaw", "Bone");

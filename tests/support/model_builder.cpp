@@ -85,13 +85,13 @@ std::string ByteImage::finish() {
     return bytes_;
 }
 
-ByteImage start_model(const ModelSpec& spec) {
+ByteImage start_model(const ModelSpec& blueprint) {
     ByteImage image(static_cast<std::size_t>(hdr::SIZE));
-    image.put_bytes(hdr::ID, spec.id);
-    image.put_i32(hdr::VERSION, spec.version);
-    image.put_i32(hdr::CHECKSUM, spec.checksum);
-    image.put_bytes(hdr::NAME, spec.name.substr(0, 64));
-    image.put_i32(hdr::LENGTH, spec.length);
+    image.put_bytes(hdr::ID, blueprint.id);
+    image.put_i32(hdr::VERSION, blueprint.version);
+    image.put_i32(hdr::CHECKSUM, blueprint.checksum);
+    image.put_bytes(hdr::NAME, blueprint.name.substr(0, 64));
+    image.put_i32(hdr::LENGTH, blueprint.length);
     return image;
 }
 
@@ -147,20 +147,20 @@ void put_controller_ref(ByteImage& image, std::int64_t field, std::int64_t entry
 
 }  // namespace
 
-void add_flexes(ByteImage& image, const ModelSpec& spec, TableOffsets& offsets) {
-    offsets.flexdesc = image.reserve(4 * static_cast<std::int64_t>(spec.flexdesc.size()));
-    image.put_i32(hdr::NUMFLEXDESC, static_cast<std::int32_t>(spec.flexdesc.size()));
+void add_flexes(ByteImage& image, const ModelSpec& blueprint, TableOffsets& offsets) {
+    offsets.flexdesc = image.reserve(4 * static_cast<std::int64_t>(blueprint.flexdesc.size()));
+    image.put_i32(hdr::NUMFLEXDESC, static_cast<std::int32_t>(blueprint.flexdesc.size()));
     image.put_i32(hdr::FLEXDESCINDEX, static_cast<std::int32_t>(offsets.flexdesc));
-    for (std::size_t i = 0; i < spec.flexdesc.size(); ++i) {
+    for (std::size_t i = 0; i < blueprint.flexdesc.size(); ++i) {
         const std::int64_t s = offsets.flexdesc + 4 * static_cast<std::int64_t>(i);
-        image.name_ref(s, s, spec.flexdesc[i]);
+        image.name_ref(s, s, blueprint.flexdesc[i]);
     }
 
-    offsets.flexcontrollers = image.reserve(20 * static_cast<std::int64_t>(spec.flexcontrollers.size()));
-    image.put_i32(hdr::NUMFLEXCONTROLLERS, static_cast<std::int32_t>(spec.flexcontrollers.size()));
+    offsets.flexcontrollers = image.reserve(20 * static_cast<std::int64_t>(blueprint.flexcontrollers.size()));
+    image.put_i32(hdr::NUMFLEXCONTROLLERS, static_cast<std::int32_t>(blueprint.flexcontrollers.size()));
     image.put_i32(hdr::FLEXCONTROLLERINDEX, static_cast<std::int32_t>(offsets.flexcontrollers));
-    for (std::size_t i = 0; i < spec.flexcontrollers.size(); ++i) {
-        const FlexControllerSpec& c = spec.flexcontrollers[i];
+    for (std::size_t i = 0; i < blueprint.flexcontrollers.size(); ++i) {
+        const FlexControllerSpec& c = blueprint.flexcontrollers[i];
         const std::int64_t s = offsets.flexcontrollers + 20 * static_cast<std::int64_t>(i);
         put_name(image, s, s, c.type, c.raw_type_offset);
         put_name(image, s + 4, s, c.name, c.raw_name_offset);
@@ -168,11 +168,11 @@ void add_flexes(ByteImage& image, const ModelSpec& spec, TableOffsets& offsets) 
         image.put_f32(s + 16, c.max);
     }
 
-    offsets.flexcontrollerui = image.reserve(20 * static_cast<std::int64_t>(spec.flexcontrollerui.size()));
-    image.put_i32(hdr::NUMFLEXCONTROLLERUI, static_cast<std::int32_t>(spec.flexcontrollerui.size()));
+    offsets.flexcontrollerui = image.reserve(20 * static_cast<std::int64_t>(blueprint.flexcontrollerui.size()));
+    image.put_i32(hdr::NUMFLEXCONTROLLERUI, static_cast<std::int32_t>(blueprint.flexcontrollerui.size()));
     image.put_i32(hdr::FLEXCONTROLLERUIINDEX, static_cast<std::int32_t>(offsets.flexcontrollerui));
-    for (std::size_t i = 0; i < spec.flexcontrollerui.size(); ++i) {
-        const FlexUISpec& ui = spec.flexcontrollerui[i];
+    for (std::size_t i = 0; i < blueprint.flexcontrollerui.size(); ++i) {
+        const FlexUISpec& ui = blueprint.flexcontrollerui[i];
         const std::int64_t s = offsets.flexcontrollerui + 20 * static_cast<std::int64_t>(i);
         put_name(image, s, s, ui.name, ui.raw_name_offset);
         put_controller_ref(image, s + 4, s, offsets.flexcontrollers, ui.controller0, ui.raw_index0);
@@ -335,11 +335,11 @@ void overwrite_i32(std::string& bytes, std::int64_t offset, std::int32_t value) 
     }
 }
 
-std::string build_model(const ModelSpec& spec, TableOffsets* offsets) {
-    ByteImage image = start_model(spec);
+std::string build_model(const ModelSpec& blueprint, TableOffsets* offsets) {
+    ByteImage image = start_model(blueprint);
     TableOffsets placed;
-    placed.bones = add_bones(image, spec.bones);
-    add_flexes(image, spec, placed);
+    placed.bones = add_bones(image, blueprint.bones);
+    add_flexes(image, blueprint, placed);
     if (offsets) {
         *offsets = placed;
     }

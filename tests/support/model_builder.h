@@ -227,11 +227,11 @@ struct ModelSpec {
 };
 
 // The header (408 bytes) with id, version, checksum, name and length written.
-[[nodiscard]] ByteImage start_model(const ModelSpec& spec);
+[[nodiscard]] ByteImage start_model(const ModelSpec& blueprint);
 // Appends the bone table and writes numbones/boneindex; returns its offset.
 std::int64_t add_bones(ByteImage& image, const std::vector<BoneSpec>& bones);
 // Appends the three flex tables and writes their header fields.
-void add_flexes(ByteImage& image, const ModelSpec& spec, TableOffsets& offsets);
+void add_flexes(ByteImage& image, const ModelSpec& blueprint, TableOffsets& offsets);
 
 // Appends the attachment, hitbox-set (each followed by its hitboxes) and IK
 // chain (each followed by its links) tables, writes their header fields, and
@@ -253,8 +253,8 @@ std::int64_t add_bodyparts(ByteImage& image, const std::vector<BodypartSpec>& bo
 // Overwrites a 32-bit field of finished bytes, for damage done after finish().
 void overwrite_i32(std::string& bytes, std::int64_t offset, std::int32_t value);
 
-// The whole file for a spec: header, bones, flex tables, then the names.
-[[nodiscard]] std::string build_model(const ModelSpec& spec, TableOffsets* offsets = nullptr);
+// The whole file for a blueprint: header, bones, flex tables, then the names.
+[[nodiscard]] std::string build_model(const ModelSpec& blueprint, TableOffsets* offsets = nullptr);
 
 // Writes bytes to a file, creating parent folders.
 void write_file(const std::filesystem::path& path, std::string_view bytes);
