@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that Korvel's build and tests need (quietly,
-# and only what is missing), then configures and builds the release tree.
+# Installs the Debian packages that Korvel's build, tests and package need
+# (quietly, and only what is missing). With a build folder and CMake options,
+# then configures and builds that tree, quietly unless the build fails:
+#   scripts/setup.sh [BUILD_DIR [CMAKE_OPTION...]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +14,7 @@ PACKAGES=(
   nlohmann-json3-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   sqlite3 xvfb xauth
+  dpkg-dev desktop-file-utils appstream groff-base
 )
 
 missing=()
@@ -28,9 +31,14 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+if (($# == 0)); then
+  exit 0
+fi
+build_dir=$1
+shift
+cmake -S . -B "$build_dir" -G Ninja "$@" >/dev/null
 # Quiet on success; the build's own output only when it fails.
-if ! output=$(cmake --build build 2>&1); then
+if ! output=$(cmake --build "$build_dir" 2>&1); then
   echo "$output"
   exit 1
 fi

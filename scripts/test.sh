@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Sets up Korvel and runs every test: the suite, the suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of each
-# fuzz target.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the Debian package and
+# what it installs, and a short run of each fuzz target. Warnings are errors
+# in every build here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_WERROR=ON
 
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
@@ -13,15 +14,27 @@ echo "== Test suite"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== Test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVEL_SANITIZE=ON \
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVEL_SANITIZE=ON -DKORVEL_WERROR=ON \
   -DKORVEL_BUILD_APP=OFF -DKORVEL_BUILD_BENCH=OFF >/dev/null
 cmake --build build-asan -- --quiet
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
+echo "== Debian package, installed into a scratch root"
+package=$(scripts/package.sh -DKORVEL_WERROR=ON)
+root=$(mktemp -d)
+dpkg-deb -x "$package" "$root"
+scripts/check_install.sh "$root/usr"
+depends=$(dpkg-deb -f "$package" Depends)
+if [[ $depends != *libqt6widgets6* || $depends != *libsqlite3* ]]; then
+  echo "package dependencies without Qt or SQLite: $depends"
+  exit 1
+fi
+rm -rf "$root"
+
 echo "== Fuzz targets (short runs)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_BUILD_FUZZ=ON \
-  -DKORVEL_SANITIZE=ON -DKORVEL_BUILD_TESTS=OFF -DKORVEL_BUILD_APP=OFF -DKORVEL_BUILD_BENCH=OFF >/dev/null
+  -DKORVEL_SANITIZE=ON -DKORVEL_WERROR=ON -DKORVEL_BUILD_TESTS=OFF -DKORVEL_BUILD_APP=OFF -DKORVEL_BUILD_BENCH=OFF >/dev/null
 cmake --build build-fuzz --target korvel_fuzz -- --quiet
 seconds=${KORVEL_FUZZ_SECONDS:-20}
 seeds=()

@@ -1,4 +1,5 @@
 #include "cli/commands.h"
+#include "cli/output_files.h"
 #include "scan/audit.h"
 
 #include <filesystem>
@@ -15,20 +16,20 @@ struct AuditOptions {
     std::string master;
     std::string target;
     bool case_only = false;
-    std::string tsv_dir;
+    OutputFile tsv_dir{"--tsv-dir", ""};
 };
 
 int run_audit(const AuditOptions& options) {
+    check_output_folder(options.tsv_dir);
     const scan::AuditReport report = scan::run_master_audit(options.master, options.target);
     // The files first: when they cannot be written, the one error line is all the output.
-    if (!options.tsv_dir.empty()) {
-        const fs::path dir(options.tsv_dir);
+    write_output(options.tsv_dir, [&report](const fs::path& dir) {
         fs::create_directories(dir);
         scan::write_misses_tsv(report, dir / "misses.tsv");
         scan::write_case_only_tsv(report, dir / "case_only.tsv");
         scan::write_failed_models_tsv(report, dir / "failed_models.tsv");
         scan::write_model_stats_tsv(report, dir / "model_stats.tsv");
-    }
+    });
     std::cout << scan::format_audit_report(report, options.case_only) << '\n';
     return 0;
 }
@@ -41,7 +42,7 @@ void register_audit(CLI::App& app, Commands& commands) {
     sub->add_option("--master", options->master, "Animation Groups Master")->required();
     sub->add_option("TARGET", options->target, "Model file or folder")->required();
     sub->add_flag("--case-only", options->case_only, "List the case-only Master variants");
-    sub->add_option("--tsv-dir", options->tsv_dir, "Folder to write the four TSV files into");
+    add_output_option(*sub, options->tsv_dir, "Folder to write the four TSV files into");
     sub->callback([&commands, options] {
         commands.selected = [options] {
             try {

@@ -1,5 +1,7 @@
 #include "cli/commands.h"
 
+#include "common/version.h"
+
 #include <iostream>
 
 namespace korvel::cli {
@@ -10,6 +12,12 @@ void register_commands(CLI::App& app, Commands& commands) {
     register_scan(app, commands);
     register_audit(app, commands);
     register_compare(app, commands);
+    // Which version wrote a file: on the program and on every command.
+    const std::string version = "korvel-cli " + std::string(common::PACKAGE_VERSION);
+    app.set_version_flag("--version", version, "Print the version and exit");
+    for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; })) {
+        command->set_version_flag("--version", version, "Print the version and exit");
+    }
 }
 
 std::string one_line(std::string text) {

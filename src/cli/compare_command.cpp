@@ -1,35 +1,56 @@
 #include "cli/commands.h"
+#include "cli/output_files.h"
 #include "common/text_file.h"
+#include "common/text_forms.h"
 #include "compare/diff_engine.h"
 #include "compare/diff_output.h"
 #include "presentation/comparison_txt_report.h"
 
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
 
 namespace korvel::cli {
 
+namespace fs = std::filesystem;
+
 namespace {
 
 struct CompareOptions {
     std::string old_model;
     std::string new_model;
-    std::optional<std::string> json_out;
-    std::optional<std::string> txt_out;
+    OutputFile json_out{"--json", ""};
+    OutputFile txt_out{"--txt", ""};
 };
 
-// 0 when no comparable section changed, 1 when one did, as diff does.
+// The models whose file could not be read at all (missing, unreadable, not a
+// model), as "old model PATH could not be read: reason"; empty when both were.
+std::vector<std::string> unread_models(const compare::DiffReport& report) {
+    std::vector<std::string> unread;
+    for (const auto& [side, snapshot] : {std::pair("old", report.old_snapshot), std::pair("new", report.new_snapshot)}) {
+        if (!snapshot->header.ok()) {
+            unread.push_back(std::string(side) + " model " + snapshot->source_path.string() +
+                             " could not be read: " + snapshot->header.message);
+        }
+    }
+    return unread;
+}
+
+// 0 when no comparable section changed, 1 when one did, as diff does; 2,
+// after the report, when a model could not be read at all, so that a script
+// never takes an unreadable model for an unchanged one.
 int run_compare(const CompareOptions& options) {
-    // A missing or unreadable model is not an error here: the report says
-    // which sections could not be compared.
+    check_output_file(options.json_out);
+    check_output_file(options.txt_out);
     const compare::DiffReport report = compare::diff_models(options.old_model, options.new_model);
     std::cout << compare::format_diff_report(report);
-    if (options.json_out) {
-        compare::write_diff_report_json(report, *options.json_out);
-    }
-    if (options.txt_out) {
-        common::write_text_file(*options.txt_out, presentation::format_comparison_txt_report(report));
+    write_output(options.json_out, [&](const fs::path& path) { compare::write_diff_report_json(report, path); });
+    write_output(options.txt_out, [&](const fs::path& path) {
+        common::write_text_file(path, presentation::format_comparison_txt_report(report));
+    });
+    if (const std::vector<std::string> unread = unread_models(report); !unread.empty()) {
+        return fail(common::join(unread, "; "));
     }
     return report.any_comparable_section_has_changes() ? 1 : 0;
 }
@@ -41,8 +62,8 @@ void register_compare(CLI::App& app, Commands& commands) {
     CLI::App* sub = app.add_subcommand("compare", "Compare two models section by section");
     sub->add_option("OLD", options->old_model, "Old model file (.mdl)")->required();
     sub->add_option("NEW", options->new_model, "New model file (.mdl)")->required();
-    sub->add_option("--json", options->json_out, "Write the comparison JSON to this file");
-    sub->add_option("--txt", options->txt_out, "Write the comparison TXT report to this file");
+    add_output_option(*sub, options->json_out, "Write the comparison JSON to this file");
+    add_output_option(*sub, options->txt_out, "Write the comparison TXT report to this file");
     sub->callback([&commands, options] {
         commands.selected = [options] {
             try {

@@ -11,10 +11,8 @@ int main(int argc, char** argv) {
     korvel::cli::register_commands(app, commands);
     try {
         app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& help) {
-        return app.exit(help);
-    } catch (const CLI::CallForAllHelp& help) {
-        return app.exit(help);
+    } catch (const CLI::Success& help_or_version) {
+        return app.exit(help_or_version);
     } catch (const CLI::ParseError& error) {
         return korvel::cli::fail(error.what());
     }

@@ -194,7 +194,7 @@ std::string parent_text(const mdl::BoneRecord& bone) {
     if (!bone.parent_index_valid) {
         return "invalid " + std::to_string(bone.parent_index);
     }
-    return bone.parent_name ? *bone.parent_name : "#" + std::to_string(bone.parent_index);
+    return bone.parent_name ? *bone.parent_name : common::position_text(bone.parent_index);
 }
 
 std::string procedural_text(const mdl::BoneRecord& bone) {

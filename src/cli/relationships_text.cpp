@@ -29,9 +29,9 @@ void write_anomalies(std::ostream& out, const std::vector<std::string>& anomalie
 // A bone as "name (#index)", or the index alone when it names no bone.
 std::string bone_label(const mdl::BoneContextResult& context, std::int64_t index) {
     if (index >= 0 && index < static_cast<std::int64_t>(context.bones.size())) {
-        return or_dash(context.bones[static_cast<std::size_t>(index)].name) + " (#" + std::to_string(index) + ")";
+        return or_dash(context.bones[static_cast<std::size_t>(index)].name) + " (" + common::position_text(index) + ")";
     }
-    return "#" + std::to_string(index);
+    return common::position_text(index);
 }
 
 std::string bone_labels(const mdl::BoneContextResult& context, const std::vector<std::int64_t>& indices) {

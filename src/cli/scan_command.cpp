@@ -2,6 +2,7 @@
 #include "capture/scan_cache.h"
 #include "capture/temp_storage.h"
 #include "cli/commands.h"
+#include "cli/output_files.h"
 #include "cli/scan_json.h"
 #include "common/platform.h"
 #include "common/text_forms.h"
@@ -26,10 +27,15 @@ struct ScanOptions {
     std::string master;
     bool no_subfolders = false;
     bool json = false;
-    std::string controls_txt;
-    std::string controls_tsv;
-    std::string full_tsv;
-    std::string sqlite;
+    OutputFile controls_txt{"--controls-txt", "txt"};
+    OutputFile controls_tsv{"--controls-tsv", "tsv"};
+    OutputFile full_tsv{"--full-tsv", "tsv"};
+    OutputFile sqlite{"--sqlite", "sqlite"};
+
+    // Every output, checked before the scan starts.
+    [[nodiscard]] std::vector<const OutputFile*> outputs() const {
+        return {&controls_txt, &controls_tsv, &full_tsv, &sqlite};
+    }
 };
 
 // A scan's capture for the SQLite export: this process's instance folder
@@ -196,31 +202,27 @@ void print_readable(const scan::ScanReport& report, const std::vector<presentati
     }
 }
 
-fs::path export_path(const std::string& given, std::string_view format) {
-    return fs::path(presentation::normalize_export_path_extension(given, format));
-}
-
 // The requested text exports, each path with its format's extension.
 void write_exports(const ScanOptions& options, const scan::ScanReport& report,
                    const std::vector<presentation::ControlRow>& rows) {
-    if (!options.controls_txt.empty()) {
-        presentation::write_current_results(rows, export_path(options.controls_txt, "txt"));
-    }
-    if (!options.controls_tsv.empty()) {
-        presentation::write_current_results(rows, export_path(options.controls_tsv, "tsv"));
-    }
-    if (!options.full_tsv.empty()) {
-        presentation::write_full_scan_data_tsv(report, export_path(options.full_tsv, "tsv"));
-    }
+    write_output(options.controls_txt,
+                 [&](const fs::path& path) { presentation::write_current_results(rows, path); });
+    write_output(options.controls_tsv,
+                 [&](const fs::path& path) { presentation::write_current_results(rows, path); });
+    write_output(options.full_tsv,
+                 [&](const fs::path& path) { presentation::write_full_scan_data_tsv(report, path); });
 }
 
 int run_scan(const ScanOptions& options) {
+    for (const OutputFile* output : options.outputs()) {
+        check_output_file(*output);
+    }
     std::optional<fs::path> master;
     if (!options.master.empty()) {
         master = fs::path(options.master);
     }
     std::optional<CaptureSession> capture;
-    if (!options.sqlite.empty()) {
+    if (options.sqlite.requested()) {
         capture.emplace(options.target, master.has_value());
     }
     scan::ScanReport report;
@@ -245,15 +247,11 @@ int run_scan(const ScanOptions& options) {
     }
     try {
         write_exports(options, report, rows);
-        if (capture) {
-            if (const auto unavailable = capture->publish(export_path(options.sqlite, "sqlite"))) {
-                return fail("SQLite export unavailable: " + *unavailable);
-            }
+        std::optional<std::string> unavailable;
+        write_output(options.sqlite, [&](const fs::path& path) { unavailable = capture->publish(path); });
+        if (unavailable) {
+            return fail("SQLite export unavailable: " + *unavailable);
         }
-    } catch (const fs::filesystem_error& error) {
-        return fail(error.path1().string() + ": " + error.code().message());
-    } catch (const std::system_error& error) {
-        return fail(error.what());
     } catch (const capture::PreparationError& error) {
         return fail(std::string("SQLite export failed: ") + error.what());
     }
@@ -287,10 +285,10 @@ void register_scan(CLI::App& app, Commands& commands) {
     sub->add_option("--master", options->master, "Animation Groups Master to classify the controls against");
     sub->add_flag("--no-subfolders", options->no_subfolders, "Only the folder's own model files");
     sub->add_flag("--json", options->json, "Print the whole scan report as one JSON object");
-    sub->add_option("--controls-txt", options->controls_txt, "Write every control as a Current Results TXT file");
-    sub->add_option("--controls-tsv", options->controls_tsv, "Write every control as a Current Results TSV file");
-    sub->add_option("--full-tsv", options->full_tsv, "Write the Full Scan Data TSV file");
-    sub->add_option("--sqlite", options->sqlite, "Capture the scan and publish the Full Scan Data SQLite database");
+    add_output_option(*sub, options->controls_txt, "Write every control as a Current Results TXT file");
+    add_output_option(*sub, options->controls_tsv, "Write every control as a Current Results TSV file");
+    add_output_option(*sub, options->full_tsv, "Write the Full Scan Data TSV file");
+    add_output_option(*sub, options->sqlite, "Capture the scan and publish the Full Scan Data SQLite database");
     sub->callback([&commands, options] {
         commands.selected = [options] {
             try {

@@ -202,6 +202,14 @@ std::string master_group_path_text(const std::vector<std::string>& group_names) 
     return group_names.empty() ? std::string("(root)") : join(group_names, " / ");
 }
 
+std::string position_text(std::int64_t index) {
+    // Appended rather than "#" + text: GCC 12 at -O3 takes the insertion at
+    // the front for an overlapping copy (a false -Wrestrict).
+    std::string text = "#";
+    text += std::to_string(index);
+    return text;
+}
+
 std::string hex_lower(std::string_view bytes) {
     static constexpr char digits[] = "0123456789abcdef";
     std::string out;

@@ -38,6 +38,9 @@ namespace korvel::common {
 // A moment in UTC as YYYY-MM-DDTHH:MM:SSZ, in whole seconds.
 [[nodiscard]] std::string utc_timestamp(std::chrono::system_clock::time_point moment);
 
+// A table position for a record without a name: "#" and the index, #3.
+[[nodiscard]] std::string position_text(std::int64_t index);
+
 // Lower-case hexadecimal of bytes.
 [[nodiscard]] std::string hex_lower(std::string_view bytes);
 

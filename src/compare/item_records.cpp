@@ -181,7 +181,7 @@ std::string named_or_position(const std::optional<std::string>& name, std::int64
     if (name && !name->empty()) {
         return *name;
     }
-    return "#" + std::to_string(position);
+    return common::position_text(position);
 }
 
 // Bodyparts have no field named index, so an unnamed one shows as its record.

@@ -391,7 +391,7 @@ std::vector<HitboxItem> hitbox_items(const mdl::RelationshipsResult& relationshi
 
 std::optional<Value> hitbox_identity(const HitboxItem& item) {
     const auto& set_name = item.set->name;
-    Value set_key = (set_name && !set_name->empty()) ? Value(*set_name) : Value("#" + std::to_string(item.set->index));
+    Value set_key = (set_name && !set_name->empty()) ? Value(*set_name) : Value(common::position_text(item.set->index));
     const auto& name = item.hitbox->name;
     if (name && !name->empty()) {
         return common::round_sequence({std::move(set_key), Value("named"), Value(*name)});

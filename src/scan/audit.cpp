@@ -1,11 +1,9 @@
 #include "scan/audit.h"
 
+#include "common/text_file.h"
 #include "common/text_forms.h"
 
-#include <cerrno>
-#include <fstream>
 #include <set>
-#include <system_error>
 
 namespace korvel::scan {
 
@@ -82,16 +80,7 @@ void write_tsv(const fs::path& path, const std::vector<std::vector<std::string>>
         content += common::tsv_row(row);
         content += "\r\n";
     }
-    errno = 0;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) {
-        out.write(content.data(), static_cast<std::streamsize>(content.size()));
-        out.close();
-    }
-    if (!out) {
-        throw fs::filesystem_error("could not write", path,
-                                   std::error_code(errno != 0 ? errno : EIO, std::generic_category()));
-    }
+    common::write_file_bytes(path, content);
 }
 
 std::string optional_number(const std::optional<std::int32_t>& value) {

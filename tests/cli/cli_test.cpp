@@ -207,9 +207,10 @@ TEST(Cli, CompareExitsByWhetherAComparableSectionChanged) {
     EXPECT_EQ(slurp(json).rfind("{\n  \"old_path\": ", 0), 0u);
     EXPECT_EQ(slurp(txt).rfind("COMPARISON RESULTS\n==================\n\nOld Model: old.mdl\n", 0), 0u);
 
-    // A missing model is the report's business, not an error of the command.
+    // A missing model: the report says what could not be compared, and the
+    // exit status says that nothing was.
     const CliRun missing = run_cli({"compare", (dir.path() / "gone.mdl").string(), new_model.string()});
-    EXPECT_EQ(missing.exit_code, 0) << missing.err;
+    EXPECT_EQ(missing.exit_code, 2) << missing.err;
     EXPECT_NE(missing.out.find("BONES\nNot comparable -- old model: extraction_failed"), std::string::npos);
 
     const CliRun unwritable =

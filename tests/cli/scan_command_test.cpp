@@ -118,7 +118,8 @@ TEST(AuditCommand, ReportAndTsvFiles) {
                          quoted(blocker / "tsv"));
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.out, "");
-    EXPECT_THAT(refused.err, ::testing::StartsWith("korvel-cli: " + (blocker / "tsv").string() + ": "));
+    EXPECT_EQ(refused.err,
+              "korvel-cli: --tsv-dir " + (blocker / "tsv").string() + ": not a folder: " + blocker.string() + "\n");
     EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1);
 }
 

@@ -141,7 +141,8 @@ TEST(ScanCommandExports, AnUnwritableExportIsOneLineWithExitStatusTwo) {
     const CliRun run =
         run_cli(dir, "scan " + quoted(dir.path() / "models") + " --full-tsv " + quoted(dir.path() / "no" / "full"));
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "korvel-cli: " + (dir.path() / "no" / "full.tsv").string() + ": No such file or directory\n");
+    EXPECT_EQ(run.err, "korvel-cli: --full-tsv " + (dir.path() / "no" / "full").string() +
+                           ": no such folder: " + (dir.path() / "no").string() + "\n");
 }
 
 }  // namespace

@@ -1,0 +1,174 @@
+// korvel-cli as a script meets it: the version, exit statuses that tell an
+// unreadable model from an unchanged one, outputs refused before the work
+// starts, and exports that are written whole or not at all.
+#include "common/version.h"
+#include "support/cli_run.h"
+#include "support/model_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace korvel::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::build_model;
+using testing::CliRun;
+using testing::file_text;
+using testing::ModelSpec;
+using testing::run_cli;
+using testing::TempDir;
+
+std::string joined(const std::vector<std::string>& args) {
+    std::string text;
+    for (const std::string& arg : args) {
+        text += arg + " ";
+    }
+    return text;
+}
+
+// A model whose bones form one chain, so that each bone's hierarchy column
+// in the Full Scan Data TSV holds all of its ancestors.
+ModelSpec bone_chain(int length) {
+    ModelSpec blueprint;
+    blueprint.bones.resize(static_cast<std::size_t>(length));
+    for (int i = 0; i < length; ++i) {
+        blueprint.bones[static_cast<std::size_t>(i)].name = "bone_" + std::to_string(i);
+        blueprint.bones[static_cast<std::size_t>(i)].parent = i - 1;
+    }
+    return blueprint;
+}
+
+TEST(CliScripting, VersionOnTheProgramAndEveryCommand) {
+    const std::string expected = "korvel-cli " + std::string(common::PACKAGE_VERSION) + "\n";
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--version"},
+             {"survey", "--version"},
+             {"inspect", "--version"},
+             {"scan", "--version"},
+             {"compare", "--version"},
+             {"audit", "--version"},
+         }) {
+        const CliRun run = run_cli(args);
+        EXPECT_EQ(run.exit_code, 0) << joined(args) << run.err;
+        EXPECT_EQ(run.out, expected) << joined(args);
+        EXPECT_EQ(run.err, "") << joined(args);
+    }
+}
+
+TEST(CliScripting, CompareExitsTwoAfterItsReportWhenAModelCannotBeReadAtAll) {
+    const TempDir dir;
+    const std::string model = dir.file("model.mdl", build_model(bone_chain(2))).string();
+    const std::string missing = (dir.path() / "missing.mdl").string();
+    const std::string text = dir.file("notes.mdl", std::string(100, 'x')).string();
+    const std::string empty = dir.file("empty.mdl", "").string();
+    const std::string no_file = "Path does not exist or is not a regular file";
+    const std::string not_mdl = "First 4 bytes are not a recognized Source MDL signature";
+    struct Case {
+        std::string old_model;
+        std::string new_model;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {missing, model, "old model " + missing + " could not be read: " + no_file},
+        {model, text, "new model " + text + " could not be read: " + not_mdl},
+        {empty, model,
+         "old model " + empty + " could not be read: File is only 0 bytes; the verified header region needs 80"},
+        {dir.path().string(), model, "old model " + dir.path().string() + " could not be read: " + no_file},
+        {missing, text,
+         "old model " + missing + " could not be read: " + no_file + "; new model " + text +
+             " could not be read: " + not_mdl},
+    };
+    for (const Case& c : cases) {
+        const fs::path json = dir.path() / "report.json";
+        fs::remove(json);
+        const CliRun run = run_cli({"compare", c.old_model, c.new_model, "--json", json.string()});
+        EXPECT_EQ(run.exit_code, 2) << c.error;
+        EXPECT_EQ(run.err, "korvel-cli: " + c.error + "\n");
+        EXPECT_NE(run.out.find("Not comparable"), std::string::npos) << c.error;
+        EXPECT_EQ(file_text(json).rfind("{\n", 0), 0u) << c.error;
+    }
+
+    // A model of a version no reader takes was still read: that is the
+    // report's business, not trouble.
+    ModelSpec v47 = bone_chain(2);
+    v47.version = 47;
+    const std::string unsupported = dir.file("v47.mdl", build_model(v47)).string();
+    EXPECT_EQ(run_cli({"compare", unsupported, unsupported}).exit_code, 0);
+}
+
+TEST(CliScripting, OutputsAreRefusedBeforeTheWorkStartsNamingThePathGiven) {
+    const TempDir dir;
+    const std::string models = dir.file("models/a.mdl", build_model(bone_chain(3))).parent_path().string();
+    const std::string model = models + "/a.mdl";
+    const std::string master = dir.file("master.txt", "r { control bone_0 }").string();
+    const std::string blocker = dir.file("blocker", "a file").string();
+    const std::string missing = (dir.path() / "missing").string();
+    fs::create_directory(dir.path() / "taken.tsv");
+    const std::string taken = (dir.path() / "taken").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{"scan", models, "--controls-txt", missing + "/x.txt"},
+         "--controls-txt " + missing + "/x.txt: no such folder: " + missing},
+        {{"scan", models, "--controls-tsv", blocker + "/x.tsv"},
+         "--controls-tsv " + blocker + "/x.tsv: not a folder: " + blocker},
+        {{"scan", models, "--full-tsv", taken}, "--full-tsv " + taken + ": is a folder: " + taken + ".tsv"},
+        {{"scan", models, "--master", master, "--sqlite", missing + "/x.tsv"},
+         "--sqlite " + missing + "/x.tsv: no such folder: " + missing},
+        {{"audit", "--master", master, models, "--tsv-dir", blocker}, "--tsv-dir " + blocker + ": not a folder: " + blocker},
+        {{"compare", model, model, "--txt", missing + "/x.txt"},
+         "--txt " + missing + "/x.txt: no such folder: " + missing},
+    };
+    for (const Case& c : cases) {
+        const CliRun run = run_cli(c.args);
+        EXPECT_EQ(run.exit_code, 2) << joined(c.args);
+        EXPECT_EQ(run.err, "korvel-cli: " + c.error + "\n");
+        EXPECT_EQ(run.out, "") << joined(c.args);  // nothing scanned, audited or compared
+    }
+    EXPECT_FALSE(fs::exists(missing));
+}
+
+TEST(CliScripting, AFolderThatTakesNoFilesIsRefusedBeforeTheScan) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "folder permissions do not hold for root";
+    }
+    const TempDir dir;
+    const std::string models = dir.file("models/a.mdl", build_model(bone_chain(3))).parent_path().string();
+    const fs::path locked = dir.path() / "locked";
+    fs::create_directory(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    const CliRun run = run_cli({"scan", models, "--sqlite", (locked / "x.sqlite").string()});
+    fs::permissions(locked, fs::perms::owner_all);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.err, "korvel-cli: --sqlite " + (locked / "x.sqlite").string() + ": cannot write into " +
+                           locked.string() + ": Permission denied\n");
+    EXPECT_EQ(run.out, "");
+}
+
+TEST(CliScripting, AFailedExportLeavesTheEarlierFileAsItWas) {
+    const TempDir dir;
+    const std::string model = dir.file("models/chain.mdl", build_model(bone_chain(100))).string();
+    const fs::path out = dir.path() / "out";
+    const fs::path full = dir.file("out/full.tsv", "earlier\n");
+
+    // The Full Scan Data of a 100-bone chain runs to tens of kilobytes; files
+    // of this process may grow to a few kilobytes only, and the write fails.
+    const CliRun run = run_cli({"scan", model, "--full-tsv", full.string()}, "trap '' XFSZ; ulimit -f 16;");
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.err, "korvel-cli: --full-tsv " + full.string() + ": File too large\n");
+    EXPECT_EQ(file_text(full), "earlier\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);  // no staging file left
+
+    const CliRun unlimited = run_cli({"scan", model, "--full-tsv", full.string()});
+    EXPECT_EQ(unlimited.exit_code, 0) << unlimited.err;
+    EXPECT_GT(fs::file_size(full), 16u * 1024u);
+}
+
+}  // namespace
+}  // namespace korvel::cli

@@ -1,0 +1,48 @@
+#include "support/cli_run.h"
+
+#include "support/model_builder.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace korvel::testing {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string shell_word(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+}  // namespace
+
+std::string file_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+CliRun run_cli(const std::vector<std::string>& args, const std::string& shell_setup) {
+    const TempDir scratch;
+    fs::create_directories(scratch.path() / "tmp");
+    std::string command = shell_setup + " TMPDIR=" + shell_word((scratch.path() / "tmp").string()) + " " +
+                          shell_word(KORVEL_CLI_PATH);
+    for (const std::string& arg : args) {
+        command += " " + shell_word(arg);
+    }
+    command += " >" + shell_word((scratch.path() / "out").string()) + " 2>" +
+               shell_word((scratch.path() / "err").string());
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, file_text(scratch.path() / "out"),
+            file_text(scratch.path() / "err")};
+}
+
+}  // namespace korvel::testing
