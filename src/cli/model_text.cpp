@@ -144,12 +144,16 @@ std::string compact_flags(std::int32_t flags) {
         if ((bit & mdl::BONE_USED_BY_VERTEX_MASK) != 0) {
             if (!lods_written) {
                 const bool run = lods.back() - lods.front() + 1 == static_cast<int>(lods.size());
+                // Appended piece by piece here and below: GCC 12 at -O3 takes
+                // "," + text for an overlapping copy (a false -Wrestrict).
                 std::string text = "lod" + std::to_string(lods.front());
                 if (lods.size() > 1 && run) {
-                    text += "-" + std::to_string(lods.back());
+                    text += '-';
+                    text += std::to_string(lods.back());
                 } else {
                     for (std::size_t i = 1; i < lods.size(); ++i) {
-                        text += "," + std::to_string(lods[i]);
+                        text += ',';
+                        text += std::to_string(lods[i]);
                     }
                 }
                 names.push_back(text);
@@ -166,7 +170,12 @@ std::string compact_flags(std::int32_t flags) {
     if (const std::int32_t unknown = mdl::unknown_flag_bits(flags); unknown != 0) {
         names.push_back("unknown " + hex_word(unknown));
     }
-    return hex_word(flags) + (names.empty() ? "" : " " + common::join(names, " "));
+    std::string compact = hex_word(flags);
+    if (!names.empty()) {
+        compact += ' ';
+        compact += common::join(names, " ");
+    }
+    return compact;
 }
 
 std::string anomaly_note(const std::vector<std::string>& anomalies) { return common::join(anomalies, ", "); }

@@ -43,8 +43,12 @@ std::string bone_labels(const mdl::BoneContextResult& context, const std::vector
 }
 
 std::string vec3_text(const mdl::Vec3& v) {
-    return "(" + common::shortest_real(v[0]) + ", " + common::shortest_real(v[1]) + ", " +
-           common::shortest_real(v[2]) + ")";
+    // Appended rather than "(" + text: GCC 12 at -O3 takes that for an
+    // overlapping copy (a false -Wrestrict).
+    std::string text = "(";
+    text += common::shortest_real(v[0]) + ", " + common::shortest_real(v[1]) + ", " + common::shortest_real(v[2]);
+    text += ')';
+    return text;
 }
 
 void write_bone_line(std::ostream& out, const mdl::BoneContextRecord& bone) {
