@@ -28,7 +28,8 @@ struct CompareOptions {
 // model), as "old model PATH could not be read: reason"; empty when both were.
 std::vector<std::string> unread_models(const compare::DiffReport& report) {
     std::vector<std::string> unread;
-    for (const auto& [side, snapshot] : {std::pair("old", report.old_snapshot), std::pair("new", report.new_snapshot)}) {
+    for (const auto& [side, snapshot] :
+         {std::pair("old", report.old_snapshot), std::pair("new", report.new_snapshot)}) {
         if (!snapshot->header.ok()) {
             unread.push_back(std::string(side) + " model " + snapshot->source_path.string() +
                              " could not be read: " + snapshot->header.message);

@@ -42,8 +42,7 @@ void write_stream(const fs::path& file, const fs::path& named, const std::functi
 
 }  // namespace
 
-void write_file_whole(const fs::path& path, const std::function<void(std::ostream&)>& write,
-                      std::ios::openmode mode) {
+void write_file_whole(const fs::path& path, const std::function<void(std::ostream&)>& write, std::ios::openmode mode) {
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
     if (fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status)) {

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
 #include <unistd.h>
+#include <string>
 #include <vector>
 
 namespace korvel::cli {
@@ -121,7 +121,8 @@ TEST(CliScripting, OutputsAreRefusedBeforeTheWorkStartsNamingThePathGiven) {
         {{"scan", models, "--full-tsv", taken}, "--full-tsv " + taken + ": is a folder: " + taken + ".tsv"},
         {{"scan", models, "--master", master, "--sqlite", missing + "/x.tsv"},
          "--sqlite " + missing + "/x.tsv: no such folder: " + missing},
-        {{"audit", "--master", master, models, "--tsv-dir", blocker}, "--tsv-dir " + blocker + ": not a folder: " + blocker},
+        {{"audit", "--master", master, models, "--tsv-dir", blocker},
+         "--tsv-dir " + blocker + ": not a folder: " + blocker},
         {{"compare", model, model, "--txt", missing + "/x.txt"},
          "--txt " + missing + "/x.txt: no such folder: " + missing},
     };

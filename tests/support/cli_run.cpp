@@ -2,10 +2,10 @@
 
 #include "support/model_builder.h"
 
+#include <sys/wait.h>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
 
 namespace korvel::testing {
 
@@ -33,13 +33,13 @@ std::string file_text(const fs::path& path) {
 CliRun run_cli(const std::vector<std::string>& args, const std::string& shell_setup) {
     const TempDir scratch;
     fs::create_directories(scratch.path() / "tmp");
-    std::string command = shell_setup + " TMPDIR=" + shell_word((scratch.path() / "tmp").string()) + " " +
-                          shell_word(KORVEL_CLI_PATH);
+    std::string command =
+        shell_setup + " TMPDIR=" + shell_word((scratch.path() / "tmp").string()) + " " + shell_word(KORVEL_CLI_PATH);
     for (const std::string& arg : args) {
         command += " " + shell_word(arg);
     }
-    command += " >" + shell_word((scratch.path() / "out").string()) + " 2>" +
-               shell_word((scratch.path() / "err").string());
+    command +=
+        " >" + shell_word((scratch.path() / "out").string()) + " 2>" + shell_word((scratch.path() / "err").string());
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, file_text(scratch.path() / "out"),
             file_text(scratch.path() / "err")};
