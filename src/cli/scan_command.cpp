@@ -206,8 +206,7 @@ void print_readable(const scan::ScanReport& report, const std::vector<presentati
 void write_exports(const ScanOptions& options, const scan::ScanReport& report,
                    const std::vector<presentation::ControlRow>& rows) {
     for (const OutputFile* current_results : {&options.controls_txt, &options.controls_tsv}) {
-        write_output(*current_results,
-                     [&](const fs::path& path) { presentation::write_current_results(rows, path); });
+        write_output(*current_results, [&](const fs::path& path) { presentation::write_current_results(rows, path); });
     }
     write_output(options.full_tsv, [&](const fs::path& path) { presentation::write_full_scan_data_tsv(report, path); });
 }
