@@ -1,5 +1,6 @@
 #include "presentation/scan_exports.h"
 
+#include "common/file_replace.h"
 #include "common/text_forms.h"
 #include "common/unicode.h"
 
@@ -265,16 +266,18 @@ std::string current_results_file_text(const std::vector<ControlRow>& rows, bool 
 
 void write_current_results(const std::vector<ControlRow>& rows, const fs::path& path, common::Platform platform) {
     const std::string text = current_results_file_text(rows, current_results_uses_tsv(path), platform);
-    errno = 0;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        raise_write_error(path);
-    }
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (!out) {
-        raise_write_error(path);
-    }
+    common::replace_file(path, [&text](const fs::path& staging) {
+        errno = 0;
+        std::ofstream out(staging, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            raise_write_error(staging);
+        }
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.close();
+        if (!out) {
+            raise_write_error(staging);
+        }
+    });
 }
 
 void iter_full_scan_data_rows(const scan::ScanReport& report, const FullScanDataRowSink& sink) {
@@ -306,7 +309,9 @@ void iter_full_scan_data_rows(const scan::ScanReport& report, const FullScanData
     }
 }
 
-void write_full_scan_data_tsv(const scan::ScanReport& report, const fs::path& path) {
+namespace {
+
+void stream_full_scan_data_tsv(const scan::ScanReport& report, const fs::path& path) {
     errno = 0;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) {
@@ -327,10 +332,16 @@ void write_full_scan_data_tsv(const scan::ScanReport& report, const fs::path& pa
             raise_write_error(path);
         }
     });
-    out.flush();
+    out.close();
     if (!out) {
         raise_write_error(path);
     }
+}
+
+}  // namespace
+
+void write_full_scan_data_tsv(const scan::ScanReport& report, const fs::path& path) {
+    common::replace_file(path, [&report](const fs::path& staging) { stream_full_scan_data_tsv(report, staging); });
 }
 
 }  // namespace korvel::presentation
