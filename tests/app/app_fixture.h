@@ -10,10 +10,16 @@
 #include <QString>
 
 #include <deque>
+#include <ostream>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+// Readable texts in test failures.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace korvel::app::testing_support {
 

@@ -115,12 +115,12 @@ TEST_F(ScanTabTest, StartsReadyWithTheEmptyTextAndTheMasterRowsHidden) {
     EXPECT_TRUE(tab()->master_row()->isVisible());
     EXPECT_EQ(tab()->master_help()->text(),
               QString::fromUtf8("sfm_defaultanimationgroups.txt \u00b7 normally under game\\usermod\\cfg\\"));
-    tab()->master_entry()->setText(QStringLiteral("/somewhere/else.txt"));
+    tab()->master_entry()->setText(QStringLiteral("/somewhere/else/sfm_defaultanimationgroups.txt"));
     EXPECT_TRUE(tab()->master_help()->text().endsWith(
         QStringLiteral("Selected Master is outside SFM's usual game\\usermod\\cfg\\ folder.")));
     tab()->master_check()->setChecked(false);
     EXPECT_FALSE(tab()->master_row()->isVisible());
-    EXPECT_EQ(tab()->master_entry()->text(), QStringLiteral("/somewhere/else.txt"));
+    EXPECT_EQ(tab()->master_entry()->text(), QStringLiteral("/somewhere/else/sfm_defaultanimationgroups.txt"));
 }
 
 TEST_F(ScanTabTest, InvalidRequestsAreRefusedWithTheirMessageAndChangeNothing) {
@@ -191,15 +191,15 @@ TEST_F(ScanTabTest, AFolderScanWithAMasterShowsLinkedTablesAndSavesTheSettings) 
     EXPECT_FALSE(column_texts(controls->table, 0).contains("smile"));
     EXPECT_TRUE(column_texts(controls->table, 0).contains("Spine"));
     controls->master_filter->setCurrentText(QStringLiteral("All controls"));
-    EXPECT_EQ(controls->table->model()->rowCount(), 10);
-    EXPECT_EQ(controls->footer->text(), QStringLiteral("10 shown / 10 total controls"));
+    EXPECT_EQ(controls->table->model()->rowCount(), 9);
+    EXPECT_EQ(controls->footer->text(), QStringLiteral("9 shown / 9 total controls"));
     EXPECT_TRUE(controls->export_button->isEnabled());
 
     controls->search->setText(QStringLiteral("SPI"));
-    EXPECT_EQ(column_texts(controls->table, 0), (QStringList{"spine", "Spine"}));
+    EXPECT_EQ(column_texts(controls->table, 0), (QStringList{"Spine", "spine"}));
     controls->bones->setChecked(false);
     EXPECT_EQ(controls->table->model()->rowCount(), 0);
-    EXPECT_EQ(controls->footer->text(), QStringLiteral("0 shown / 10 total controls"));
+    EXPECT_EQ(controls->footer->text(), QStringLiteral("0 shown / 9 total controls"));
     EXPECT_TRUE(controls->export_button->isEnabled());
     prompts_.choices.push_back(std::string("current_results"));
     QTest::mouseClick(controls->export_button, Qt::LeftButton);
@@ -223,7 +223,7 @@ TEST_F(ScanTabTest, NavigatesFromControlsToModelsAndBack) {
     EXPECT_EQ(tabs->tabText(1), QStringLiteral("Models with Control"));
     ModelsPanel* models = tab()->models_panel();
     EXPECT_EQ(column_texts(models->table, 0), (QStringList{"heroes/alpha.mdl", "heroes/beta.mdl"}));
-    EXPECT_EQ(models->footer->text(), QStringLiteral("2 shown / 2 models with this control"));
+    EXPECT_EQ(models->footer->text(), QStringLiteral("2 shown / 2 models containing this control"));
     ASSERT_NE(models->view_all_models, nullptr);
     QTest::mouseClick(models->view_all_models, Qt::LeftButton);
     models = tab()->models_panel();
