@@ -40,9 +40,9 @@ metainfo=${metainfo_files[0]}
 desktop-file-validate "$desktop" || fail "desktop-file-validate: $desktop"
 appstreamcli validate --no-net --strict "$metainfo" >/dev/null ||
   { appstreamcli validate --no-net --strict "$metainfo" >&2 || true; fail "appstreamcli validate: $metainfo"; }
-app_id=$(basename "$desktop" .desktop)
-grep -q "<id>$app_id</id>" "$metainfo" || fail "metainfo id is not $app_id"
-grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" || fail "metainfo launches no $app_id.desktop"
+grep -q "<id>$(basename "$metainfo" .metainfo.xml)</id>" "$metainfo" || fail "$metainfo is not named by its id"
+grep -q "<launchable type=\"desktop-id\">$(basename "$desktop")</launchable>" "$metainfo" ||
+  fail "metainfo launches no $(basename "$desktop")"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo has no release $version"
 exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
 [ -x "$prefix/bin/$exec_name" ] || fail "the launcher runs $exec_name, which is not installed"

@@ -1,10 +1,25 @@
+#include "app/capture_instance.h"
 #include "app/main_window.h"
+#include "app/settings.h"
 
 #include <QApplication>
 
+#include <cstdlib>
+
 int main(int argc, char** argv) {
+    (void)korvel::app::config_paths();  // fixed, with its folder, before any window exists
     QApplication application(argc, argv);
-    korvel::app::MainWindow window;
-    window.show();
-    return QApplication::exec();
+    QApplication::setApplicationName(QStringLiteral("Korvel"));
+    QApplication::setDesktopFileName(QStringLiteral("korvel"));
+    // Closing the window destroys it at once, and with it every dialog it
+    // owns, so the event loop ends even while a details dialog is open.
+    auto* window = new korvel::app::MainWindow();  // deleted by Qt when closed
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    const int status = QApplication::exec();
+    // A worker may still be running: end the process without waiting for it
+    // and without static destructors racing it; the capture instance's exit
+    // handler still removes its folder.
+    korvel::app::remove_structured_capture_instance();
+    std::quick_exit(status);
 }

@@ -1,17 +1,43 @@
 #include "app/main_window.h"
 
+#include "app/about_dialog.h"
+#include "app/branding.h"
+#include "app/prompts.h"
+#include "app/scan_panels.h"
+#include "app/scan_tab.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QPixmap>
+#include <QPushButton>
 #include <QTabWidget>
-#include <QWidget>
 
 namespace korvel::app {
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
-    setWindowTitle(QStringLiteral("Korvel"));
+    setWindowTitle(QString::fromLatin1(APP_NAME));
     resize(WINDOW_WIDTH, WINDOW_HEIGHT);
     setMinimumSize(WINDOW_MIN_WIDTH, WINDOW_MIN_HEIGHT);
+    if (const auto icon = load_photo(icon_path())) {
+        const QIcon window_icon(QPixmap::fromImage(*icon));
+        setWindowIcon(window_icon);
+        QApplication::setWindowIcon(window_icon);  // the default of every window opened later
+    }
+
     tabs_ = new QTabWidget(this);  // owned by the window through Qt's parent chain
-    tabs_->addTab(new QWidget(tabs_), QStringLiteral("Scan Models"));
-    tabs_->addTab(new QWidget(tabs_), QStringLiteral("Compare Models"));
+    auto* corner = new QWidget(tabs_);
+    auto* corner_layout = new QHBoxLayout(corner);
+    corner_layout->setContentsMargins(0, 4, 6, 0);
+    about_button_ = make_button(corner, QStringLiteral("About"));
+    corner_layout->addWidget(about_button_, 0, Qt::AlignTop | Qt::AlignRight);
+    tabs_->setCornerWidget(corner, Qt::TopRightCorner);
+    connect(about_button_, &QPushButton::clicked, this, [this] { show_about_dialog(this); });
+
+    scan_tab_ = new ScanGuiApp(tabs_, this, guard_);
+    compare_tab_ = new QWidget(tabs_);
+    tabs_->addTab(scan_tab_, QStringLiteral("Scan Models"));
+    tabs_->addTab(compare_tab_, QStringLiteral("Compare Models"));
     setCentralWidget(tabs_);
 }
 

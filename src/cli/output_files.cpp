@@ -1,6 +1,6 @@
 #include "cli/output_files.h"
 
-#include "common/text_file.h"
+#include "common/file_replace.h"
 #include "presentation/scan_exports.h"
 
 #include <system_error>

@@ -1,11 +1,13 @@
 #include "presentation/scan_exports.h"
 
+#include "common/file_replace.h"
 #include "common/text_file.h"
 #include "common/text_forms.h"
 #include "common/unicode.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -75,7 +77,7 @@ std::string tsv_line(std::span<const std::string> fields) {
 
 [[noreturn]] void raise_write_error(const fs::path& path) {
     const int error = errno != 0 ? errno : EIO;
-    throw fs::filesystem_error("could not write", path, std::error_code(error, std::generic_category()));
+    throw std::system_error(error, std::generic_category(), path.string());
 }
 
 const scan::ControlEntry* find_entry(const scan::ScanReport& report, std::string_view literal,
@@ -297,7 +299,14 @@ void iter_full_scan_data_rows(const scan::ScanReport& report, const FullScanData
     }
 }
 
-void write_full_scan_data_tsv(const scan::ScanReport& report, const fs::path& path) {
+namespace {
+
+void stream_full_scan_data_tsv(const scan::ScanReport& report, const fs::path& path) {
+    errno = 0;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        raise_write_error(path);
+    }
     const std::array<std::string, 12> header = {
         std::string(FULL_SCAN_DATA_HEADER[0]),  std::string(FULL_SCAN_DATA_HEADER[1]),
         std::string(FULL_SCAN_DATA_HEADER[2]),  std::string(FULL_SCAN_DATA_HEADER[3]),
@@ -306,16 +315,23 @@ void write_full_scan_data_tsv(const scan::ScanReport& report, const fs::path& pa
         std::string(FULL_SCAN_DATA_HEADER[8]),  std::string(FULL_SCAN_DATA_HEADER[9]),
         std::string(FULL_SCAN_DATA_HEADER[10]), std::string(FULL_SCAN_DATA_HEADER[11]),
     };
-    common::write_file_whole(path, [&](std::ostream& out) {
-        errno = 0;
-        out << tsv_line(header) << '\n';
-        iter_full_scan_data_rows(report, [&](const std::array<std::string, 12>& row) {
-            out << tsv_line(row) << '\n';
-            if (!out) {
-                raise_write_error(path);
-            }
-        });
+    out << tsv_line(header) << '\n';
+    iter_full_scan_data_rows(report, [&](const std::array<std::string, 12>& row) {
+        out << tsv_line(row) << '\n';
+        if (!out) {
+            raise_write_error(path);
+        }
     });
+    out.close();
+    if (!out) {
+        raise_write_error(path);
+    }
+}
+
+}  // namespace
+
+void write_full_scan_data_tsv(const scan::ScanReport& report, const fs::path& path) {
+    common::replace_file(path, [&report](const fs::path& staging) { stream_full_scan_data_tsv(report, staging); });
 }
 
 }  // namespace korvel::presentation

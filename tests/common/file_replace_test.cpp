@@ -1,13 +1,15 @@
 // Export files are written whole or not at all.
+#include "common/file_replace.h"
 #include "common/text_file.h"
 #include "support/cli_run.h"
 #include "support/model_builder.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <fstream>
 #include <stdexcept>
 
 namespace korvel::common {
@@ -21,14 +23,14 @@ std::ptrdiff_t entries(const fs::path& folder) {
     return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
 }
 
-TEST(WriteFileWhole, AWriteThatFailsHalfWayLeavesTheEarlierFileAndNothingElse) {
+TEST(ReplaceFile, AWriteThatFailsHalfWayLeavesTheEarlierFileAndNothingElse) {
     const TempDir dir;
     const fs::path path = dir.file("report.tsv", "earlier\n");
-    EXPECT_THROW(write_file_whole(path,
-                                  [](std::ostream& out) {
-                                      out << "half of a new";
-                                      throw std::runtime_error("stopped");
-                                  }),
+    EXPECT_THROW(replace_file(path,
+                              [](const fs::path& staging) {
+                                  std::ofstream(staging) << "half of a new";
+                                  throw std::runtime_error("stopped");
+                              }),
                  std::runtime_error);
     EXPECT_EQ(file_text(path), "earlier\n");
     EXPECT_EQ(entries(dir.path()), 1);
@@ -38,19 +40,23 @@ TEST(WriteFileWhole, AWriteThatFailsHalfWayLeavesTheEarlierFileAndNothingElse) {
     EXPECT_EQ(entries(dir.path()), 1);
 }
 
-TEST(WriteFileWhole, AnErrorNamesTheGivenPath) {
+TEST(ReplaceFile, AnOperatingSystemErrorNamesTheGivenPath) {
     const TempDir dir;
-    const fs::path path = dir.path() / "missing" / "report.txt";
-    try {
-        write_text_file(path, "text");
-        FAIL() << "no error";
-    } catch (const fs::filesystem_error& error) {
-        EXPECT_EQ(error.path1(), path);
-        EXPECT_EQ(error.code(), std::errc::no_such_file_or_directory);
+    const fs::path missing_folder = dir.path() / "missing" / "report.txt";
+    const fs::path folder = dir.path() / "taken.txt";
+    fs::create_directory(folder);
+    for (const fs::path& path : {missing_folder, folder}) {
+        try {
+            write_text_file(path, "text");
+            ADD_FAILURE() << "no error for " << path;
+        } catch (const fs::filesystem_error& error) {
+            EXPECT_EQ(error.path1(), path);
+        }
     }
+    EXPECT_EQ(entries(dir.path()), 1);  // the folder, and no staging file
 }
 
-TEST(WriteFileWhole, ASymbolicLinkStaysALinkToTheNewContent) {
+TEST(ReplaceFile, ASymbolicLinkStaysALinkToTheNewContent) {
     const TempDir dir;
     const fs::path target = dir.file("real/report.txt", "earlier");
     const fs::path link = dir.path() / "link.txt";
@@ -61,7 +67,7 @@ TEST(WriteFileWhole, ASymbolicLinkStaysALinkToTheNewContent) {
     EXPECT_EQ(entries(target.parent_path()), 1);
 }
 
-TEST(WriteFileWhole, APipeIsWrittenInPlace) {
+TEST(ReplaceFile, APipeIsWrittenInPlace) {
     const TempDir dir;
     const fs::path fifo = dir.path() / "pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);

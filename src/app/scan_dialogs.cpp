@@ -1,0 +1,117 @@
+#include "app/scan_dialogs.h"
+
+#include "app/dialog_placement.h"
+#include "app/qt_text.h"
+#include "app/scan_panels.h"
+#include "presentation/scan_dialog_texts.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace korvel::app {
+
+namespace pres = korvel::presentation;
+
+namespace {
+
+// A dialog kept above the main window, deleted when closed, with "Close" at
+// the bottom right under `content`.
+QDialog* make_result_dialog(QWidget* root, const QString& title, QWidget*& content_parent, QVBoxLayout*& content) {
+    auto* dialog = new QDialog(root);  // owned by the main window until closed
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(title);
+    dialog->setModal(false);
+    close_on_escape(dialog);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(8);
+    content = new QVBoxLayout();
+    layout->addLayout(content, 1);
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    QPushButton* close = make_button(dialog, QStringLiteral("Close"));
+    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::close);
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+    content_parent = dialog;
+    return dialog;
+}
+
+void show_over(QDialog* dialog, QWidget* root) {
+    center_over_parent(dialog, root);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+QTableView* issue_table(QWidget* parent, const pres::ReadIssueTab& tab) {
+    auto* model = new QStandardItemModel(static_cast<int>(tab.entries.size()), 2, parent);
+    model->setHorizontalHeaderLabels({QStringLiteral("Path"), QStringLiteral("Reason")});
+    for (std::size_t i = 0; i < tab.entries.size(); ++i) {
+        const int row = static_cast<int>(i);
+        model->setItem(row, 0, new QStandardItem(native_path_text(tab.entries[i].first)));
+        model->setItem(row, 1, new QStandardItem(QString::fromStdString(tab.entries[i].second)));
+    }
+    QTableView* table = make_table(parent, model, {{"path", "Path", 460, false}, {"reason", "Reason", 260, false}}, false);
+    table->setAccessibleName(QString::fromStdString(tab.name));
+    return table;
+}
+
+}  // namespace
+
+QDialog* open_control_details_dialog(QWidget* root, const pres::ControlRow& row, bool single_model,
+                                     std::int64_t models_found) {
+    QWidget* parent = nullptr;
+    QVBoxLayout* content = nullptr;
+    QDialog* dialog = make_result_dialog(root, QString::fromStdString(pres::control_details_title(row)), parent, content);
+    const auto [width, height] = pres::control_details_dialog_size(static_cast<std::int64_t>(row.model_paths.size()));
+    dialog->setMinimumSize(640, 320);
+    dialog->resize(width, height);
+
+    QStringList lines;
+    for (const std::string& line : pres::control_details_lines(row, single_model, models_found)) {
+        lines << QString::fromStdString(line);
+    }
+    auto* text = new QPlainTextEdit(parent);
+    text->setAccessibleName(QStringLiteral("Details"));
+    text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    text->setPlainText(lines.join(QLatin1Char('\n')));
+    text->setReadOnly(true);
+    content->addWidget(text, 1);
+    show_over(dialog, root);
+    return dialog;
+}
+
+QDialog* open_read_issues_dialog(QWidget* root, const scan::ScanReport& report) {
+    QWidget* parent = nullptr;
+    QVBoxLayout* content = nullptr;
+    QDialog* dialog = make_result_dialog(root, QStringLiteral("Issues"), parent, content);
+    dialog->resize(760, 420);
+    auto* tabs = new QTabWidget(parent);
+    tabs->setAccessibleName(QStringLiteral("Issues"));
+    for (const pres::ReadIssueTab& tab : pres::read_issue_tabs(report)) {
+        auto* page = new QWidget(tabs);
+        auto* layout = new QVBoxLayout(page);
+        layout->addWidget(issue_table(page, tab), 1);
+        if (tab.entries.empty()) {
+            auto* none = new QLabel(QStringLiteral("(none)"), page);
+            none->setContentsMargins(0, 8, 0, 8);
+            layout->addWidget(none);
+        }
+        tabs->addTab(page, QString::fromStdString(tab.label()));
+    }
+    content->addWidget(tabs, 1);
+    show_over(dialog, root);
+    return dialog;
+}
+
+}  // namespace korvel::app

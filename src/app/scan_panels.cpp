@@ -1,0 +1,256 @@
+#include "app/scan_panels.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace korvel::app {
+
+void TableSort::click(const std::string& key) {
+    if (column == key) {
+        reverse = !reverse;
+    } else {
+        column = key;
+        reverse = false;
+    }
+}
+
+QPushButton* make_button(QWidget* parent, const QString& text) {
+    auto* button = new QPushButton(text, parent);  // owned by its parent widget
+    button->setAccessibleName(text);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QLabel* make_grey_label(QWidget* parent, const QString& text) {
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("color: #555555;"));
+    return label;
+}
+
+QLabel* make_bold_label(QWidget* parent, const QString& text) {
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPointSize(9);
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+namespace {
+
+QLabel* make_field_label(QWidget* parent, const QString& text, QWidget* buddy) {
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    buddy->setAccessibleName(text.endsWith(QLatin1Char(':')) ? text.chopped(1) : text);
+    return label;
+}
+
+int characters_wide(const QWidget* widget, int characters) {
+    return QFontMetrics(widget->font()).horizontalAdvance(QLatin1Char('0')) * characters;
+}
+
+QCheckBox* make_check_box(QWidget* parent, const QString& text, bool checked) {
+    auto* box = new QCheckBox(text, parent);
+    box->setAccessibleName(text);
+    box->setChecked(checked);
+    return box;
+}
+
+// A row holding a bold scope heading and the button that leaves the scope.
+QPushButton* add_scope_row(QWidget* parent, QVBoxLayout* layout, const QString& header, const QString& button) {
+    auto* row = new QHBoxLayout();
+    row->addWidget(make_bold_label(parent, header));
+    row->addStretch(1);
+    QPushButton* leave = make_button(parent, button);
+    row->addWidget(leave);
+    layout->addLayout(row);
+    layout->addSpacing(4);
+    return leave;
+}
+
+}  // namespace
+
+QTableView* make_table(QWidget* parent, QAbstractItemModel* model,
+                       const std::vector<presentation::ColumnDefinition>& columns, bool sortable) {
+    auto* table = new QTableView(parent);
+    table->setModel(model);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setWordWrap(false);
+    table->setAlternatingRowColors(true);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    table->verticalHeader()->hide();
+    // Fixed row heights: a reset of 100,000 rows then measures nothing per row.
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(QFontMetrics(table->font()).height() + 6);
+    QHeaderView* header = table->horizontalHeader();
+    header->setSectionsClickable(sortable);
+    header->setHighlightSections(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setStretchLastSection(false);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const int section = static_cast<int>(i);
+        header->resizeSection(section, columns[i].width);
+        header->setSectionResizeMode(section, columns[i].stretch ? QHeaderView::Stretch : QHeaderView::Interactive);
+    }
+    return table;
+}
+
+std::vector<int> selected_rows(const QTableView* table) {
+    std::vector<int> rows;
+    if (table == nullptr || table->selectionModel() == nullptr) {
+        return rows;
+    }
+    for (const QModelIndex& index : table->selectionModel()->selectedRows()) {
+        rows.push_back(index.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+ControlsPanel::ControlsPanel(QWidget* parent, const ControlsPanelForm& form, const ControlFilters& filters)
+    : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (form.scope_header) {
+        view_all_controls = add_scope_row(this, layout, *form.scope_header, QStringLiteral("View All Controls"));
+    }
+
+    auto* filter_row = new QHBoxLayout();
+    filter_row->setSpacing(0);
+    search = new QLineEdit(filters.search, this);
+    search->setFixedWidth(characters_wide(search, 24));
+    search->setClearButtonEnabled(true);
+    filter_row->addWidget(make_field_label(this, qt_text(presentation::SEARCH_CONTROLS_LABEL), search));
+    filter_row->addSpacing(4);
+    filter_row->addWidget(search);
+    filter_row->addSpacing(16);
+    filter_row->addWidget(new QLabel(QStringLiteral("Type:"), this));
+    filter_row->addSpacing(4);
+    bones = make_check_box(this, QStringLiteral("Bones"), filters.show_bones);
+    flexes = make_check_box(this, QStringLiteral("Flexes"), filters.show_flexes);
+    filter_row->addWidget(bones);
+    filter_row->addSpacing(6);
+    filter_row->addWidget(flexes);
+    filter_row->addSpacing(16);
+    if (form.has_master) {
+        master_filter = new QComboBox(this);
+        master_filter->setEditable(false);
+        for (const presentation::MasterFilterOption& option : presentation::master_filter_options()) {
+            master_filter->addItem(qt_text(option.option));
+        }
+        master_filter->setCurrentText(QString::fromStdString(filters.master_filter));
+        master_filter->setMinimumContentsLength(27);
+        master_filter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        filter_row->addWidget(make_field_label(this, qt_text(presentation::MASTER_RESULT_FILTER_LABEL), master_filter));
+        filter_row->addSpacing(4);
+        filter_row->addWidget(master_filter);
+    }
+    filter_row->addStretch(1);
+    layout->addLayout(filter_row);
+    layout->addSpacing(4);
+
+    model = new ControlsTableModel(presentation::control_table_columns(form.single_model, form.has_master),
+                                   form.models_found, this);
+    table = make_table(this, model, model->columns(), true);
+    table->setAccessibleName(form.single_model ? QStringLiteral("Controls") : QStringLiteral("Controls Found"));
+    layout->addWidget(table, 1);
+    empty_label = make_grey_label(this, QString());
+    empty_label->setAlignment(Qt::AlignCenter);
+    empty_label->hide();
+    layout->addWidget(empty_label, 1);
+
+    layout->addSpacing(4);
+    footer = new QLabel(this);
+    layout->addWidget(footer);
+    if (!form.single_model) {
+        layout->addSpacing(2);
+        auto* provenance_row = new QHBoxLayout();
+        provenance = new QLabel(this);
+        view_models = make_button(this, QStringLiteral("View Models"));
+        view_models->setEnabled(false);
+        provenance_row->addWidget(provenance, 1);
+        provenance_row->addWidget(view_models);
+        layout->addLayout(provenance_row);
+    }
+
+    layout->addSpacing(6);
+    auto* actions = new QHBoxLayout();
+    actions->setSpacing(6);
+    details = make_button(this, QStringLiteral("Details"));
+    copy_name = make_button(this, QStringLiteral("Copy Control Name"));
+    export_button = make_button(this, QStringLiteral("Export"));
+    clear = make_button(this, QStringLiteral("Clear Results"));
+    actions->addWidget(details);
+    actions->addWidget(copy_name);
+    actions->addWidget(export_button);
+    actions->addStretch(1);
+    actions->addWidget(clear);
+    layout->addLayout(actions);
+}
+
+ModelsPanel::ModelsPanel(QWidget* parent, bool with_issue_column, const std::optional<QString>& scope_header,
+                         const QString& search_text)
+    : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (scope_header) {
+        view_all_models = add_scope_row(this, layout, *scope_header, QStringLiteral("View All Models"));
+    }
+
+    auto* filter_row = new QHBoxLayout();
+    filter_row->setSpacing(0);
+    search = new QLineEdit(search_text, this);
+    search->setFixedWidth(characters_wide(search, 28));
+    search->setClearButtonEnabled(true);
+    filter_row->addWidget(make_field_label(this, qt_text(presentation::SEARCH_MODELS_LABEL), search));
+    filter_row->addSpacing(4);
+    filter_row->addWidget(search);
+    filter_row->addStretch(1);
+    layout->addLayout(filter_row);
+    layout->addSpacing(6);
+
+    std::vector<presentation::ColumnDefinition> columns = presentation::model_table_columns();
+    if (with_issue_column) {
+        columns.push_back(presentation::MODEL_ISSUE_COLUMN);
+    }
+    model = new ModelsTableModel(std::move(columns), this);
+    table = make_table(this, model, model->columns(), true);
+    table->setAccessibleName(QStringLiteral("Models Scanned"));
+    layout->addWidget(table, 1);
+    layout->addSpacing(4);
+    footer = new QLabel(this);
+    layout->addWidget(footer);
+
+    layout->addSpacing(6);
+    auto* actions = new QHBoxLayout();
+    actions->setSpacing(6);
+    view_controls = make_button(this, QStringLiteral("View Controls"));
+    show_in_folder = make_button(this, QStringLiteral("Show in Folder"));
+    copy_path = make_button(this, QStringLiteral("Copy Model Path"));
+    clear = make_button(this, QStringLiteral("Clear Results"));
+    for (QPushButton* button : {view_controls, show_in_folder, copy_path}) {
+        button->setEnabled(false);
+        actions->addWidget(button);
+    }
+    actions->addStretch(1);
+    actions->addWidget(clear);
+    layout->addLayout(actions);
+}
+
+}  // namespace korvel::app

@@ -1,0 +1,169 @@
+#pragma once
+// The "Scan Models" tab: the setup of a scan, its worker and queue, and the
+// result as one model's controls or as linked controls and models tables.
+
+#include "app/message_queue.h"
+#include "app/operation_guard.h"
+#include "app/scan_panels.h"
+#include "app/scan_worker.h"
+
+#include <QPointer>
+#include <QTabWidget>
+#include <QWidget>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class QVBoxLayout;
+
+namespace korvel::app {
+
+using ScanQueue = MessageQueue<ScanMessage>;
+
+// The model whose controls alone are shown ("View Controls").
+struct ModelScope {
+    std::filesystem::path path;
+    QString display_text;
+};
+
+// The control whose models alone are shown ("View Models").
+struct ControlScope {
+    std::string literal;
+    std::string control_type;
+};
+
+class ScanGuiApp : public QWidget {
+    Q_OBJECT
+
+public:
+    ScanGuiApp(QWidget* parent, QWidget* root, SharedOperationGuard& shared_guard);
+
+    // The scan request of "Scan Models" and of Enter in either entry.
+    void request_scan();
+    // Takes every waiting message off the queue and handles it.
+    void poll_queue();
+    void clear_results();
+
+    [[nodiscard]] const std::shared_ptr<ScanQueue>& queue() const { return queue_; }
+    [[nodiscard]] const std::shared_ptr<const scan::ScanReport>& report() const { return report_; }
+    [[nodiscard]] const std::vector<presentation::ControlRow>& visible_control_rows() const {
+        return visible_control_rows_;
+    }
+    [[nodiscard]] const std::optional<std::filesystem::path>& scan_cache_path() const { return cache_path_; }
+    [[nodiscard]] bool cache_prepared() const { return cache_prepared_; }
+    [[nodiscard]] QPushButton* scan_button() const { return scan_button_; }
+    [[nodiscard]] QLineEdit* target_entry() const { return target_edit_; }
+    [[nodiscard]] QLineEdit* master_entry() const { return master_edit_; }
+    [[nodiscard]] QCheckBox* master_check() const { return master_check_; }
+    [[nodiscard]] QCheckBox* include_subfolders() const { return include_subfolders_; }
+    [[nodiscard]] QLabel* master_help() const { return master_help_; }
+    [[nodiscard]] QWidget* master_row() const { return master_row_; }
+    [[nodiscard]] QLabel* status_label() const { return status_label_; }
+    [[nodiscard]] QProgressBar* progress_bar() const { return progress_; }
+    [[nodiscard]] QWidget* status_row() const { return status_row_; }
+    [[nodiscard]] QWidget* results_body() const { return results_body_; }
+    [[nodiscard]] ControlsPanel* controls_panel() const { return controls_panel_; }
+    [[nodiscard]] ModelsPanel* models_panel() const { return models_panel_; }
+    [[nodiscard]] QTabWidget* result_tabs() const { return result_tabs_; }
+
+private:
+    void build_setup(QVBoxLayout* layout);
+    void build_status_row(QVBoxLayout* layout);
+    void set_busy(bool busy);
+    void update_master_help();
+    [[nodiscard]] bool validate_request(const QString& target, const QString& master, bool use_master);
+    void start_scan_worker(const std::filesystem::path& target, const std::optional<std::filesystem::path>& master,
+                           bool recursive);
+    void show_status(const QString& text);
+
+    void handle(const ScanMessage& message);
+    void on_progress(std::int64_t done, std::int64_t total);
+    void on_done(const ScanMessage& message);
+    void on_error(const QString& text);
+
+    void rebuild_results();
+    void replace_results_body(QWidget* body);
+    void add_summary_header(QWidget* body, QVBoxLayout* layout, bool single_model);
+    void add_single_model_view(QWidget* body, QVBoxLayout* layout);
+    void add_folder_view(QWidget* body, QVBoxLayout* layout, bool show_models_tab);
+    ControlsPanel* make_controls_panel(QWidget* parent, bool single_model);
+    ModelsPanel* make_models_panel(QWidget* parent);
+
+    void refresh_controls_table();
+    void update_provenance();
+    [[nodiscard]] std::vector<presentation::ControlRow> selected_control_rows() const;
+    void refresh_models_table();
+    void update_model_actions();
+    [[nodiscard]] const presentation::ModelRow* selected_model_row() const;
+
+    void view_models();
+    void view_all_models();
+    void view_controls();
+    void view_all_controls();
+    void copy_control_names();
+
+    // Export actions and dialogs (scan_tab_exports.cpp).
+    void export_results();
+    void export_current_results();
+    void export_full_scan_data();
+    void start_sqlite_export(const std::filesystem::path& destination);
+    void on_sqlite_export_finished(const ScanMessage& message);
+    void delete_cache_when_unused(const std::filesystem::path& cache);
+    void update_export_enabled();
+    void show_control_details();
+    void show_read_issues();
+
+    QWidget* root_ = nullptr;
+    SharedOperationGuard& guard_;
+    std::shared_ptr<ScanQueue> queue_ = std::make_shared<ScanQueue>();
+    QTimer* poll_timer_ = nullptr;
+
+    QLineEdit* target_edit_ = nullptr;
+    QCheckBox* include_subfolders_ = nullptr;
+    QCheckBox* master_check_ = nullptr;
+    QWidget* master_row_ = nullptr;
+    QLineEdit* master_edit_ = nullptr;
+    QLabel* master_help_ = nullptr;
+    QPushButton* scan_button_ = nullptr;
+    QWidget* status_row_ = nullptr;
+    QLabel* status_label_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QGroupBox* results_group_ = nullptr;
+    QWidget* results_body_ = nullptr;
+    QPointer<ControlsPanel> controls_panel_;
+    QPointer<ModelsPanel> models_panel_;
+    QPointer<QTabWidget> result_tabs_;
+
+    std::shared_ptr<const scan::ScanReport> report_;
+    bool has_run_ = false;
+    std::optional<std::filesystem::path> cache_path_;
+    std::optional<std::string> capture_failure_reason_;
+    bool cache_prepared_ = false;
+    std::vector<presentation::ControlRow> all_control_rows_;
+    std::vector<presentation::ModelRow> all_model_rows_;
+    std::optional<ModelScope> model_scope_;
+    std::optional<ControlScope> control_scope_;
+    std::vector<presentation::ControlRow> visible_control_rows_;
+    TableSort controls_sort_;
+    TableSort models_sort_;
+    ControlFilters controls_filters_;
+    QString models_search_;
+    bool single_model_form_ = false;
+
+    // An SQLite export reads this cache; deleting it waits for the export's end.
+    std::optional<std::filesystem::path> exporting_cache_;
+    std::vector<std::filesystem::path> deferred_cache_deletions_;
+};
+
+}  // namespace korvel::app

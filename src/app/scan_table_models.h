@@ -1,0 +1,63 @@
+#pragma once
+// Qt item models over the scan's presentation rows: the controls table and
+// the models table. Cells are made on demand from the rows, so a table of
+// 100,000 controls costs one row vector and nothing per cell.
+
+#include "app/qt_text.h"
+#include "presentation/scan_rows.h"
+
+#include <QAbstractTableModel>
+
+#include <cstdint>
+#include <vector>
+
+namespace korvel::app {
+
+class ControlsTableModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    ControlsTableModel(std::vector<presentation::ColumnDefinition> columns, std::int64_t models_found,
+                       QObject* parent = nullptr);
+
+    // Replaces every row (one model reset).
+    void set_rows(std::vector<presentation::ControlRow> rows);
+    [[nodiscard]] const std::vector<presentation::ControlRow>& rows() const { return rows_; }
+    [[nodiscard]] const std::vector<presentation::ColumnDefinition>& columns() const { return columns_; }
+
+    [[nodiscard]] int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    [[nodiscard]] int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation,
+                                      int role = Qt::DisplayRole) const override;
+
+private:
+    [[nodiscard]] QString cell_text(const presentation::ControlRow& row, int column) const;
+
+    std::vector<presentation::ColumnDefinition> columns_;
+    std::int64_t models_found_ = 0;
+    std::vector<presentation::ControlRow> rows_;
+};
+
+class ModelsTableModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    explicit ModelsTableModel(std::vector<presentation::ColumnDefinition> columns, QObject* parent = nullptr);
+
+    void set_rows(std::vector<presentation::ModelRow> rows);
+    [[nodiscard]] const std::vector<presentation::ModelRow>& rows() const { return rows_; }
+    [[nodiscard]] const std::vector<presentation::ColumnDefinition>& columns() const { return columns_; }
+
+    [[nodiscard]] int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    [[nodiscard]] int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation,
+                                      int role = Qt::DisplayRole) const override;
+
+private:
+    std::vector<presentation::ColumnDefinition> columns_;
+    std::vector<presentation::ModelRow> rows_;
+};
+
+}  // namespace korvel::app

@@ -1,0 +1,52 @@
+#pragma once
+// The Scan Models tab's background work, free of widgets: the scan with its
+// capture into a scan cache, and the SQLite export of a finished cache. Each
+// job ends with exactly one final message on the tab's queue.
+
+#include "capture/temp_storage.h"
+#include "scan/scan.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace korvel::app {
+
+inline constexpr const char* SCAN_PROGRESS = "progress";
+inline constexpr const char* SCAN_DONE = "done";
+inline constexpr const char* SCAN_ERROR = "error";
+inline constexpr const char* SQLITE_EXPORT_DONE = "sqlite_export_done";
+inline constexpr const char* SQLITE_EXPORT_ERROR = "sqlite_export_error";
+
+struct ScanMessage {
+    std::string kind;
+    std::int64_t done = 0;
+    std::int64_t total = 0;
+    std::shared_ptr<const scan::ScanReport> report;
+    std::optional<std::filesystem::path> cache_path;
+    std::optional<std::string> capture_failure_reason;
+    std::string text;  // the error message, or the export's destination
+};
+
+using PostScanMessage = std::function<void(ScanMessage)>;
+
+struct ScanJob {
+    std::filesystem::path target;
+    std::optional<std::filesystem::path> master;
+    bool recursive = true;
+    // The process's capture instance (set up on first use; may throw).
+    std::function<capture::InstanceLock&()> capture_instance;
+};
+
+// Runs the scan and posts progress, then one "done" or "error".
+void run_scan_job(const ScanJob& job, const PostScanMessage& post);
+
+// Prepares the cache (unless already prepared) and publishes it to the
+// destination; posts one "sqlite_export_done" or "sqlite_export_error".
+void run_sqlite_export_job(const std::filesystem::path& cache_path, const std::filesystem::path& destination,
+                           bool cache_prepared, const PostScanMessage& post);
+
+}  // namespace korvel::app

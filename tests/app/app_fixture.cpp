@@ -1,0 +1,110 @@
+#include "app_fixture.h"
+
+#include "app/settings.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <fstream>
+#include <sstream>
+
+namespace korvel::app::testing_support {
+
+namespace kt = korvel::testing;
+
+PromptRecorder::PromptRecorder() : saved_(prompts()) {
+    Prompts& table = prompts();
+    table.message = [this](QWidget*, MessageKind kind, const QString& title, const QString& text) {
+        messages.push_back({kind, title, text});
+    };
+    auto next_file = [this]() {
+        if (files.empty()) {
+            return QString();
+        }
+        QString answer = files.front();
+        files.pop_front();
+        return answer;
+    };
+    table.open_file = [next_file](QWidget*, const QString&, const QStringList&) { return next_file(); };
+    table.choose_folder = [next_file](QWidget*, const QString&) { return next_file(); };
+    table.save_file = [this, next_file](QWidget*, const QString& title, const QStringList&, const QString&) {
+        save_titles.push_back(title);
+        return next_file();
+    };
+    table.choose = [this](QWidget*, const ChoiceDialogSpec& spec) -> std::optional<std::string> {
+        asked.push_back(spec);
+        if (choices.empty()) {
+            return std::nullopt;
+        }
+        std::optional<std::string> answer = choices.front();
+        choices.pop_front();
+        return answer;
+    };
+}
+
+PromptRecorder::~PromptRecorder() {
+    prompts() = saved_;
+}
+
+IsolatedSettings::IsolatedSettings() {
+    use_isolated_config_paths(dir_.path());
+}
+
+bool wait_until_idle(SharedOperationGuard& guard, int timeout_ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (guard.running()) {
+        if (timer.elapsed() > timeout_ms) {
+            return false;
+        }
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+namespace {
+
+kt::BoneSpec bone(std::string name, std::int32_t parent = -1) {
+    kt::BoneSpec spec;
+    spec.name = std::move(name);
+    spec.parent = parent;
+    return spec;
+}
+
+std::string character(std::vector<kt::BoneSpec> bones, std::vector<std::string> flexes) {
+    kt::ModelSpec spec;
+    spec.bones = std::move(bones);
+    for (std::size_t i = 0; i < flexes.size(); ++i) {
+        kt::FlexControllerSpec controller;
+        controller.name = flexes[i];
+        spec.flexcontrollers.push_back(controller);
+        kt::FlexUISpec ui;
+        ui.name = flexes[i];
+        ui.controller0 = static_cast<std::int32_t>(i);
+        spec.flexcontrollerui.push_back(ui);
+    }
+    return kt::build_model(spec);
+}
+
+}  // namespace
+
+ScanFixture::ScanFixture() : models(dir.path() / "models"), master(dir.path() / "cfg" / "sfm_defaultanimationgroups.txt") {
+    kt::write_file(models / "heroes" / "alpha.mdl",
+                   character({bone("root"), bone("spine", 0), bone("head", 1)}, {"smile", "blink"}));
+    kt::write_file(models / "heroes" / "beta.mdl",
+                   character({bone("root"), bone("Spine", 0), bone("jaw", 1)}, {"smile", "frown"}));
+    kt::write_file(models / "props" / "gamma.mdl", character({bone("root"), bone("lid", 0)}, {}));
+    kt::write_file(master,
+                   "groupFile\n{\n\t\"Body\"\n\t{\n\t\t\"control\"\t\t\"root\"\n\t\t\"control\"\t\t\"spine\"\n"
+                   "\t}\n\t\"Face\"\n\t{\n\t\t\"control\"\t\t\"smile\"\n\t}\n}\n");
+}
+
+std::string read_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace korvel::app::testing_support

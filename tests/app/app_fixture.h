@@ -1,0 +1,75 @@
+#pragma once
+// What the window tests share: isolated settings, a recorder that answers
+// every prompt in place of a person, small model folders, and waiting for the
+// tab's worker.
+
+#include "app/prompts.h"
+#include "app/scan_tab.h"
+#include "support/model_builder.h"
+
+#include <QString>
+
+#include <deque>
+#include <ostream>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Readable texts in test failures.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace korvel::app::testing_support {
+
+struct RecordedMessage {
+    MessageKind kind;
+    QString title;
+    QString text;
+};
+
+// Answers prompts from queues set by the test and records every message box.
+class PromptRecorder {
+public:
+    PromptRecorder();
+    ~PromptRecorder();
+    PromptRecorder(const PromptRecorder&) = delete;
+    PromptRecorder& operator=(const PromptRecorder&) = delete;
+
+    std::vector<RecordedMessage> messages;
+    std::deque<QString> files;                       // answers of every file chooser ("" = cancel)
+    std::deque<std::optional<std::string>> choices;  // answers of the choice dialogs
+    std::vector<ChoiceDialogSpec> asked;             // the choice dialogs shown
+    std::vector<QString> save_titles;
+
+private:
+    Prompts saved_;
+};
+
+// A temporary settings folder used for the life of the object.
+class IsolatedSettings {
+public:
+    IsolatedSettings();
+    [[nodiscard]] const std::filesystem::path& dir() const { return dir_.path(); }
+
+private:
+    korvel::testing::TempDir dir_;
+};
+
+// Waits (running the event loop) until the tab has handled its scan's or
+// export's last message; false on time-out.
+[[nodiscard]] bool wait_until_idle(SharedOperationGuard& guard, int timeout_ms = 60000);
+
+// A folder with two character-like models sharing some controls, and a
+// Master that lists some of them (one in another capitalisation).
+struct ScanFixture {
+    korvel::testing::TempDir dir;
+    std::filesystem::path models;
+    std::filesystem::path master;
+    ScanFixture();
+};
+
+[[nodiscard]] std::string read_bytes(const std::filesystem::path& path);
+
+}  // namespace korvel::app::testing_support

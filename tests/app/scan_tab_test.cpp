@@ -1,0 +1,510 @@
+#include "app/main_window.h"
+#include "app/scan_tab.h"
+#include "app/settings.h"
+#include "app_fixture.h"
+#include "presentation/scan_rows.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace korvel::app {
+namespace {
+
+namespace fs = std::filesystem;
+namespace kt = korvel::testing;
+using testing_support::IsolatedSettings;
+using testing_support::PromptRecorder;
+using testing_support::read_bytes;
+using testing_support::ScanFixture;
+
+QString text_of(const fs::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+// The widget of a kind whose accessible name is `name`, among the visible ones.
+template <typename Widget>
+Widget* find_named(const QWidget* root, const QString& name) {
+    for (Widget* widget : root->findChildren<Widget*>()) {
+        if (widget->accessibleName() == name && widget->isVisibleTo(root)) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+QPushButton* button(const QWidget* root, const QString& name) {
+    return find_named<QPushButton>(root, name);
+}
+
+QStringList column_texts(const QTableView* table, int column) {
+    QStringList texts;
+    for (int row = 0; row < table->model()->rowCount(); ++row) {
+        texts << table->model()->index(row, column).data().toString();
+    }
+    return texts;
+}
+
+QStringList headings(const QTableView* table) {
+    QStringList texts;
+    for (int column = 0; column < table->model()->columnCount(); ++column) {
+        texts << table->model()->headerData(column, Qt::Horizontal).toString();
+    }
+    return texts;
+}
+
+void select_row_with(QTableView* table, const QString& first_cell) {
+    const QStringList cells = column_texts(table, 0);
+    const auto row = cells.indexOf(first_cell);
+    ASSERT_GE(row, 0) << first_cell.toStdString();
+    table->selectRow(static_cast<int>(row));
+}
+
+class ScanTabTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window_.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    }
+
+    ScanGuiApp* tab() { return window_.scan_tab(); }
+
+    // Fills the setup, clicks "Scan Models" and waits for the result.
+    void scan(const fs::path& target, const std::optional<fs::path>& master = std::nullopt) {
+        tab()->target_entry()->setText(text_of(target));
+        tab()->master_check()->setChecked(master.has_value());
+        if (master) {
+            tab()->master_entry()->setText(text_of(*master));
+        }
+        QTest::mouseClick(tab()->scan_button(), Qt::LeftButton);
+        ASSERT_TRUE(testing_support::wait_until_idle(window_.guard()));
+    }
+
+    QString last_message() const { return prompts_.messages.empty() ? QString() : prompts_.messages.back().text; }
+
+    IsolatedSettings settings_;
+    PromptRecorder prompts_;
+    MainWindow window_;
+    ScanFixture fixture_;
+};
+
+TEST_F(ScanTabTest, StartsReadyWithTheEmptyTextAndTheMasterRowsHidden) {
+    EXPECT_EQ(tab()->status_label()->text(), QStringLiteral("Ready"));
+    EXPECT_TRUE(tab()->status_row()->isVisible());
+    EXPECT_FALSE(tab()->progress_bar()->isVisible());
+    EXPECT_FALSE(tab()->master_row()->isVisible());
+    EXPECT_TRUE(tab()->include_subfolders()->isChecked());
+    EXPECT_NE(find_named<QLabel>(tab()->results_body(), QString()), nullptr);
+    EXPECT_TRUE(tab()->results_body()->findChildren<QLabel*>().front()->text().startsWith("No scan results yet."));
+
+    tab()->master_check()->setChecked(true);
+    EXPECT_TRUE(tab()->master_row()->isVisible());
+    EXPECT_EQ(tab()->master_help()->text(),
+              QString::fromUtf8("sfm_defaultanimationgroups.txt \u00b7 normally under game\\usermod\\cfg\\"));
+    tab()->master_entry()->setText(QStringLiteral("/somewhere/else/sfm_defaultanimationgroups.txt"));
+    EXPECT_TRUE(tab()->master_help()->text().endsWith(
+        QStringLiteral("Selected Master is outside SFM's usual game\\usermod\\cfg\\ folder.")));
+    tab()->master_check()->setChecked(false);
+    EXPECT_FALSE(tab()->master_row()->isVisible());
+    EXPECT_EQ(tab()->master_entry()->text(), QStringLiteral("/somewhere/else/sfm_defaultanimationgroups.txt"));
+}
+
+TEST_F(ScanTabTest, InvalidRequestsAreRefusedWithTheirMessageAndChangeNothing) {
+    struct Case {
+        QString target;
+        bool use_master;
+        QString master;
+        QString message;
+    };
+    const QString missing = text_of(fixture_.dir.path() / "nowhere");
+    const Case cases[] = {
+        {QStringLiteral("   "), false, {}, QStringLiteral("Choose a model file or a model folder first.")},
+        {missing, false, {}, QStringLiteral("The selected model or folder does not exist:\n") + missing},
+        {text_of(fixture_.models), true, QStringLiteral(" "),
+         QStringLiteral("Choose an Animation Groups Master file, or uncheck \"Check controls against an Animation "
+                        "Groups Master\" to scan without one.")},
+        {text_of(fixture_.models), true, missing, QStringLiteral("The selected Master file does not exist:\n") + missing},
+        {text_of(fixture_.models), true, text_of(fixture_.models),
+         QStringLiteral("The selected Master file does not exist:\n") + text_of(fixture_.models)},
+    };
+    for (const Case& c : cases) {
+        tab()->target_entry()->setText(c.target);
+        tab()->master_check()->setChecked(c.use_master);
+        tab()->master_entry()->setText(c.master);
+        QTest::keyClick(tab()->target_entry(), Qt::Key_Return);
+        ASSERT_FALSE(prompts_.messages.empty());
+        EXPECT_EQ(prompts_.messages.back().text, c.message);
+        EXPECT_EQ(prompts_.messages.back().title, QStringLiteral("Korvel"));
+        EXPECT_EQ(prompts_.messages.back().kind, MessageKind::error);
+        EXPECT_FALSE(window_.guard().running());
+    }
+    EXPECT_FALSE(fs::exists(settings_.dir() / "gui_config.json"));
+}
+
+TEST_F(ScanTabTest, AValidRequestDoesNothingWhileAnotherOperationRuns) {
+    ASSERT_TRUE(window_.guard().try_start());
+    EXPECT_FALSE(tab()->scan_button()->isEnabled());
+    tab()->target_entry()->setText(text_of(fixture_.models));
+    QTest::keyClick(tab()->target_entry(), Qt::Key_Return);
+    QTest::qWait(150);
+    EXPECT_TRUE(prompts_.messages.empty());
+    EXPECT_EQ(tab()->report(), nullptr);
+    EXPECT_FALSE(fs::exists(settings_.dir() / "gui_config.json"));
+    window_.guard().finish();
+    EXPECT_TRUE(tab()->scan_button()->isEnabled());
+}
+
+TEST_F(ScanTabTest, AFolderScanWithAMasterShowsLinkedTablesAndSavesTheSettings) {
+    scan(fixture_.models, fixture_.master);
+    ASSERT_NE(tab()->report(), nullptr);
+    EXPECT_EQ(read_bytes(settings_.dir() / "gui_config.json"),
+              "{\n  \"target_path\": \"" + fixture_.models.string() + "\",\n  \"master_path\": \"" +
+                  fixture_.master.string() + "\",\n  \"master_check_enabled\": true,\n  \"recursive\": true\n}");
+    EXPECT_FALSE(tab()->status_row()->isVisible());
+    EXPECT_TRUE(tab()->scan_button()->isEnabled());
+    ASSERT_NE(tab()->scan_cache_path(), std::nullopt);
+    EXPECT_TRUE(fs::exists(*tab()->scan_cache_path()));
+
+    QTabWidget* tabs = tab()->result_tabs();
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Controls Found"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Models Scanned"));
+    ControlsPanel* controls = tab()->controls_panel();
+    EXPECT_EQ(headings(controls->table),
+              (QStringList{"Control Name", "Type", "Found In", "Master Result"}));
+    // The default Master filter shows what needs attention: missing and case-only controls.
+    EXPECT_EQ(controls->master_filter->currentText(), QStringLiteral("Missing + case mismatch"));
+    EXPECT_FALSE(column_texts(controls->table, 0).contains("smile"));
+    EXPECT_TRUE(column_texts(controls->table, 0).contains("Spine"));
+    controls->master_filter->setCurrentText(QStringLiteral("All controls"));
+    EXPECT_EQ(controls->table->model()->rowCount(), 9);
+    EXPECT_EQ(controls->footer->text(), QStringLiteral("9 shown / 9 total controls"));
+    EXPECT_TRUE(controls->export_button->isEnabled());
+
+    controls->search->setText(QStringLiteral("SPI"));
+    EXPECT_EQ(column_texts(controls->table, 0), (QStringList{"Spine", "spine"}));
+    controls->bones->setChecked(false);
+    EXPECT_EQ(controls->table->model()->rowCount(), 0);
+    EXPECT_EQ(controls->footer->text(), QStringLiteral("0 shown / 9 total controls"));
+    EXPECT_TRUE(controls->export_button->isEnabled());
+    prompts_.choices.push_back(std::string("current_results"));
+    QTest::mouseClick(controls->export_button, Qt::LeftButton);
+    EXPECT_EQ(last_message(), QStringLiteral("No controls to export."));
+}
+
+TEST_F(ScanTabTest, NavigatesFromControlsToModelsAndBack) {
+    scan(fixture_.models, fixture_.master);
+    ControlsPanel* controls = tab()->controls_panel();
+    controls->master_filter->setCurrentText(QStringLiteral("All controls"));
+    EXPECT_FALSE(controls->view_models->isEnabled());
+    select_row_with(controls->table, QStringLiteral("smile"));
+    EXPECT_EQ(controls->provenance->text(), QStringLiteral("Found in 2 models"));
+    select_row_with(controls->table, QStringLiteral("blink"));
+    EXPECT_EQ(controls->provenance->text(), QStringLiteral("Found in 1 model"));
+    select_row_with(controls->table, QStringLiteral("smile"));
+    QTest::mouseClick(controls->view_models, Qt::LeftButton);
+
+    QTabWidget* tabs = tab()->result_tabs();
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Models with Control"));
+    ModelsPanel* models = tab()->models_panel();
+    EXPECT_EQ(column_texts(models->table, 0), (QStringList{"heroes/alpha.mdl", "heroes/beta.mdl"}));
+    EXPECT_EQ(models->footer->text(), QStringLiteral("2 shown / 2 models containing this control"));
+    ASSERT_NE(models->view_all_models, nullptr);
+    QTest::mouseClick(models->view_all_models, Qt::LeftButton);
+    models = tab()->models_panel();
+    EXPECT_EQ(tab()->result_tabs()->tabText(1), QStringLiteral("Models Scanned"));
+    EXPECT_EQ(tab()->result_tabs()->currentIndex(), 1);
+    EXPECT_EQ(models->table->model()->rowCount(), 3);
+
+    EXPECT_FALSE(models->view_controls->isEnabled());
+    select_row_with(models->table, QStringLiteral("props/gamma.mdl"));
+    EXPECT_TRUE(models->view_controls->isEnabled());
+    QTest::mouseClick(models->copy_path, Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), text_of(fixture_.models / "props" / "gamma.mdl"));
+    QTest::mouseClick(models->view_controls, Qt::LeftButton);
+    EXPECT_EQ(tab()->result_tabs()->currentIndex(), 0);
+    EXPECT_EQ(tab()->result_tabs()->tabText(0), QStringLiteral("Model Controls"));
+    controls = tab()->controls_panel();
+    EXPECT_EQ(column_texts(controls->table, 0), (QStringList{"root", "lid"}));
+    EXPECT_EQ(controls->footer->text(), QStringLiteral("2 shown / 2 controls in this model"));
+    // The filters were carried over into the new panel.
+    EXPECT_EQ(controls->master_filter->currentText(), QStringLiteral("All controls"));
+    QTest::mouseClick(controls->view_all_controls, Qt::LeftButton);
+    EXPECT_EQ(tab()->result_tabs()->tabText(0), QStringLiteral("Controls Found"));
+}
+
+TEST_F(ScanTabTest, HeadingClicksSortAscendingThenDescendingThenAscending) {
+    scan(fixture_.models);
+    ControlsPanel* controls = tab()->controls_panel();
+    QHeaderView* header = controls->table->horizontalHeader();
+    const QStringList ascending{"Spine", "blink", "frown", "head", "jaw", "lid", "root", "smile", "spine"};
+    emit header->sectionClicked(0);
+    EXPECT_EQ(column_texts(controls->table, 0), ascending);
+    emit header->sectionClicked(0);
+    QStringList descending = ascending;
+    std::reverse(descending.begin(), descending.end());
+    EXPECT_EQ(column_texts(controls->table, 0), descending);
+    emit header->sectionClicked(0);
+    EXPECT_EQ(column_texts(controls->table, 0), ascending);
+}
+
+TEST_F(ScanTabTest, OneModelShowsItsSummaryAndControlsWithoutModelsTable) {
+    scan(fixture_.models / "heroes" / "alpha.mdl");
+    EXPECT_EQ(tab()->result_tabs(), nullptr);
+    ControlsPanel* controls = tab()->controls_panel();
+    ASSERT_NE(controls, nullptr);
+    EXPECT_EQ(headings(controls->table), (QStringList{"Control Name", "Type"}));
+    EXPECT_EQ(controls->provenance, nullptr);
+    QTest::mouseClick(button(tab()->results_body(), QStringLiteral("Copy Model Path")), Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), text_of(fixture_.models / "heroes" / "alpha.mdl"));
+
+    select_row_with(controls->table, QStringLiteral("smile"));
+    QTest::mouseClick(controls->copy_name, Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("smile"));
+    QTest::mouseClick(controls->details, Qt::LeftButton);
+    auto* details = find_named<QPlainTextEdit>(&window_, QStringLiteral("Details"));
+    QDialog* dialog = nullptr;
+    for (QDialog* candidate : window_.findChildren<QDialog*>()) {
+        if (candidate->windowTitle() == QStringLiteral("Details -- smile")) {
+            dialog = candidate;
+        }
+    }
+    ASSERT_NE(dialog, nullptr);
+    details = dialog->findChild<QPlainTextEdit*>();
+    EXPECT_EQ(details->toPlainText(), QStringLiteral("Control Name:\n  smile\n\nType: Flex\n\nFound in 1 model(s):\n  ") +
+                                          text_of(fixture_.models / "heroes" / "alpha.mdl"));
+    EXPECT_TRUE(details->isReadOnly());
+    EXPECT_EQ(dialog->size(), QSize(1020, 380));
+    dialog->close();
+}
+
+TEST_F(ScanTabTest, DetailsNeedsExactlyOneRow) {
+    scan(fixture_.models);
+    QTest::mouseClick(tab()->controls_panel()->details, Qt::LeftButton);
+    ASSERT_FALSE(prompts_.messages.empty());
+    EXPECT_EQ(prompts_.messages.back().title, QStringLiteral("Details"));
+    EXPECT_EQ(prompts_.messages.back().text, QStringLiteral("Select exactly one row to see details."));
+}
+
+TEST_F(ScanTabTest, AFolderWithoutModelsShowsOnlyItsText) {
+    const kt::TempDir empty;
+    scan(empty.path());
+    ASSERT_NE(tab()->report(), nullptr);
+    EXPECT_EQ(tab()->controls_panel(), nullptr);
+    EXPECT_EQ(button(tab()->results_body(), QStringLiteral("Clear Results")), nullptr);
+    const QList<QLabel*> labels = tab()->results_body()->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels.front()->text(), QStringLiteral("No .mdl files were found in the selected folder."));
+}
+
+TEST_F(ScanTabTest, AModelWithoutControlsHidesTheTableAndDisablesExport) {
+    kt::ModelSpec bare;
+    const fs::path path = fixture_.dir.file("bare/bare.mdl", kt::build_model(bare));
+    scan(path);
+    ControlsPanel* controls = tab()->controls_panel();
+    ASSERT_NE(controls, nullptr);
+    EXPECT_FALSE(controls->table->isVisible());
+    EXPECT_TRUE(controls->empty_label->isVisible());
+    EXPECT_EQ(controls->empty_label->text(), QStringLiteral("No bone or flex controls found."));
+    EXPECT_EQ(controls->footer->text(), QString());
+    EXPECT_FALSE(controls->export_button->isEnabled());
+}
+
+TEST_F(ScanTabTest, AMasterThatFailsToParseEndsInErrorWithButtonsUsable) {
+    const fs::path broken = fixture_.dir.file("cfg/broken.txt", "groupFile\n{\n\t\"Eyes\"\n\t{\n");
+    scan(fixture_.models, broken);
+    EXPECT_EQ(tab()->status_label()->text(), QStringLiteral("Error"));
+    EXPECT_TRUE(tab()->status_row()->isVisible());
+    EXPECT_FALSE(tab()->progress_bar()->isVisible());
+    EXPECT_TRUE(last_message().startsWith(QStringLiteral("The selected Master file could not be parsed:\n\n")));
+    EXPECT_EQ(tab()->report(), nullptr);
+    EXPECT_TRUE(tab()->scan_button()->isEnabled());
+    EXPECT_TRUE(tab()->results_body()->findChildren<QLabel*>().front()->text().startsWith("No scan results yet."));
+}
+
+TEST_F(ScanTabTest, FiltersSurviveClearAndTheNextScanWhileANewScanDeletesTheOldCache) {
+    scan(fixture_.models);
+    const fs::path first_cache = *tab()->scan_cache_path();
+    tab()->controls_panel()->search->setText(QStringLiteral("sm"));
+    scan(fixture_.models);
+    EXPECT_FALSE(fs::exists(first_cache));
+    EXPECT_EQ(tab()->controls_panel()->search->text(), QStringLiteral("sm"));
+    QTest::mouseClick(tab()->controls_panel()->clear, Qt::LeftButton);
+    EXPECT_EQ(tab()->controls_panel(), nullptr);
+    EXPECT_EQ(tab()->status_label()->text(), QStringLiteral("Ready"));
+    scan(fixture_.models);
+    EXPECT_EQ(column_texts(tab()->controls_panel()->table, 0), (QStringList{"smile"}));
+}
+
+TEST_F(ScanTabTest, UnknownMessagesAreIgnoredAndAResultWithoutCacheExplainsItsSqliteExport) {
+    tab()->queue()->post(ScanMessage{"surprise", 0, 0, nullptr, std::nullopt, std::nullopt, {}});
+    ASSERT_TRUE(window_.guard().try_start());  // as a scan request would
+    auto report = std::make_shared<const scan::ScanReport>(scan::run_model_scan(fixture_.models));
+    tab()->queue()->post(
+        ScanMessage{"done", 0, 0, report, std::nullopt, std::string("structured capture unavailable: boom"), {}});
+    ASSERT_TRUE(testing_support::wait_until_idle(window_.guard()));
+    ASSERT_NE(tab()->controls_panel(), nullptr);
+
+    prompts_.choices = {std::string("full_scan_data"), std::string("sqlite")};
+    prompts_.files = {text_of(fixture_.dir.path() / "out.sqlite")};
+    QTest::mouseClick(tab()->controls_panel()->export_button, Qt::LeftButton);
+    EXPECT_EQ(last_message(),
+              QStringLiteral("SQLite export is unavailable for this scan result.\n\nReason: structured capture "
+                             "unavailable: boom\n\nCurrent Results and the Full Scan Data TSV export remain "
+                             "unaffected -- re-run Scan Models to try structured capture again."));
+    EXPECT_FALSE(fs::exists(fixture_.dir.path() / "out.sqlite"));
+}
+
+TEST_F(ScanTabTest, TheIssuesDialogListsEachKindWithItsCount) {
+    kt::ModelSpec old_model;
+    old_model.version = 37;
+    fixture_.dir.file("models/old/ancient.mdl", kt::build_model(old_model));
+    scan(fixture_.models);
+    QPushButton* view = button(tab()->results_body(), QStringLiteral("View Model Read Issues"));
+    ASSERT_NE(view, nullptr);
+    QTest::mouseClick(view, Qt::LeftButton);
+    QDialog* dialog = nullptr;
+    for (QDialog* candidate : window_.findChildren<QDialog*>()) {
+        if (candidate->windowTitle() == QStringLiteral("Issues")) {
+            dialog = candidate;
+        }
+    }
+    ASSERT_NE(dialog, nullptr);
+    auto* tabs = dialog->findChild<QTabWidget*>();
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Incomplete (0)"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Unsupported (1)"));
+    EXPECT_EQ(tabs->tabText(2), QStringLiteral("Failed (0)"));
+    int none_labels = 0;
+    for (const QLabel* label : tabs->findChildren<QLabel*>()) {
+        none_labels += label->text() == QStringLiteral("(none)") ? 1 : 0;
+    }
+    EXPECT_EQ(none_labels, 2);
+    EXPECT_EQ(dialog->size(), QSize(760, 420));
+    dialog->close();
+}
+
+class ScanExportTest : public ScanTabTest {
+protected:
+    // Runs korvel-cli with the arguments; true when it exits 0.
+    static bool run_cli(const QStringList& arguments) {
+        QProcess cli;
+        cli.start(QStringLiteral(KORVEL_CLI_PATH), arguments);
+        return cli.waitForFinished(120000) && cli.exitStatus() == QProcess::NormalExit && cli.exitCode() == 0;
+    }
+
+    // Answers the export dialogs with the choices and the path, and waits for the export.
+    void start_export(const std::vector<std::optional<std::string>>& choices, const fs::path& path) {
+        prompts_.choices.assign(choices.begin(), choices.end());
+        prompts_.files = {text_of(path)};
+        QTest::mouseClick(tab()->controls_panel()->export_button, Qt::LeftButton);
+        ASSERT_TRUE(testing_support::wait_until_idle(window_.guard()));
+    }
+
+    void export_as(const std::vector<std::optional<std::string>>& choices, const fs::path& path) {
+        start_export(choices, path);
+        EXPECT_EQ(last_message(), QStringLiteral("Exported: ") + text_of(path));
+    }
+};
+
+TEST_F(ScanExportTest, EveryExportWritesTheSameBytesAsTheCommandLine) {
+    const auto corpus = kt::corpus_dir();
+    if (!corpus) {
+        GTEST_SKIP() << "corpus not present";
+    }
+    const fs::path target = *corpus / "models/tf";
+    const fs::path master = *corpus / "masters/tf/cfg/sfm_defaultanimationgroups.txt";
+    const kt::TempDir out;
+    const QStringList arguments{QStringLiteral("scan"), text_of(target), QStringLiteral("--master"), text_of(master),
+                                QStringLiteral("--controls-txt"), text_of(out.path() / "cli.txt"),
+                                QStringLiteral("--controls-tsv"), text_of(out.path() / "cli.tsv"),
+                                QStringLiteral("--full-tsv"), text_of(out.path() / "cli_full.tsv")};
+    ASSERT_TRUE(run_cli(arguments));
+    scan(target, master);
+    tab()->controls_panel()->master_filter->setCurrentText(QStringLiteral("All controls"));
+
+    export_as({std::string("current_results")}, out.path() / "window.txt");
+    export_as({std::string("current_results")}, out.path() / "window.TSV");
+    export_as({std::string("full_scan_data"), std::string("tsv")}, out.path() / "window_full.tsv");
+    EXPECT_EQ(read_bytes(out.path() / "window.txt"), read_bytes(out.path() / "cli.txt"));
+    EXPECT_EQ(read_bytes(out.path() / "window.TSV"), read_bytes(out.path() / "cli.tsv"));
+    EXPECT_EQ(read_bytes(out.path() / "window_full.tsv"), read_bytes(out.path() / "cli_full.tsv"));
+    EXPECT_EQ(prompts_.save_titles.front(), QStringLiteral("Export Results"));
+    EXPECT_EQ(prompts_.asked.front().title, QStringLiteral("Export"));
+    EXPECT_EQ(prompts_.asked.front().question, QStringLiteral("What would you like to export?"));
+}
+
+TEST_F(ScanExportTest, SqliteExportPreparesUntilOneSucceedsThenOnlyPublishes) {
+    scan(fixture_.models, fixture_.master);
+    const fs::path unwritable = fixture_.dir.path() / "missing" / "out.sqlite";
+    start_export({std::string("full_scan_data"), std::string("sqlite")}, unwritable);
+    EXPECT_TRUE(last_message().startsWith(QStringLiteral("Could not write the export file:\n") + text_of(unwritable) +
+                                          QStringLiteral("\n\n")));
+    EXPECT_FALSE(fs::exists(unwritable));
+    EXPECT_TRUE(tab()->controls_panel()->export_button->isEnabled());
+
+    // A name with another extension gets the SQLite one.
+    start_export({std::string("full_scan_data"), std::string("sqlite")}, fixture_.dir.path() / "first.tsv");
+    const fs::path first = fixture_.dir.path() / "first.sqlite";
+    EXPECT_EQ(last_message(), QStringLiteral("Exported: ") + text_of(first));
+    EXPECT_TRUE(tab()->cache_prepared());
+    const fs::path second = fixture_.dir.path() / "second.sqlite";
+    start_export({std::string("full_scan_data"), std::string("sqlite")}, second);
+    EXPECT_EQ(last_message(), QStringLiteral("Exported: ") + text_of(second));
+    EXPECT_EQ(read_bytes(first), read_bytes(second));
+    EXPECT_EQ(prompts_.asked.back().title, QStringLiteral("Export Full Scan Data"));
+    EXPECT_EQ(prompts_.asked.back().question, QStringLiteral("Export format:"));
+}
+
+TEST_F(ScanExportTest, ClearResultsDuringAnSqliteExportKeepsTheCacheUntilTheExportEnds) {
+    scan(fixture_.models, fixture_.master);
+    const fs::path cache = *tab()->scan_cache_path();
+    prompts_.choices = {std::string("full_scan_data"), std::string("sqlite")};
+    const fs::path destination = fixture_.dir.path() / "during.sqlite";
+    prompts_.files = {text_of(destination)};
+    QTest::mouseClick(tab()->controls_panel()->export_button, Qt::LeftButton);
+    EXPECT_EQ(tab()->status_label()->text(), QString::fromUtf8("Preparing SQLite export\u2026"));
+    EXPECT_FALSE(tab()->controls_panel()->export_button->isEnabled());
+    EXPECT_FALSE(tab()->scan_button()->isEnabled());
+    QTest::mouseClick(tab()->controls_panel()->clear, Qt::LeftButton);
+    EXPECT_TRUE(fs::exists(cache));
+    ASSERT_TRUE(testing_support::wait_until_idle(window_.guard()));
+    EXPECT_EQ(last_message(), QStringLiteral("Exported: ") + text_of(destination));
+    EXPECT_FALSE(fs::exists(cache));
+    EXPECT_TRUE(tab()->scan_button()->isEnabled());
+}
+
+TEST_F(ScanExportTest, AFailedTextExportLeavesNothingAtThePath) {
+    scan(fixture_.models);
+    const fs::path folder = fixture_.dir.path() / "taken.txt";
+    fs::create_directories(folder / "inside");
+    prompts_.choices = {std::string("current_results")};
+    prompts_.files = {text_of(folder)};
+    QTest::mouseClick(tab()->controls_panel()->export_button, Qt::LeftButton);
+    EXPECT_TRUE(last_message().startsWith(QStringLiteral("Could not write the export file:\n") + text_of(folder) +
+                                          QStringLiteral("\n\n")));
+    EXPECT_TRUE(fs::is_directory(folder / "inside"));
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(fixture_.dir.path())) {
+        left.push_back(entry.path().filename());
+    }
+    EXPECT_EQ(left.size(), 3U) << "no staging file stays behind";  // models, cfg, taken.txt
+}
+
+}  // namespace
+}  // namespace korvel::app
