@@ -7,6 +7,7 @@
 //   korvel_capture_bench --dir FOLDER [--master FILE]
 //   korvel_capture_bench --rows-only               only the control-row timings
 
+#include "control_report.h"
 #include "model_tree.h"
 
 #include "capture/export_preparation.h"
@@ -68,36 +69,6 @@ std::int64_t read_every_file_once(const fs::path& root) {
 
 // A report of `count` distinct controls spread over 5,000 models, every
 // third one in the Master, as the Controls table would receive it.
-scan::ScanReport synthetic_control_report(std::int64_t count) {
-    auto pool = std::make_shared<common::TextPool>();
-    scan::ScanReport report;
-    report.models_found = 5000;
-    std::vector<std::string_view> paths;
-    for (int m = 0; m < 5000; ++m) {
-        paths.push_back(pool->intern("/library/models/character_" + std::to_string(m) + ".mdl"));
-    }
-    for (std::int64_t i = 0; i < count; ++i) {
-        scan::ControlEntry entry;
-        entry.literal = pool->intern((i % 7 == 0 ? "Jaw_" : "control_") + std::to_string(i * 7919 % count));
-        entry.control_type = i % 2 == 0 ? scan::BONE_TYPE : scan::FLEX_TYPE;
-        entry.occurrences = 1 + i % 40;
-        for (std::int64_t k = 0; k < entry.occurrences; ++k) {
-            entry.model_paths.push_back(paths[static_cast<std::size_t>((i + k * 97) % 5000)]);
-        }
-        std::sort(entry.model_paths.begin(), entry.model_paths.end());
-        entry.master_match = i % 3 == 0 ? scan::MASTER_MATCH_EXACT : scan::MASTER_MATCH_MISSING;
-        if (i % 3 == 0) {
-            entry.master_group_paths = {{"Face", "Mouth"}};
-        }
-        report.controls.push_back(std::move(entry));
-    }
-    std::stable_sort(report.controls.begin(), report.controls.end(), [](const auto& a, const auto& b) {
-        return std::pair(a.literal, a.control_type) < std::pair(b.literal, b.control_type);
-    });
-    report.master_summary = scan::MasterSummary{count, 0, 0, 0};
-    report.texts = pool;
-    return report;
-}
 
 // Processor time in milliseconds, best of five runs: on a machine shared
 // with other work the wall clock says more about the neighbours.
@@ -113,7 +84,7 @@ double milliseconds(Work&& work) {
 }
 
 void time_control_rows() {
-    const scan::ScanReport report = synthetic_control_report(100000);
+    const scan::ScanReport report = bench::synthetic_control_report(100000);
     std::vector<presentation::ControlRow> rows;
     const double build = milliseconds([&] { rows = presentation::build_control_rows(report); });
     std::vector<presentation::ControlRow> shown;

@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path out(argv[1]);
-    const fs::path corpus(argv[2]);
+    const fs::path corpus = fs::absolute(argv[2]).lexically_normal();
     fs::create_directories(out);
     const QTemporaryDir settings;
     korvel::app::use_isolated_config_paths(settings.path().toStdString());
