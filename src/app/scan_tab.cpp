@@ -345,7 +345,6 @@ void ScanGuiApp::clear_results() {
     has_run_ = false;
     all_control_rows_.clear();
     all_model_rows_.clear();
-    visible_control_rows_.clear();
     model_scope_.reset();
     control_scope_.reset();
     rebuild_results();
@@ -376,7 +375,6 @@ void ScanGuiApp::rebuild_results() {
     result_tabs_ = nullptr;
     controls_sort_ = TableSort{};
     models_sort_ = TableSort{};
-    visible_control_rows_.clear();
     if (!has_run_ || !report_) {
         layout->addWidget(make_empty_state(body, pres::EMPTY_BEFORE_SCAN), 1);
     } else if (report_->models_found == 0) {
@@ -560,7 +558,6 @@ void ScanGuiApp::refresh_controls_table() {
         panel->empty_label->setText(qt_text(pres::EMPTY_NO_CONTROLS));
         panel->empty_label->show();
         panel->footer->setText(QString());
-        visible_control_rows_.clear();
         update_export_enabled();
         update_provenance();
         return;
@@ -575,12 +572,11 @@ void ScanGuiApp::refresh_controls_table() {
         model_scope_ ? std::optional(model_scope_->path) : std::nullopt);
     rows = controls_sort_.column ? pres::sort_control_rows(std::move(rows), *controls_sort_.column, controls_sort_.reverse)
                                  : pres::default_sorted_control_rows(std::move(rows));
-    visible_control_rows_ = rows;
+    const auto shown = static_cast<std::int64_t>(rows.size());
     panel->model->set_rows(std::move(rows));
     set_sort_indicator(panel->table, panel->model->columns(), controls_sort_);
     update_export_enabled();
 
-    const auto shown = static_cast<std::int64_t>(visible_control_rows_.size());
     if (model_scope_) {
         const auto total = static_cast<std::int64_t>(pres::controls_in_model(*report_, model_scope_->path).size());
         panel->footer->setText(QString::fromStdString(pres::format_controls_count_footer(shown, total, true)));
@@ -589,6 +585,11 @@ void ScanGuiApp::refresh_controls_table() {
         panel->footer->setText(QString::fromStdString(pres::format_controls_count_footer(shown, total, false)));
     }
     update_provenance();
+}
+
+const std::vector<pres::ControlRow>& ScanGuiApp::visible_control_rows() const {
+    static const std::vector<pres::ControlRow> none;
+    return controls_panel_ != nullptr ? controls_panel_->model->rows() : none;
 }
 
 std::vector<pres::ControlRow> ScanGuiApp::selected_control_rows() const {

@@ -57,9 +57,8 @@ public:
 
     [[nodiscard]] const std::shared_ptr<ScanQueue>& queue() const { return queue_; }
     [[nodiscard]] const std::shared_ptr<const scan::ScanReport>& report() const { return report_; }
-    [[nodiscard]] const std::vector<presentation::ControlRow>& visible_control_rows() const {
-        return visible_control_rows_;
-    }
+    // Exactly the rows of the controls table, in its order.
+    [[nodiscard]] const std::vector<presentation::ControlRow>& visible_control_rows() const;
     [[nodiscard]] const std::optional<std::filesystem::path>& scan_cache_path() const { return cache_path_; }
     [[nodiscard]] bool cache_prepared() const { return cache_prepared_; }
     [[nodiscard]] QPushButton* scan_button() const { return scan_button_; }
@@ -154,7 +153,6 @@ private:
     std::vector<presentation::ModelRow> all_model_rows_;
     std::optional<ModelScope> model_scope_;
     std::optional<ControlScope> control_scope_;
-    std::vector<presentation::ControlRow> visible_control_rows_;
     TableSort controls_sort_;
     TableSort models_sort_;
     ControlFilters controls_filters_;
