@@ -145,7 +145,7 @@ void ScanGuiApp::build_setup(QVBoxLayout* layout) {
     master_edit_ = new QLineEdit(master_row_);
     auto* master_label = new QLabel(QStringLiteral("Master file:"), master_row_);
     master_label->setBuddy(master_edit_);
-    master_edit_->setAccessibleName(QStringLiteral("Master file"));
+    master_edit_->setAccessibleName(master_label->text());
     QPushButton* browse = make_button(master_row_, QStringLiteral("Browse"));
     master_layout->addWidget(master_label);
     master_layout->addWidget(master_edit_, 1);
@@ -385,7 +385,7 @@ void ScanGuiApp::rebuild_results() {
         if (single_model_form_) {
             add_single_model_view(body, layout);
         } else {
-            add_folder_view(body, layout, false);
+            add_folder_view(body, layout);
         }
     }
     replace_results_body(body);
@@ -452,12 +452,16 @@ void ScanGuiApp::add_single_model_view(QWidget* body, QVBoxLayout* layout) {
     layout->addWidget(make_controls_panel(body, true), 1);
 }
 
-void ScanGuiApp::add_folder_view(QWidget* body, QVBoxLayout* layout, bool show_models_tab) {
+void ScanGuiApp::add_folder_view(QWidget* body, QVBoxLayout* layout) {
     result_tabs_ = new QTabWidget(body);
     result_tabs_->setAccessibleName(QStringLiteral("Results"));
-    result_tabs_->addTab(make_controls_panel(result_tabs_, false), qt_text(pres::controls_tab_label(model_scope_.has_value())));
-    result_tabs_->addTab(make_models_panel(result_tabs_), qt_text(pres::models_tab_label(control_scope_.has_value())));
-    result_tabs_->setCurrentIndex(show_models_tab ? 1 : 0);
+    const QString controls_label = qt_text(pres::controls_tab_label(model_scope_.has_value()));
+    const QString models_label = qt_text(pres::models_tab_label(control_scope_.has_value()));
+    result_tabs_->addTab(make_controls_panel(result_tabs_, false), controls_label);
+    result_tabs_->addTab(make_models_panel(result_tabs_), models_label);
+    // Each table is named after the tab that shows it.
+    controls_panel_->table->setAccessibleName(controls_label);
+    models_panel_->table->setAccessibleName(models_label);
     layout->addWidget(result_tabs_, 1);
 }
 

@@ -95,7 +95,7 @@ private:
     void replace_results_body(QWidget* body);
     void add_summary_header(QWidget* body, QVBoxLayout* layout, bool single_model);
     void add_single_model_view(QWidget* body, QVBoxLayout* layout);
-    void add_folder_view(QWidget* body, QVBoxLayout* layout, bool show_models_tab);
+    void add_folder_view(QWidget* body, QVBoxLayout* layout);
     ControlsPanel* make_controls_panel(QWidget* parent, bool single_model);
     ModelsPanel* make_models_panel(QWidget* parent);
 
