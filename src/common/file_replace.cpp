@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <system_error>
 
 namespace korvel::common {
 
@@ -17,16 +18,27 @@ fs::path staging_path_for(const fs::path& path) {
     return path.parent_path() / (path.filename().string() + ".partial-" + suffix);
 }
 
+void remove_quietly(const fs::path& path) {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+}
+
 }  // namespace
 
 void replace_file(const fs::path& path, const std::function<void(const fs::path&)>& write) {
     const fs::path staging = staging_path_for(path);
+    // Errors name the file the caller asked for, never its staging file.
     try {
         write(staging);
         fs::rename(staging, path);
+    } catch (const fs::filesystem_error& error) {
+        remove_quietly(staging);
+        throw fs::filesystem_error(error.code().message(), path, error.code());
+    } catch (const std::system_error& error) {
+        remove_quietly(staging);
+        throw std::system_error(error.code(), path.string());
     } catch (...) {
-        std::error_code ignored;
-        fs::remove(staging, ignored);
+        remove_quietly(staging);
         throw;
     }
 }
