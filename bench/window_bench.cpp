@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -30,23 +31,33 @@ namespace {
 
 using korvel::app::ScanGuiApp;
 
-// Wall-clock milliseconds of each run of `work`, with the events it causes.
-std::vector<double> time_runs(int runs, const std::function<void(int)>& work) {
-    std::vector<double> times;
+struct Timings {
+    std::vector<double> wall;       // milliseconds, sorted
+    std::vector<double> processor;  // milliseconds, sorted
+};
+
+// The time of each run of `work` with the events it causes: wall clock, and
+// processor time, which a machine busy with other work disturbs less.
+Timings time_runs(int runs, const std::function<void(int)>& work) {
+    Timings timings;
     for (int run = 0; run < runs; ++run) {
+        const std::clock_t cpu_start = std::clock();
         const auto start = std::chrono::steady_clock::now();
         work(run);
         QApplication::processEvents();
         const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-        times.push_back(elapsed.count());
+        timings.wall.push_back(elapsed.count());
+        timings.processor.push_back(static_cast<double>(std::clock() - cpu_start) * 1000.0 / CLOCKS_PER_SEC);
     }
-    std::sort(times.begin(), times.end());
-    return times;
+    std::sort(timings.wall.begin(), timings.wall.end());
+    std::sort(timings.processor.begin(), timings.processor.end());
+    return timings;
 }
 
-void report(const char* what, const std::vector<double>& times) {
-    std::printf("%-40s median %6.1f ms, best %6.1f ms, worst %6.1f ms\n", what, times[times.size() / 2],
-                times.front(), times.back());
+void report(const char* what, const Timings& timings) {
+    std::printf("%-42s processor median %5.1f ms (best %5.1f); wall median %5.1f ms (best %5.1f, worst %5.1f)\n",
+                what, timings.processor[timings.processor.size() / 2], timings.processor.front(),
+                timings.wall[timings.wall.size() / 2], timings.wall.front(), timings.wall.back());
 }
 
 }  // namespace

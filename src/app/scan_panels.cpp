@@ -52,7 +52,7 @@ namespace {
 QLabel* make_field_label(QWidget* parent, const QString& text, QWidget* buddy) {
     auto* label = new QLabel(text, parent);
     label->setBuddy(buddy);
-    buddy->setAccessibleName(text.endsWith(QLatin1Char(':')) ? text.chopped(1) : text);
+    buddy->setAccessibleName(text);
     return label;
 }
 

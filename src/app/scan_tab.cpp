@@ -145,7 +145,7 @@ void ScanGuiApp::build_setup(QVBoxLayout* layout) {
     master_edit_ = new QLineEdit(master_row_);
     auto* master_label = new QLabel(QStringLiteral("Master file:"), master_row_);
     master_label->setBuddy(master_edit_);
-    master_edit_->setAccessibleName(QStringLiteral("Master file"));
+    master_edit_->setAccessibleName(master_label->text());
     QPushButton* browse = make_button(master_row_, QStringLiteral("Browse"));
     master_layout->addWidget(master_label);
     master_layout->addWidget(master_edit_, 1);
@@ -345,7 +345,6 @@ void ScanGuiApp::clear_results() {
     has_run_ = false;
     all_control_rows_.clear();
     all_model_rows_.clear();
-    visible_control_rows_.clear();
     model_scope_.reset();
     control_scope_.reset();
     rebuild_results();
@@ -376,7 +375,6 @@ void ScanGuiApp::rebuild_results() {
     result_tabs_ = nullptr;
     controls_sort_ = TableSort{};
     models_sort_ = TableSort{};
-    visible_control_rows_.clear();
     if (!has_run_ || !report_) {
         layout->addWidget(make_empty_state(body, pres::EMPTY_BEFORE_SCAN), 1);
     } else if (report_->models_found == 0) {
@@ -387,7 +385,7 @@ void ScanGuiApp::rebuild_results() {
         if (single_model_form_) {
             add_single_model_view(body, layout);
         } else {
-            add_folder_view(body, layout, false);
+            add_folder_view(body, layout);
         }
     }
     replace_results_body(body);
@@ -454,12 +452,16 @@ void ScanGuiApp::add_single_model_view(QWidget* body, QVBoxLayout* layout) {
     layout->addWidget(make_controls_panel(body, true), 1);
 }
 
-void ScanGuiApp::add_folder_view(QWidget* body, QVBoxLayout* layout, bool show_models_tab) {
+void ScanGuiApp::add_folder_view(QWidget* body, QVBoxLayout* layout) {
     result_tabs_ = new QTabWidget(body);
     result_tabs_->setAccessibleName(QStringLiteral("Results"));
-    result_tabs_->addTab(make_controls_panel(result_tabs_, false), qt_text(pres::controls_tab_label(model_scope_.has_value())));
-    result_tabs_->addTab(make_models_panel(result_tabs_), qt_text(pres::models_tab_label(control_scope_.has_value())));
-    result_tabs_->setCurrentIndex(show_models_tab ? 1 : 0);
+    const QString controls_label = qt_text(pres::controls_tab_label(model_scope_.has_value()));
+    const QString models_label = qt_text(pres::models_tab_label(control_scope_.has_value()));
+    result_tabs_->addTab(make_controls_panel(result_tabs_, false), controls_label);
+    result_tabs_->addTab(make_models_panel(result_tabs_), models_label);
+    // Each table is named after the tab that shows it.
+    controls_panel_->table->setAccessibleName(controls_label);
+    models_panel_->table->setAccessibleName(models_label);
     layout->addWidget(result_tabs_, 1);
 }
 
@@ -560,7 +562,6 @@ void ScanGuiApp::refresh_controls_table() {
         panel->empty_label->setText(qt_text(pres::EMPTY_NO_CONTROLS));
         panel->empty_label->show();
         panel->footer->setText(QString());
-        visible_control_rows_.clear();
         update_export_enabled();
         update_provenance();
         return;
@@ -575,12 +576,11 @@ void ScanGuiApp::refresh_controls_table() {
         model_scope_ ? std::optional(model_scope_->path) : std::nullopt);
     rows = controls_sort_.column ? pres::sort_control_rows(std::move(rows), *controls_sort_.column, controls_sort_.reverse)
                                  : pres::default_sorted_control_rows(std::move(rows));
-    visible_control_rows_ = rows;
+    const auto shown = static_cast<std::int64_t>(rows.size());
     panel->model->set_rows(std::move(rows));
     set_sort_indicator(panel->table, panel->model->columns(), controls_sort_);
     update_export_enabled();
 
-    const auto shown = static_cast<std::int64_t>(visible_control_rows_.size());
     if (model_scope_) {
         const auto total = static_cast<std::int64_t>(pres::controls_in_model(*report_, model_scope_->path).size());
         panel->footer->setText(QString::fromStdString(pres::format_controls_count_footer(shown, total, true)));
@@ -589,6 +589,11 @@ void ScanGuiApp::refresh_controls_table() {
         panel->footer->setText(QString::fromStdString(pres::format_controls_count_footer(shown, total, false)));
     }
     update_provenance();
+}
+
+const std::vector<pres::ControlRow>& ScanGuiApp::visible_control_rows() const {
+    static const std::vector<pres::ControlRow> none;
+    return controls_panel_ != nullptr ? controls_panel_->model->rows() : none;
 }
 
 std::vector<pres::ControlRow> ScanGuiApp::selected_control_rows() const {

@@ -57,9 +57,8 @@ public:
 
     [[nodiscard]] const std::shared_ptr<ScanQueue>& queue() const { return queue_; }
     [[nodiscard]] const std::shared_ptr<const scan::ScanReport>& report() const { return report_; }
-    [[nodiscard]] const std::vector<presentation::ControlRow>& visible_control_rows() const {
-        return visible_control_rows_;
-    }
+    // Exactly the rows of the controls table, in its order.
+    [[nodiscard]] const std::vector<presentation::ControlRow>& visible_control_rows() const;
     [[nodiscard]] const std::optional<std::filesystem::path>& scan_cache_path() const { return cache_path_; }
     [[nodiscard]] bool cache_prepared() const { return cache_prepared_; }
     [[nodiscard]] QPushButton* scan_button() const { return scan_button_; }
@@ -96,7 +95,7 @@ private:
     void replace_results_body(QWidget* body);
     void add_summary_header(QWidget* body, QVBoxLayout* layout, bool single_model);
     void add_single_model_view(QWidget* body, QVBoxLayout* layout);
-    void add_folder_view(QWidget* body, QVBoxLayout* layout, bool show_models_tab);
+    void add_folder_view(QWidget* body, QVBoxLayout* layout);
     ControlsPanel* make_controls_panel(QWidget* parent, bool single_model);
     ModelsPanel* make_models_panel(QWidget* parent);
 
@@ -154,7 +153,6 @@ private:
     std::vector<presentation::ModelRow> all_model_rows_;
     std::optional<ModelScope> model_scope_;
     std::optional<ControlScope> control_scope_;
-    std::vector<presentation::ControlRow> visible_control_rows_;
     TableSort controls_sort_;
     TableSort models_sort_;
     ControlFilters controls_filters_;

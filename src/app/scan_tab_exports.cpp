@@ -64,7 +64,7 @@ void ScanGuiApp::export_results() {
 }
 
 void ScanGuiApp::export_current_results() {
-    if (visible_control_rows_.empty()) {
+    if (visible_control_rows().empty()) {
         show_information(root_, QStringLiteral("No controls to export."));
         return;
     }
@@ -75,7 +75,7 @@ void ScanGuiApp::export_current_results() {
         return;
     }
     try {
-        pres::write_current_results(visible_control_rows_, to_path(path));
+        pres::write_current_results(visible_control_rows(), to_path(path));
     } catch (const std::exception& error) {
         show_error(root_, write_error_text(path, error));
         return;

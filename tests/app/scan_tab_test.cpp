@@ -206,6 +206,28 @@ TEST_F(ScanTabTest, AFolderScanWithAMasterShowsLinkedTablesAndSavesTheSettings) 
     EXPECT_EQ(last_message(), QStringLiteral("No controls to export."));
 }
 
+TEST_F(ScanTabTest, EveryControlIsNamedForScreenReadersByItsVisibleText) {
+    scan(fixture_.models, fixture_.master);
+    for (const QWidget* widget : window_.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&window_)) {
+            continue;
+        }
+        if (const auto* push = qobject_cast<const QPushButton*>(widget)) {
+            EXPECT_EQ(push->accessibleName(), push->text());
+        } else if (const auto* box = qobject_cast<const QCheckBox*>(widget)) {
+            EXPECT_EQ(box->accessibleName(), box->text());
+        } else if (qobject_cast<const QLineEdit*>(widget) != nullptr || qobject_cast<const QComboBox*>(widget) != nullptr ||
+                   qobject_cast<const QTableView*>(widget) != nullptr) {
+            if (qobject_cast<const QComboBox*>(widget->parentWidget()) != nullptr) {
+                continue;  // a drop-down's own inner parts
+            }
+            EXPECT_FALSE(widget->accessibleName().isEmpty()) << widget->metaObject()->className();
+        }
+    }
+    EXPECT_EQ(tab()->controls_panel()->search->accessibleName(), QStringLiteral("Search controls:"));
+    EXPECT_EQ(tab()->controls_panel()->table->accessibleName(), QStringLiteral("Controls Found"));
+}
+
 TEST_F(ScanTabTest, NavigatesFromControlsToModelsAndBack) {
     scan(fixture_.models, fixture_.master);
     ControlsPanel* controls = tab()->controls_panel();
