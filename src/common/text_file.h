@@ -1,6 +1,8 @@
 #pragma once
-// Writing a text export: UTF-8 without a byte-order mark, each line feed
-// written as the platform's native line terminator.
+// Writing an export file: a text export as UTF-8 without a byte-order mark,
+// each line feed written as the platform's native line terminator; or any
+// file replaced whole, through a staging file, so it is never left half
+// written.
 
 #include <filesystem>
 #include <string_view>
@@ -10,5 +12,12 @@ namespace korvel::common {
 // Writes `utf8` to `path`, replacing the file. Throws std::system_error with
 // the operating system's description when the file cannot be written.
 void write_text_file(const std::filesystem::path& path, std::string_view utf8);
+
+// Writes `bytes` unchanged to a staging file beside `path` and renames it
+// into place: the path then holds either its earlier content or all of the
+// new one. The staging file is removed when anything fails. Throws
+// std::system_error or std::filesystem::filesystem_error with the system's
+// description.
+void write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace korvel::common
