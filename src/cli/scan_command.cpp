@@ -6,6 +6,7 @@
 #include "common/platform.h"
 #include "common/text_forms.h"
 #include "common/version.h"
+#include "presentation/missing_snippet.h"
 #include "presentation/scan_exports.h"
 #include "presentation/scan_rows.h"
 #include "scan/scan.h"
@@ -30,6 +31,8 @@ struct ScanOptions {
     std::string controls_tsv;
     std::string full_tsv;
     std::string sqlite;
+    std::string missing_snippet;
+    std::string snippet_groups = "type";
 };
 
 // A scan's capture for the SQLite export: this process's instance folder
@@ -200,6 +203,22 @@ fs::path export_path(const std::string& given, std::string_view format) {
     return fs::path(presentation::normalize_export_path_extension(given, format));
 }
 
+// The Master snippet of the missing controls, unless nothing is missing;
+// what it could not write is said on standard error.
+void write_missing_snippet(const ScanOptions& options, const scan::ScanReport& report) {
+    const auto grouping = options.snippet_groups == "folder" ? presentation::SnippetGrouping::by_folder
+                                                             : presentation::SnippetGrouping::by_type;
+    const presentation::MissingSnippet snippet = presentation::build_missing_controls_snippet(report, grouping);
+    if (snippet.missing_count == 0) {
+        std::cerr << presentation::NO_MISSING_CONTROLS_TEXT << " No snippet written.\n";
+        return;
+    }
+    presentation::write_missing_controls_snippet(snippet, export_path(options.missing_snippet, "txt"));
+    if (snippet.unwritable_count > 0) {
+        std::cerr << presentation::format_unwritable_controls_notice(snippet.unwritable_count) << '\n';
+    }
+}
+
 // The requested text exports, each path with its format's extension.
 void write_exports(const ScanOptions& options, const scan::ScanReport& report,
                    const std::vector<presentation::ControlRow>& rows) {
@@ -211,6 +230,9 @@ void write_exports(const ScanOptions& options, const scan::ScanReport& report,
     }
     if (!options.full_tsv.empty()) {
         presentation::write_full_scan_data_tsv(report, export_path(options.full_tsv, "tsv"));
+    }
+    if (!options.missing_snippet.empty()) {
+        write_missing_snippet(options, report);
     }
 }
 
@@ -284,13 +306,21 @@ void register_scan(CLI::App& app, Commands& commands) {
     auto options = std::make_shared<ScanOptions>();
     CLI::App* sub = app.add_subcommand("scan", "Inventory the bones and flex controls of a model or folder");
     sub->add_option("TARGET", options->target, "Model file or folder")->required();
-    sub->add_option("--master", options->master, "Animation Groups Master to classify the controls against");
+    CLI::Option* master =
+        sub->add_option("--master", options->master, "Animation Groups Master to classify the controls against");
     sub->add_flag("--no-subfolders", options->no_subfolders, "Only the folder's own model files");
     sub->add_flag("--json", options->json, "Print the whole scan report as one JSON object");
     sub->add_option("--controls-txt", options->controls_txt, "Write every control as a Current Results TXT file");
     sub->add_option("--controls-tsv", options->controls_tsv, "Write every control as a Current Results TSV file");
     sub->add_option("--full-tsv", options->full_tsv, "Write the Full Scan Data TSV file");
     sub->add_option("--sqlite", options->sqlite, "Capture the scan and publish the Full Scan Data SQLite database");
+    CLI::Option* snippet = sub->add_option("--missing-snippet", options->missing_snippet,
+                                           "Write the controls the Master does not list as a Master snippet")
+                               ->needs(master);
+    sub->add_option("--snippet-groups", options->snippet_groups,
+                    "Group the snippet by control type (default) or by top model folder")
+        ->check(CLI::IsMember({"type", "folder"}))
+        ->needs(snippet);
     sub->callback([&commands, options] {
         commands.selected = [options] {
             try {

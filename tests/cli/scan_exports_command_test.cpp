@@ -1,6 +1,8 @@
 // korvel-cli scan in its readable form and with its export options.
 
 #include "capture/sqlite_db.h"
+#include "presentation/missing_snippet.h"
+#include "scan/scan.h"
 #include "support/model_builder.h"
 
 #include <gmock/gmock.h>
@@ -142,6 +144,85 @@ TEST(ScanCommandExports, AnUnwritableExportIsOneLineWithExitStatusTwo) {
         run_cli(dir, "scan " + quoted(dir.path() / "models") + " --full-tsv " + quoted(dir.path() / "no" / "full"));
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "korvel-cli: " + (dir.path() / "no" / "full.tsv").string() + ": No such file or directory\n");
+}
+
+TEST(ScanCommandSnippet, WritesTheSameBytesAsTheCoreInEitherGrouping) {
+    const testing::TempDir dir;
+    write_models(dir);
+    const auto master = dir.file("master.txt", "r { Face { control jaw } control root }");
+    const scan::ScanReport report = scan::run_model_scan(dir.path() / "models", master);
+    const struct {
+        std::string option;
+        presentation::SnippetGrouping grouping;
+    } cases[] = {
+        {"", presentation::SnippetGrouping::by_type},
+        {" --snippet-groups type", presentation::SnippetGrouping::by_type},
+        {" --snippet-groups folder", presentation::SnippetGrouping::by_folder},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        const CliRun run = run_cli(dir, "scan " + quoted(dir.path() / "models") + " --master " + quoted(master) +
+                                            " --missing-snippet " + quoted(dir.path() / "snippet") + c.option);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(slurp(dir.path() / "snippet.txt"),
+                  presentation::build_missing_controls_snippet(report, c.grouping).text);
+    }
+    EXPECT_THAT(slurp(dir.path() / "snippet.txt"),
+                HasSubstr("\t\"Unsorted Face\"\n\t{\n\t\t\"control\"\t\t\"blink\"\n"));
+}
+
+TEST(ScanCommandSnippet, NothingMissingIsSaidAndNoFileIsWritten) {
+    const testing::TempDir dir;
+    write_models(dir);
+    const auto master = dir.file("master.txt", "r { control root control blink }");
+    const CliRun run = run_cli(dir, "scan " + quoted(dir.path() / "models" / "b.mdl") + " --master " + quoted(master) +
+                                        " --missing-snippet " + quoted(dir.path() / "snippet.txt"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, std::string(presentation::NO_MISSING_CONTROLS_TEXT) + " No snippet written.\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "snippet.txt"));
+}
+
+TEST(ScanCommandSnippet, UnwritableNamesAreCountedOnStandardError) {
+    const testing::TempDir dir;
+    testing::ModelSpec blueprint;
+    blueprint.bones.resize(3);
+    blueprint.bones[0].name = "root";
+    blueprint.bones[1].name = "say\"hi";
+    blueprint.bones[2].name = "brace{d";
+    (void)dir.file("models/a.mdl", testing::build_model(blueprint));
+    const auto master = dir.file("master.txt", "r { control other }");
+    const CliRun run = run_cli(dir, "scan " + quoted(dir.path() / "models") + " --master " + quoted(master) +
+                                        " --missing-snippet " + quoted(dir.path() / "snippet.txt"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, presentation::format_unwritable_controls_notice(2) + "\n");
+    EXPECT_THAT(slurp(dir.path() / "snippet.txt"), HasSubstr("\t//\tBone 'say\"hi'\n"));
+}
+
+TEST(ScanCommandSnippet, RefusedBeforeScanningWithoutAMasterOrWithABadGrouping) {
+    const testing::TempDir dir;
+    write_models(dir);
+    const auto master = dir.file("master.txt", "r { control root }");
+    const std::string target = " " + quoted(dir.path() / "models");
+    const std::string snippet = " --missing-snippet " + quoted(dir.path() / "snippet.txt");
+    const struct {
+        std::string arguments;
+        std::string message;
+    } cases[] = {
+        {"scan" + target + snippet, "--missing-snippet requires --master"},
+        {"scan" + target + " --master " + quoted(master) + " --snippet-groups folder",
+         "--snippet-groups requires --missing-snippet"},
+        {"scan" + target + " --master " + quoted(master) + snippet + " --snippet-groups size",
+         "--snippet-groups: size not in {type,folder}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const CliRun run = run_cli(dir, c.arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "korvel-cli: " + c.message + "\n");
+        EXPECT_FALSE(fs::exists(dir.path() / "snippet.txt"));
+    }
 }
 
 }  // namespace
