@@ -54,13 +54,20 @@ void write_text_file(const fs::path& path, std::string_view utf8) {
 
 void write_file_atomically(const fs::path& path, std::string_view bytes) {
     const fs::path staging = staging_path_for(path);
+    std::error_code failure;
     try {
         write_stream(staging, bytes, std::ios::binary);
-        fs::rename(staging, path);
-    } catch (...) {
+    } catch (const std::system_error& error) {
+        failure = error.code();
+    }
+    if (!failure) {
+        fs::rename(staging, path, failure);
+    }
+    if (failure) {
         std::error_code ignored;
         fs::remove(staging, ignored);
-        throw;
+        // The error names the destination: the staging file is no one's concern.
+        throw fs::filesystem_error("cannot write the file", path, failure);
     }
 }
 

@@ -16,8 +16,7 @@ void write_text_file(const std::filesystem::path& path, std::string_view utf8);
 // Writes `bytes` unchanged to a staging file beside `path` and renames it
 // into place: the path then holds either its earlier content or all of the
 // new one. The staging file is removed when anything fails. Throws
-// std::system_error or std::filesystem::filesystem_error with the system's
-// description.
+// std::filesystem::filesystem_error naming `path`, with the system's error.
 void write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace korvel::common

@@ -51,7 +51,7 @@ struct MissingSnippet {
 
 // Writes the snippet's text to the path as it is, through a staging file
 // renamed into place, so a failed write never leaves a partial file. Throws
-// std::system_error or std::filesystem::filesystem_error.
+// std::filesystem::filesystem_error naming the path.
 void write_missing_controls_snippet(const MissingSnippet& snippet, const std::filesystem::path& path);
 
 }  // namespace korvel::presentation

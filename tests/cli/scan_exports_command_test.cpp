@@ -199,6 +199,17 @@ TEST(ScanCommandSnippet, UnwritableNamesAreCountedOnStandardError) {
     EXPECT_THAT(slurp(dir.path() / "snippet.txt"), HasSubstr("\t//\tBone 'say\"hi'\n"));
 }
 
+TEST(ScanCommandSnippet, AnUnwritableDestinationIsOneLineNamingIt) {
+    const testing::TempDir dir;
+    write_models(dir);
+    const auto master = dir.file("master.txt", "r { control root }");
+    const CliRun run = run_cli(dir, "scan " + quoted(dir.path() / "models") + " --master " + quoted(master) +
+                                        " --missing-snippet " + quoted(dir.path() / "no" / "snippet"));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "korvel-cli: " + (dir.path() / "no" / "snippet.txt").string() + ": No such file or directory\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "no"));
+}
+
 TEST(ScanCommandSnippet, RefusedBeforeScanningWithoutAMasterOrWithABadGrouping) {
     const testing::TempDir dir;
     write_models(dir);

@@ -42,12 +42,20 @@ TEST(AtomicFileWrite, WritesTheBytesUnchangedAndReplacesAnEarlierFile) {
 
 TEST(AtomicFileWrite, AFailedWriteLeavesNothingBehind) {
     const testing::TempDir temp;
-    // The destination's folder does not exist: the staging file cannot be made.
-    EXPECT_THROW(write_file_atomically(temp.path() / "none" / "out.txt", "text"), std::system_error);
-    // The destination is a folder: the staging file is written but cannot
-    // take its place, and is removed again.
+    // The destination's folder does not exist: the staging file cannot be
+    // made. The destination is a folder: the staging file is written but
+    // cannot take its place, and is removed again. Either error names the
+    // destination.
     fs::create_directories(temp.path() / "taken" / "inside");
-    EXPECT_THROW(write_file_atomically(temp.path() / "taken", "text"), std::system_error);
+    for (const fs::path& destination : {temp.path() / "none" / "out.txt", temp.path() / "taken"}) {
+        try {
+            write_file_atomically(destination, "text");
+            ADD_FAILURE() << destination << " was written";
+        } catch (const fs::filesystem_error& error) {
+            EXPECT_EQ(error.path1(), destination);
+            EXPECT_NE(error.code().value(), 0);
+        }
+    }
     EXPECT_THAT(names_in(temp.path()), ElementsAre("taken"));
     EXPECT_THAT(names_in(temp.path() / "taken"), ElementsAre("inside"));
 }
