@@ -52,11 +52,13 @@ void write_text_file(const fs::path& path, std::string_view utf8) {
     write_stream(path, utf8, std::ios::out);
 }
 
+void write_binary_file(const fs::path& path, std::string_view bytes) { write_stream(path, bytes, std::ios::binary); }
+
 void write_file_atomically(const fs::path& path, std::string_view bytes) {
     const fs::path staging = staging_path_for(path);
     std::error_code failure;
     try {
-        write_stream(staging, bytes, std::ios::binary);
+        write_binary_file(staging, bytes);
     } catch (const std::system_error& error) {
         failure = error.code();
     }

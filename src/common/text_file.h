@@ -1,7 +1,7 @@
 #pragma once
 // Writing an export file: a text export as UTF-8 without a byte-order mark,
-// each line feed written as the platform's native line terminator; or any
-// file replaced whole, through a staging file, so it is never left half
+// each line feed written as the platform's native line terminator; bytes as
+// they are; or bytes through a staging file, so the file is never left half
 // written.
 
 #include <filesystem>
@@ -12,6 +12,10 @@ namespace korvel::common {
 // Writes `utf8` to `path`, replacing the file. Throws std::system_error with
 // the operating system's description when the file cannot be written.
 void write_text_file(const std::filesystem::path& path, std::string_view utf8);
+
+// Writes `bytes` unchanged to `path`, replacing the file in place. Throws
+// std::system_error with the operating system's description.
+void write_binary_file(const std::filesystem::path& path, std::string_view bytes);
 
 // Writes `bytes` unchanged to a staging file beside `path` and renames it
 // into place: the path then holds either its earlier content or all of the

@@ -99,20 +99,20 @@ std::string candidate_text(const scan::MasterCandidate& candidate) {
     return comment_form(candidate.variant) + " in " + common::join(places, "; ");
 }
 
-std::string case_only_line(const ControlRow& row) {
+std::string case_only_entry(const ControlRow& row) {
     std::vector<std::string> candidates;
     for (const scan::MasterCandidate& candidate : row.case_only_candidates) {
         candidates.push_back(candidate_text(candidate));
     }
-    return "\t//\t" + std::string(row.control_type) + " " + comment_form(row.literal) + ": the Master has " +
-           common::join(candidates, ", ") + "\n";
+    return std::string(row.control_type) + " " + comment_form(row.literal) + ": the Master has " +
+           common::join(candidates, ", ");
 }
 
 // The snippet's parts, gathered in the default order of the controls.
 struct SnippetParts {
     std::map<GroupKey, std::vector<std::string_view>> groups;
-    std::vector<const ControlRow*> case_only;
-    std::vector<const ControlRow*> unwritable;
+    std::vector<std::string> case_only;   // comment entries
+    std::vector<std::string> unwritable;  // comment entries
     std::int64_t missing_bones = 0;
     std::int64_t missing_flexes = 0;
 };
@@ -125,7 +125,7 @@ SnippetParts gather(const std::vector<ControlRow>& rows, const std::optional<fs:
     std::set<std::string_view> written;
     for (const ControlRow& row : rows) {
         if (row.match_label == MATCH_LABEL_CASE_ONLY) {
-            parts.case_only.push_back(&row);
+            parts.case_only.push_back(case_only_entry(row));
             continue;
         }
         if (row.match_label != MATCH_LABEL_MISSING) {
@@ -134,7 +134,7 @@ SnippetParts gather(const std::vector<ControlRow>& rows, const std::optional<fs:
         const bool flex = row.control_type == scan::FLEX_TYPE;
         ++(flex ? parts.missing_flexes : parts.missing_bones);
         if (!scan::master_can_hold_name(row.literal)) {
-            parts.unwritable.push_back(&row);
+            parts.unwritable.push_back(std::string(row.control_type) + " " + common::quoted_text(row.literal));
         } else if (written.insert(row.literal).second) {
             const std::string folder = grouping == SnippetGrouping::by_folder ? busiest_folder(row, target) : "";
             parts.groups[{folder, flex}].push_back(row.literal);
@@ -161,27 +161,17 @@ std::string header(const scan::ScanReport& report, const SnippetParts& parts) {
            counted(parts.missing_flexes, "flex control", "flex controls") + "), most widespread first.\n";
 }
 
-void add_case_only_block(std::string& text, const std::vector<const ControlRow*>& rows) {
-    if (rows.empty()) {
+// A comment block: its title with the number of entries, what they mean,
+// and one line per entry.
+void add_comment_block(std::string& text, std::string_view title, std::string_view meaning,
+                       const std::vector<std::string>& entries) {
+    if (entries.empty()) {
         return;
     }
-    text += "\n\t// Case mismatch (" + common::grouped(static_cast<std::int64_t>(rows.size())) +
-            "): the Master lists these controls only in another capitalization.\n"
-            "\t// The fix is renaming the Master's entry, not adding one, so they are not written above.\n";
-    for (const ControlRow* row : rows) {
-        text += case_only_line(*row);
-    }
-}
-
-void add_unwritable_block(std::string& text, const std::vector<const ControlRow*>& rows) {
-    if (rows.empty()) {
-        return;
-    }
-    text += "\n\t// Not written (" + common::grouped(static_cast<std::int64_t>(rows.size())) +
-            "): the Master's syntax cannot hold these names as they are\n"
-            "\t// (a double quote, a brace, a line break or another non-printable character).\n";
-    for (const ControlRow* row : rows) {
-        text += "\t//\t" + std::string(row->control_type) + " " + common::quoted_text(row->literal) + "\n";
+    text += "\n\t// " + std::string(title) + " (" + common::grouped(static_cast<std::int64_t>(entries.size())) +
+            "): " + std::string(meaning);
+    for (const std::string& entry : entries) {
+        text += "\t//\t" + entry + "\n";
     }
 }
 
@@ -202,8 +192,14 @@ MissingSnippet build_missing_controls_snippet(const scan::ScanReport& report, Sn
     for (const auto& [key, literals] : parts.groups) {
         add_group(snippet.text, key, literals);
     }
-    add_case_only_block(snippet.text, parts.case_only);
-    add_unwritable_block(snippet.text, parts.unwritable);
+    add_comment_block(snippet.text, "Case mismatch",
+                      "the Master lists these controls only in another capitalization.\n"
+                      "\t// The fix is renaming the Master's entry, not adding one, so they are not written above.\n",
+                      parts.case_only);
+    add_comment_block(snippet.text, "Not written",
+                      "the Master's syntax cannot hold these names as they are\n"
+                      "\t// (a double quote, a brace, a line break or another non-printable character).\n",
+                      parts.unwritable);
     return snippet;
 }
 

@@ -1,5 +1,6 @@
 #include "presentation/scan_exports.h"
 
+#include "common/text_file.h"
 #include "common/text_forms.h"
 #include "common/unicode.h"
 
@@ -264,17 +265,7 @@ std::string current_results_file_text(const std::vector<ControlRow>& rows, bool 
 }
 
 void write_current_results(const std::vector<ControlRow>& rows, const fs::path& path, common::Platform platform) {
-    const std::string text = current_results_file_text(rows, current_results_uses_tsv(path), platform);
-    errno = 0;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        raise_write_error(path);
-    }
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (!out) {
-        raise_write_error(path);
-    }
+    common::write_binary_file(path, current_results_file_text(rows, current_results_uses_tsv(path), platform));
 }
 
 void iter_full_scan_data_rows(const scan::ScanReport& report, const FullScanDataRowSink& sink) {

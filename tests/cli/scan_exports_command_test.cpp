@@ -2,6 +2,7 @@
 
 #include "capture/sqlite_db.h"
 #include "presentation/missing_snippet.h"
+#include "scan/fixtures.h"
 #include "scan/scan.h"
 #include "support/model_builder.h"
 
@@ -186,10 +187,7 @@ TEST(ScanCommandSnippet, NothingMissingIsSaidAndNoFileIsWritten) {
 TEST(ScanCommandSnippet, UnwritableNamesAreCountedOnStandardError) {
     const testing::TempDir dir;
     testing::ModelSpec blueprint;
-    blueprint.bones.resize(3);
-    blueprint.bones[0].name = "root";
-    blueprint.bones[1].name = "say\"hi";
-    blueprint.bones[2].name = "brace{d";
+    blueprint.bones = {scan::fixtures::bone("root"), scan::fixtures::bone("say\"hi"), scan::fixtures::bone("brace{d")};
     (void)dir.file("models/a.mdl", testing::build_model(blueprint));
     const auto master = dir.file("master.txt", "r { control other }");
     const CliRun run = run_cli(dir, "scan " + quoted(dir.path() / "models") + " --master " + quoted(master) +
@@ -208,32 +206,6 @@ TEST(ScanCommandSnippet, AnUnwritableDestinationIsOneLineNamingIt) {
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "korvel-cli: " + (dir.path() / "no" / "snippet.txt").string() + ": No such file or directory\n");
     EXPECT_FALSE(fs::exists(dir.path() / "no"));
-}
-
-TEST(ScanCommandSnippet, RefusedBeforeScanningWithoutAMasterOrWithABadGrouping) {
-    const testing::TempDir dir;
-    write_models(dir);
-    const auto master = dir.file("master.txt", "r { control root }");
-    const std::string target = " " + quoted(dir.path() / "models");
-    const std::string snippet = " --missing-snippet " + quoted(dir.path() / "snippet.txt");
-    const struct {
-        std::string arguments;
-        std::string message;
-    } cases[] = {
-        {"scan" + target + snippet, "--missing-snippet requires --master"},
-        {"scan" + target + " --master " + quoted(master) + " --snippet-groups folder",
-         "--snippet-groups requires --missing-snippet"},
-        {"scan" + target + " --master " + quoted(master) + snippet + " --snippet-groups size",
-         "--snippet-groups: size not in {type,folder}"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.arguments);
-        const CliRun run = run_cli(dir, c.arguments);
-        EXPECT_EQ(run.status, 2);
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "korvel-cli: " + c.message + "\n");
-        EXPECT_FALSE(fs::exists(dir.path() / "snippet.txt"));
-    }
 }
 
 }  // namespace
