@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -55,12 +56,20 @@ std::string top_folder(std::string_view model_path, const std::optional<fs::path
     return scan::master_can_hold_name(folder) ? folder : std::string();
 }
 
+// The top folder of each model path seen so far: a path is taken apart once
+// however many controls its model holds.
+using FolderCache = std::unordered_map<std::string_view, std::string>;
+
 // The top folder holding most of the control's models; on a tie, the first
 // by name.
-std::string busiest_folder(const ControlRow& row, const std::optional<fs::path>& target) {
+std::string busiest_folder(const ControlRow& row, const std::optional<fs::path>& target, FolderCache& cache) {
     std::map<std::string, std::int64_t> counts;
     for (const std::string_view path : row.model_paths) {
-        ++counts[top_folder(path, target)];
+        auto [known, added] = cache.try_emplace(path);
+        if (added) {
+            known->second = top_folder(path, target);
+        }
+        ++counts[known->second];
     }
     std::string best;
     std::int64_t best_count = 0;
@@ -123,6 +132,7 @@ SnippetParts gather(const std::vector<ControlRow>& rows, const std::optional<fs:
     // A name that is both a bone and a flex control is written once, where
     // its first control in the default order goes.
     std::set<std::string_view> written;
+    FolderCache folders;
     for (const ControlRow& row : rows) {
         if (row.match_label == MATCH_LABEL_CASE_ONLY) {
             parts.case_only.push_back(case_only_entry(row));
@@ -136,7 +146,8 @@ SnippetParts gather(const std::vector<ControlRow>& rows, const std::optional<fs:
         if (!scan::master_can_hold_name(row.literal)) {
             parts.unwritable.push_back(std::string(row.control_type) + " " + common::quoted_text(row.literal));
         } else if (written.insert(row.literal).second) {
-            const std::string folder = grouping == SnippetGrouping::by_folder ? busiest_folder(row, target) : "";
+            const std::string folder =
+                grouping == SnippetGrouping::by_folder ? busiest_folder(row, target, folders) : "";
             parts.groups[{folder, flex}].push_back(row.literal);
         }
     }
