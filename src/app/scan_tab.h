@@ -116,6 +116,7 @@ private:
     void export_results();
     void export_current_results();
     void export_full_scan_data();
+    void export_missing_snippet();
     void start_sqlite_export(const std::filesystem::path& destination);
     void on_sqlite_export_finished(const ScanMessage& message);
     void delete_cache_when_unused(const std::filesystem::path& cache);

@@ -6,6 +6,7 @@
 #include "app/scan_dialogs.h"
 #include "app/scan_tab.h"
 #include "capture/temp_storage.h"
+#include "presentation/missing_snippet.h"
 #include "presentation/scan_exports.h"
 
 #include <QPushButton>
@@ -20,11 +21,20 @@ namespace pres = korvel::presentation;
 
 namespace {
 
-ChoiceDialogSpec export_choice_spec() {
+ChoiceOption choice_option(const pres::ExportChoiceOption& option) {
+    return {std::string(option.key), qt_text(option.label), qt_text(option.description)};
+}
+
+// The two standard choices, and the Master snippet after them when the scan
+// had a Master.
+ChoiceDialogSpec export_choice_spec(bool has_master) {
     ChoiceDialogSpec spec{QStringLiteral("Export"), QStringLiteral("What would you like to export?"), {},
                           std::string(pres::EXPORT_CHOICE_DEFAULT), 6};
     for (const pres::ExportChoiceOption& option : pres::EXPORT_CHOICE_OPTIONS) {
-        spec.options.push_back({std::string(option.key), qt_text(option.label), qt_text(option.description)});
+        spec.options.push_back(choice_option(option));
+    }
+    if (has_master) {
+        spec.options.push_back(choice_option(pres::MISSING_SNIPPET_EXPORT_CHOICE));
     }
     return spec;
 }
@@ -52,7 +62,8 @@ void ScanGuiApp::export_results() {
         show_information(root_, QStringLiteral("Run a scan first."));
         return;
     }
-    const std::optional<std::string> choice = prompts().choose(root_, export_choice_spec());
+    const std::optional<std::string> choice =
+        prompts().choose(root_, export_choice_spec(report_->master_summary.has_value()));
     if (!choice) {
         return;
     }
@@ -60,7 +71,35 @@ void ScanGuiApp::export_results() {
         export_current_results();
     } else if (*choice == pres::EXPORT_CHOICE_OPTIONS[1].key) {
         export_full_scan_data();
+    } else if (*choice == pres::MISSING_SNIPPET_EXPORT_CHOICE.key) {
+        export_missing_snippet();
     }
+}
+
+void ScanGuiApp::export_missing_snippet() {
+    const pres::MissingSnippet snippet = pres::build_missing_controls_snippet(*report_);
+    if (snippet.missing_count == 0) {
+        show_information(root_, qt_text(pres::NO_MISSING_CONTROLS_TEXT));
+        return;
+    }
+    const QString chosen = prompts().save_file(root_, QStringLiteral("Export Missing Controls Snippet"),
+                                               {QStringLiteral("TXT (*.txt)"), QStringLiteral("All files (*.*)")},
+                                               QStringLiteral("txt"));
+    if (chosen.isEmpty()) {
+        return;
+    }
+    const QString path = QString::fromStdString(pres::normalize_export_path_extension(chosen.toStdString(), "txt"));
+    try {
+        pres::write_missing_controls_snippet(snippet, to_path(path));
+    } catch (const std::exception& error) {
+        show_error(root_, write_error_text(path, error));
+        return;
+    }
+    QString done = QStringLiteral("Exported: ") + path;
+    if (snippet.unwritable_count > 0) {
+        done += QStringLiteral("\n\n") + QString::fromStdString(pres::format_unwritable_controls_notice(snippet.unwritable_count));
+    }
+    show_information(root_, done);
 }
 
 void ScanGuiApp::export_current_results() {

@@ -7,6 +7,7 @@
 #include "common/platform.h"
 #include "common/text_forms.h"
 #include "common/version.h"
+#include "presentation/missing_snippet.h"
 #include "presentation/scan_exports.h"
 #include "presentation/scan_rows.h"
 #include "scan/scan.h"
@@ -31,10 +32,12 @@ struct ScanOptions {
     OutputFile controls_tsv{"--controls-tsv", "tsv"};
     OutputFile full_tsv{"--full-tsv", "tsv"};
     OutputFile sqlite{"--sqlite", "sqlite"};
+    OutputFile missing_snippet{"--missing-snippet", "txt"};
+    std::string snippet_groups = "type";
 
     // Every output, checked before the scan starts.
     [[nodiscard]] std::vector<const OutputFile*> outputs() const {
-        return {&controls_txt, &controls_tsv, &full_tsv, &sqlite};
+        return {&controls_txt, &controls_tsv, &full_tsv, &sqlite, &missing_snippet};
     }
 };
 
@@ -202,6 +205,23 @@ void print_readable(const scan::ScanReport& report, const std::vector<presentati
     }
 }
 
+// The Master snippet of the missing controls, unless nothing is missing;
+// what it could not write is said on standard error.
+void write_missing_snippet(const ScanOptions& options, const scan::ScanReport& report) {
+    const auto grouping = options.snippet_groups == "folder" ? presentation::SnippetGrouping::by_folder
+                                                             : presentation::SnippetGrouping::by_type;
+    const presentation::MissingSnippet snippet = presentation::build_missing_controls_snippet(report, grouping);
+    if (snippet.missing_count == 0) {
+        std::cerr << presentation::NO_MISSING_CONTROLS_TEXT << " No snippet written.\n";
+        return;
+    }
+    write_output(options.missing_snippet,
+                 [&](const fs::path& path) { presentation::write_missing_controls_snippet(snippet, path); });
+    if (snippet.unwritable_count > 0) {
+        std::cerr << presentation::format_unwritable_controls_notice(snippet.unwritable_count) << '\n';
+    }
+}
+
 // The requested text exports, each path with its format's extension.
 void write_exports(const ScanOptions& options, const scan::ScanReport& report,
                    const std::vector<presentation::ControlRow>& rows) {
@@ -209,6 +229,9 @@ void write_exports(const ScanOptions& options, const scan::ScanReport& report,
         write_output(*current_results, [&](const fs::path& path) { presentation::write_current_results(rows, path); });
     }
     write_output(options.full_tsv, [&](const fs::path& path) { presentation::write_full_scan_data_tsv(report, path); });
+    if (options.missing_snippet.requested()) {
+        write_missing_snippet(options, report);
+    }
 }
 
 int run_scan(const ScanOptions& options) {
@@ -280,13 +303,21 @@ void register_scan(CLI::App& app, Commands& commands) {
     auto options = std::make_shared<ScanOptions>();
     CLI::App* sub = app.add_subcommand("scan", "Inventory the bones and flex controls of a model or folder");
     sub->add_option("TARGET", options->target, "Model file or folder")->required();
-    sub->add_option("--master", options->master, "Animation Groups Master to classify the controls against");
+    CLI::Option* master =
+        sub->add_option("--master", options->master, "Animation Groups Master to classify the controls against");
     sub->add_flag("--no-subfolders", options->no_subfolders, "Only the folder's own model files");
     sub->add_flag("--json", options->json, "Print the whole scan report as one JSON object");
     add_output_option(*sub, options->controls_txt, "Write every control as a Current Results TXT file");
     add_output_option(*sub, options->controls_tsv, "Write every control as a Current Results TSV file");
     add_output_option(*sub, options->full_tsv, "Write the Full Scan Data TSV file");
     add_output_option(*sub, options->sqlite, "Capture the scan and publish the Full Scan Data SQLite database");
+    CLI::Option* snippet =
+        add_output_option(*sub, options->missing_snippet, "Write the controls the Master does not list as a Master snippet")
+            ->needs(master);
+    sub->add_option("--snippet-groups", options->snippet_groups,
+                    "Group the snippet by control type (default) or by top model folder")
+        ->check(CLI::IsMember({"type", "folder"}))
+        ->needs(snippet);
     sub->callback([&commands, options] {
         commands.selected = [options] {
             try {

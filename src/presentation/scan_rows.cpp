@@ -49,29 +49,6 @@ bool lowered_contains(std::string_view text, std::string_view needle) {
     return found != text.end() || needle.empty();
 }
 
-// The part of `path` below `root` when it lies there, compared component by
-// component (nothing is resolved on disk).
-std::optional<fs::path> below(const fs::path& path, const fs::path& root) {
-    auto part = path.begin();
-    for (const fs::path& root_part : root) {
-        if (root_part.empty()) {
-            continue;
-        }
-        if (part == path.end() || *part != root_part) {
-            return std::nullopt;
-        }
-        ++part;
-    }
-    fs::path rest;
-    for (; part != path.end(); ++part) {
-        rest /= *part;
-    }
-    if (rest.empty()) {
-        return std::nullopt;
-    }
-    return rest;
-}
-
 std::string plain_or_unavailable(bool available, std::int64_t value) {
     return available ? std::to_string(value) : std::string(UNAVAILABLE);
 }
@@ -355,6 +332,27 @@ std::string rows_to_clipboard_literals(const std::vector<ControlRow>& rows) {
     return out;
 }
 
+std::optional<fs::path> path_below(const fs::path& path, const fs::path& root) {
+    auto part = path.begin();
+    for (const fs::path& root_part : root) {
+        if (root_part.empty()) {
+            continue;
+        }
+        if (part == path.end() || *part != root_part) {
+            return std::nullopt;
+        }
+        ++part;
+    }
+    fs::path rest;
+    for (; part != path.end(); ++part) {
+        rest /= *part;
+    }
+    if (rest.empty()) {
+        return std::nullopt;
+    }
+    return rest;
+}
+
 std::vector<ModelRow> build_model_rows(const scan::ScanReport& report) {
     std::optional<fs::path> root;
     std::error_code ec;
@@ -366,7 +364,7 @@ std::vector<ModelRow> build_model_rows(const scan::ScanReport& report) {
     for (const scan::ScannedModel& model : report.models) {
         ModelRow row;
         row.path = model.path;
-        const std::optional<fs::path> relative = root ? below(model.path, *root) : std::nullopt;
+        const std::optional<fs::path> relative = root ? path_below(model.path, *root) : std::nullopt;
         row.relative_path = relative ? relative->string() : model.path.string();
         row.version = model.mdl_version ? "v" + std::to_string(*model.mdl_version) : std::string(UNAVAILABLE);
         const bool ok = model.status == scan::PARSE_STATUS_OK;

@@ -134,6 +134,11 @@ struct SummaryLine {
 [[nodiscard]] std::vector<ControlRow> default_sorted_control_rows(std::vector<ControlRow> rows);
 [[nodiscard]] std::string rows_to_clipboard_literals(const std::vector<ControlRow>& rows);
 
+// The part of `path` below `root` when it lies there, compared component by
+// component (nothing is resolved on disk); absent otherwise, also for `root`
+// itself.
+[[nodiscard]] std::optional<std::filesystem::path> path_below(const std::filesystem::path& path,
+                                                              const std::filesystem::path& root);
 [[nodiscard]] std::vector<ModelRow> build_model_rows(const scan::ScanReport& report);
 [[nodiscard]] bool any_model_rows_have_issue(const std::vector<ModelRow>& rows);
 [[nodiscard]] std::vector<ModelRow> filter_model_rows(

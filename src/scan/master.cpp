@@ -246,6 +246,19 @@ std::int64_t MasterIndex::unique_literal_count() const {
     return static_cast<std::int64_t>(exact.size());
 }
 
+bool master_can_hold_name(std::string_view name) {
+    for (const char32_t c : common::to_code_points(name)) {
+        if (c == U'"' || c == U'{' || c == U'}' || !common::is_printable(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string master_quoted_name(std::string_view name) {
+    return "\"" + std::string(name) + "\"";
+}
+
 MasterIndex build_master_index(MasterDocument document) {
     MasterIndex index;
     for (auto& [literal, path] : iter_controls(document.root)) {

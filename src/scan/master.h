@@ -96,6 +96,14 @@ struct MasterIndex {
     [[nodiscard]] std::int64_t unique_literal_count() const;
 };
 
+// Whether a control or group name can be written in the Master as it is,
+// between double quotes, and read back unchanged: it holds no double quote,
+// no brace and no line break or other non-printable character.
+[[nodiscard]] bool master_can_hold_name(std::string_view name);
+// The name between double quotes, as the Master writes keys and values; only
+// for names that master_can_hold_name accepts.
+[[nodiscard]] std::string master_quoted_name(std::string_view name);
+
 [[nodiscard]] MasterIndex build_master_index(MasterDocument document);
 // Reads and indexes the Master afresh; nothing is cached between calls.
 [[nodiscard]] MasterIndex load_master_index(const std::filesystem::path& path);

@@ -471,6 +471,41 @@ TEST_F(ScanExportTest, EveryExportWritesTheSameBytesAsTheCommandLine) {
     EXPECT_EQ(prompts_.asked.front().question, QStringLiteral("What would you like to export?"));
 }
 
+TEST_F(ScanExportTest, TheMissingControlsSnippetIsOfferedWithAMasterAndMatchesTheCommandLine) {
+    const auto corpus = kt::corpus_dir();
+    if (!corpus) {
+        GTEST_SKIP() << "corpus not present";
+    }
+    const fs::path target = *corpus / "models/tf";
+    const fs::path master = *corpus / "masters/tf/cfg/sfm_defaultanimationgroups.txt";
+    const kt::TempDir out;
+    ASSERT_TRUE(run_cli({QStringLiteral("scan"), text_of(target), QStringLiteral("--master"), text_of(master),
+                         QStringLiteral("--missing-snippet"), text_of(out.path() / "cli_snippet.txt")}));
+    scan(target, master);
+    start_export({std::string("missing_snippet")}, out.path() / "window_snippet");
+    EXPECT_EQ(last_message(), QStringLiteral("Exported: ") + text_of(out.path() / "window_snippet.txt"));
+    EXPECT_EQ(read_bytes(out.path() / "window_snippet.txt"), read_bytes(out.path() / "cli_snippet.txt"));
+    ASSERT_EQ(prompts_.asked.front().options.size(), 3U);
+    EXPECT_EQ(prompts_.asked.front().options[2].label, QStringLiteral("Missing controls as a Master snippet"));
+
+    scan(target);  // without a Master only the two standard choices
+    prompts_.choices = {std::nullopt};
+    QTest::mouseClick(tab()->controls_panel()->export_button, Qt::LeftButton);
+    EXPECT_EQ(prompts_.asked.back().options.size(), 2U);
+}
+
+TEST_F(ScanExportTest, ASnippetWithNothingMissingIsNotWritten) {
+    const fs::path full_master = fixture_.dir.file(
+        "cfg2/sfm_defaultanimationgroups.txt",
+        "groupFile\n{\n\t\"All\"\n\t{\n\t\t\"control\"\t\t\"root\"\n\t\t\"control\"\t\t\"lid\"\n\t}\n}\n");
+    scan(fixture_.models / "props" / "gamma.mdl", full_master);
+    prompts_.choices = {std::string("missing_snippet")};
+    QTest::mouseClick(tab()->controls_panel()->export_button, Qt::LeftButton);
+    EXPECT_EQ(last_message(),
+              QStringLiteral("The Master lists every control of this scan: there is no missing control to add."));
+    EXPECT_TRUE(prompts_.save_titles.empty());
+}
+
 TEST_F(ScanExportTest, SqliteExportPreparesUntilOneSucceedsThenOnlyPublishes) {
     scan(fixture_.models, fixture_.master);
     const fs::path unwritable = fixture_.dir.path() / "missing" / "out.sqlite";

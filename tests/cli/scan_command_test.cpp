@@ -73,6 +73,8 @@ TEST(ScanCommand, JsonReportWithMaster) {
 TEST(ScanCommand, SetUpErrorsAreOneLineWithExitStatusTwo) {
     const testing::TempDir dir;
     const auto broken = dir.file("broken.txt", "root {\n {");
+    const auto master = dir.file("master.txt", "r { control root }");
+    const std::string snippet = " --missing-snippet " + quoted(dir.path() / "snippet.txt");
     const struct {
         std::string arguments;
         std::string message;
@@ -84,6 +86,11 @@ TEST(ScanCommand, SetUpErrorsAreOneLineWithExitStatusTwo) {
          (dir.path() / "none.txt").string() + ": No such file or directory"},
         {"audit --master " + quoted(broken) + " " + quoted(dir.path()),
          broken.string() + ": line 2: expected a key, found '{'"},
+        {"scan " + quoted(dir.path()) + snippet, "--missing-snippet requires --master"},
+        {"scan " + quoted(dir.path()) + " --master " + quoted(master) + " --snippet-groups folder",
+         "--snippet-groups requires --missing-snippet"},
+        {"scan " + quoted(dir.path()) + " --master " + quoted(master) + snippet + " --snippet-groups size",
+         "--snippet-groups: size not in {type,folder}"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -92,6 +99,7 @@ TEST(ScanCommand, SetUpErrorsAreOneLineWithExitStatusTwo) {
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, "korvel-cli: " + c.message + "\n");
     }
+    EXPECT_FALSE(fs::exists(dir.path() / "snippet.txt"));
 }
 
 TEST(AuditCommand, ReportAndTsvFiles) {

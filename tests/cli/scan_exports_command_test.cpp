@@ -1,6 +1,9 @@
 // korvel-cli scan in its readable form and with its export options.
 
 #include "capture/sqlite_db.h"
+#include "presentation/missing_snippet.h"
+#include "scan/fixtures.h"
+#include "scan/scan.h"
 #include "support/model_builder.h"
 
 #include <gmock/gmock.h>
@@ -143,6 +146,67 @@ TEST(ScanCommandExports, AnUnwritableExportIsOneLineWithExitStatusTwo) {
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "korvel-cli: --full-tsv " + (dir.path() / "no" / "full").string() +
                            ": no such folder: " + (dir.path() / "no").string() + "\n");
+}
+
+TEST(ScanCommandSnippet, WritesTheSameBytesAsTheCoreInEitherGrouping) {
+    const testing::TempDir dir;
+    write_models(dir);
+    const auto master = dir.file("master.txt", "r { Face { control jaw } control root }");
+    const scan::ScanReport report = scan::run_model_scan(dir.path() / "models", master);
+    const struct {
+        std::string option;
+        presentation::SnippetGrouping grouping;
+    } cases[] = {
+        {"", presentation::SnippetGrouping::by_type},
+        {" --snippet-groups type", presentation::SnippetGrouping::by_type},
+        {" --snippet-groups folder", presentation::SnippetGrouping::by_folder},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        const CliRun run = run_cli(dir, "scan " + quoted(dir.path() / "models") + " --master " + quoted(master) +
+                                            " --missing-snippet " + quoted(dir.path() / "snippet") + c.option);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(slurp(dir.path() / "snippet.txt"),
+                  presentation::build_missing_controls_snippet(report, c.grouping).text);
+    }
+    EXPECT_THAT(slurp(dir.path() / "snippet.txt"),
+                HasSubstr("\t\"Unsorted Face\"\n\t{\n\t\t\"control\"\t\t\"blink\"\n"));
+}
+
+TEST(ScanCommandSnippet, NothingMissingIsSaidAndNoFileIsWritten) {
+    const testing::TempDir dir;
+    write_models(dir);
+    const auto master = dir.file("master.txt", "r { control root control blink }");
+    const CliRun run = run_cli(dir, "scan " + quoted(dir.path() / "models" / "b.mdl") + " --master " + quoted(master) +
+                                        " --missing-snippet " + quoted(dir.path() / "snippet.txt"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, std::string(presentation::NO_MISSING_CONTROLS_TEXT) + " No snippet written.\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "snippet.txt"));
+}
+
+TEST(ScanCommandSnippet, UnwritableNamesAreCountedOnStandardError) {
+    const testing::TempDir dir;
+    testing::ModelSpec blueprint;
+    blueprint.bones = {scan::fixtures::bone("root"), scan::fixtures::bone("say\"hi"), scan::fixtures::bone("brace{d")};
+    (void)dir.file("models/a.mdl", testing::build_model(blueprint));
+    const auto master = dir.file("master.txt", "r { control other }");
+    const CliRun run = run_cli(dir, "scan " + quoted(dir.path() / "models") + " --master " + quoted(master) +
+                                        " --missing-snippet " + quoted(dir.path() / "snippet.txt"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, presentation::format_unwritable_controls_notice(2) + "\n");
+    EXPECT_THAT(slurp(dir.path() / "snippet.txt"), HasSubstr("\t//\tBone 'say\"hi'\n"));
+}
+
+TEST(ScanCommandSnippet, AnUnwritableDestinationIsOneLineNamingIt) {
+    const testing::TempDir dir;
+    write_models(dir);
+    const auto master = dir.file("master.txt", "r { control root }");
+    const CliRun run = run_cli(dir, "scan " + quoted(dir.path() / "models") + " --master " + quoted(master) +
+                                        " --missing-snippet " + quoted(dir.path() / "no" / "snippet"));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "korvel-cli: " + (dir.path() / "no" / "snippet.txt").string() + ": No such file or directory\n");
+    EXPECT_FALSE(fs::exists(dir.path() / "no"));
 }
 
 }  // namespace

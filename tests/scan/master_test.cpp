@@ -215,5 +215,24 @@ TEST(MasterIndex, MembershipIsExactAndVariantsAreDiagnostic) {
     EXPECT_THAT(index.case_variants("nothing"), IsEmpty());
 }
 
+TEST(MasterSyntax, NamesTheMasterCanHoldReadBackUnchanged) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"bip_head", true},         {"  blanks // and \\ backslash  ", true},
+        {"Stra\u00dfe", true},      {"say\"hi", false},
+        {"brace{d", false},         {"brace}d", false},
+        {"line\nbreak", false},     {"carriage\rreturn", false},
+        {"tab\there", false},       {"bell\a", false},
+        {"no\u00a0break", false},    // a separator other than the blank
+        {"zero\u200bwidth", false},  // a format character
+    };
+    for (const auto& [name, holdable] : cases) {
+        EXPECT_EQ(master_can_hold_name(name), holdable) << name;
+        if (holdable) {
+            const MasterIndex index = index_of("r { \"control\" " + master_quoted_name(name) + " }");
+            EXPECT_THAT(literals_of(index), ElementsAre(name));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace korvel::scan
