@@ -205,7 +205,8 @@ TEST(ScanCommandSnippet, AnUnwritableDestinationIsOneLineNamingIt) {
     const CliRun run = run_cli(dir, "scan " + quoted(dir.path() / "models") + " --master " + quoted(master) +
                                         " --missing-snippet " + quoted(dir.path() / "no" / "snippet"));
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "korvel-cli: " + (dir.path() / "no" / "snippet.txt").string() + ": No such file or directory\n");
+    EXPECT_EQ(run.err, "korvel-cli: --missing-snippet " + (dir.path() / "no" / "snippet").string() +
+                           ": no such folder: " + (dir.path() / "no").string() + "\n");
     EXPECT_FALSE(fs::exists(dir.path() / "no"));
 }
 
