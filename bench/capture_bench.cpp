@@ -8,6 +8,7 @@
 //   korvel_capture_bench --rows-only               only the control-row timings
 
 #include "control_report.h"
+#include "measure.h"
 #include "model_tree.h"
 
 #include "capture/export_preparation.h"
@@ -15,11 +16,8 @@
 #include "capture/temp_storage.h"
 #include "common/text_pool.h"
 #include "common/version.h"
-#include "mdl/file_access.h"
 #include "presentation/scan_rows.h"
 #include "scan/scan.h"
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,8 +31,11 @@
 #include <string>
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using namespace korvel;
+using bench::Clock;
+using bench::peak_rss_mib;
+using bench::read_every_file_once;
+using bench::seconds_since;
 
 namespace {
 
@@ -46,41 +47,14 @@ struct Options {
     bool rows_only = false;
 };
 
-double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-double peak_rss_mib() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-std::int64_t read_every_file_once(const fs::path& root) {
-    std::int64_t bytes = 0;
-    for (const auto& path : scan::discover_mdl_targets(root)) {
-        try {
-            mdl::InputFile file(path);
-            bytes +=
-                static_cast<std::int64_t>(file.read_all(static_cast<std::size_t>(mdl::regular_file_size(path))).size());
-        } catch (const std::system_error&) {
-        }
-    }
-    return bytes;
-}
-
-// A report of `count` distinct controls spread over 5,000 models, every
-// third one in the Master, as the Controls table would receive it.
-
-// Processor time in milliseconds, best of five runs: on a machine shared
-// with other work the wall clock says more about the neighbours.
+// Processor time in milliseconds, best of five runs.
 template <typename Work>
 double milliseconds(Work&& work) {
-    double best = 1e300;
+    bench::Timing best;
     for (int run = 0; run < 5; ++run) {
-        const std::clock_t start = std::clock();
-        work();
-        best = std::min(best, static_cast<double>(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC);
+        bench::time_best(best, work);
     }
-    return best;
+    return best.cpu * 1000.0;
 }
 
 void time_control_rows() {
@@ -164,9 +138,10 @@ int main(int argc, char** argv) {
     }
 
     (void)read_every_file_once(root);  // warm the page cache
-    auto start = Clock::now();
-    const std::int64_t bytes = read_every_file_once(root);
-    const double floor = seconds_since(start);
+    std::int64_t bytes = 0;
+    bench::Timing floor_timing;
+    bench::time_best(floor_timing, [&] { bytes = read_every_file_once(root); });
+    const double floor = floor_timing.wall;
 
     const fs::path work = fs::temp_directory_path() / ("korvel-capture-bench-out-" + capture::new_scan_id());
     fs::create_directories(work);
@@ -175,12 +150,11 @@ int main(int argc, char** argv) {
     capture::ScanCache cache(cache_path);
     cache.begin(common::PACKAGE_VERSION, capture::new_scan_id(), master.has_value());
     capture::CaptureOrchestrator orchestrator{cache, root};
-    start = Clock::now();
-    const scan::ScanReport report = scan::run_model_scan(
-        root, master, true, {},
-        [&](const scan::ModelReport& model, const mdl::ModelFile& file, const scan::MasterIndex* index) {
-            orchestrator.on_model_report(model, file, index);
-        });
+    auto start = Clock::now();
+    const scan::ScanReport report =
+        scan::run_model_scan(root, master, true, {},
+                             [&](const scan::ModelReport& model, const mdl::ModelFile& file,
+                                 const scan::MasterIndex* index) { orchestrator.on_model_report(model, file, index); });
     cache.finish();
     cache.close();
     const double scanned = seconds_since(start);
@@ -208,10 +182,11 @@ int main(int argc, char** argv) {
                 static_cast<double>(bytes) / 1048576.0);
     std::printf("distinct controls: %lld, occurrences: %lld\n", static_cast<long long>(report.unique_control_count()),
                 static_cast<long long>(occurrences));
-    std::printf("read-once floor:     %8.1f s (%.0f models/s)\n", floor, models / floor);
-    std::printf("scan with capture:   %8.1f s (%.0f models/s)\n", scanned, models / scanned);
-    std::printf("prepare for export:  %8.1f s (%.0f models/s)\n", prepared, models / prepared);
-    std::printf("publish:             %8.1f s (%.1f MiB database)\n", published,
+    std::printf("read-once floor:     %8.3f s (%.0f models/s; %.1f s processor)\n", floor, models / floor,
+                floor_timing.cpu);
+    std::printf("scan with capture:   %8.3f s (%.0f models/s)\n", scanned, models / scanned);
+    std::printf("prepare for export:  %8.3f s (%.0f models/s)\n", prepared, models / prepared);
+    std::printf("publish:             %8.3f s (%.1f MiB database)\n", published,
                 static_cast<double>(fs::file_size(work / "published.sqlite")) / 1048576.0);
     std::printf(
         "peak memory:         %.1f MiB after the scan, %.1f MiB at the end (%.1f MiB before; %.0f bytes per "

@@ -9,17 +9,12 @@
 // read-once floor (best of --repeat runs each, by wall clock and by
 // processor time).
 
+#include "measure.h"
 #include "model_tree.h"
 
-#include "mdl/file_access.h"
-#include "mdl/header.h"
 #include "scan/scan.h"
 
-#include <sys/resource.h>
-
 #include <algorithm>
-#include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,7 +23,12 @@
 #include <string>
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using korvel::bench::Clock;
+using korvel::bench::peak_rss_mib;
+using korvel::bench::read_every_file_once;
+using korvel::bench::seconds_since;
+using korvel::bench::time_best;
+using korvel::bench::Timing;
 
 namespace {
 
@@ -41,46 +41,6 @@ struct Options {
     int repeat = 3;
     bool no_master = false;
 };
-
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Processor time of the whole process: on a machine shared with other work
-// it shows the cost of a run better than the wall clock does.
-struct Timing {
-    double wall = 1e300;
-    double cpu = 1e300;
-};
-
-template <typename Work>
-void time_best(Timing& best, Work&& work) {
-    const auto wall_start = Clock::now();
-    const std::clock_t cpu_start = std::clock();
-    work();
-    best.cpu = std::min(best.cpu, static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC);
-    best.wall = std::min(best.wall, seconds_since(wall_start));
-}
-
-double peak_rss_mib() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-// Discovers the files as the scan does and reads each one whole, once.
-std::int64_t read_every_file_once(const fs::path& root) {
-    std::int64_t bytes = 0;
-    for (const auto& path : korvel::scan::discover_mdl_targets(root)) {
-        try {
-            korvel::mdl::InputFile file(path);
-            bytes += static_cast<std::int64_t>(
-                file.read_all(static_cast<std::size_t>(korvel::mdl::regular_file_size(path))).size());
-        } catch (const std::system_error&) {
-        }
-    }
-    return bytes;
-}
 
 std::optional<Options> parse(int argc, char** argv) {
     Options options;
@@ -116,8 +76,9 @@ std::optional<Options> parse(int argc, char** argv) {
 int main(int argc, char** argv) {
     const auto parsed = parse(argc, argv);
     if (!parsed) {
-        std::cerr << "usage: korvel_scan_bench (--models N [--model-bytes B] [--keep DIR] | --dir FOLDER [--master FILE]) "
-                     "[--repeat R] [--no-master]\n";
+        std::cerr
+            << "usage: korvel_scan_bench (--models N [--model-bytes B] [--keep DIR] | --dir FOLDER [--master FILE]) "
+               "[--repeat R] [--no-master]\n";
         return 2;
     }
     const Options& options = *parsed;
@@ -127,7 +88,8 @@ int main(int argc, char** argv) {
     if (options.dir) {
         root = *options.dir;
     } else {
-        root = options.keep ? *options.keep : fs::temp_directory_path() / ("korvel-scan-bench-" + std::to_string(options.models));
+        root = options.keep ? *options.keep
+                            : fs::temp_directory_path() / ("korvel-scan-bench-" + std::to_string(options.models));
         remove_after = !options.keep;
         const auto start = Clock::now();
         const auto tree = korvel::bench::generate_model_tree(root, options.models, options.model_bytes);
@@ -168,11 +130,9 @@ int main(int argc, char** argv) {
                 master ? master->string().c_str() : "none");
     std::printf("read-once floor: %.3f s wall, %.3f s cpu (%.0f models/s)\n", floor.wall, floor.cpu,
                 models / floor.wall);
-    std::printf("scan:            %.3f s wall, %.3f s cpu (%.0f models/s)\n", scan.wall, scan.cpu,
-                models / scan.wall);
+    std::printf("scan:            %.3f s wall, %.3f s cpu (%.0f models/s)\n", scan.wall, scan.cpu, models / scan.wall);
     std::printf("scan / floor:    %.2f wall, %.2f cpu\n", scan.wall / floor.wall, scan.cpu / floor.cpu);
-    std::printf("peak memory:     %.1f MiB (%.1f MiB before scanning; %.0f bytes per occurrence)\n", peak,
-                rss_before,
+    std::printf("peak memory:     %.1f MiB (%.1f MiB before scanning; %.0f bytes per occurrence)\n", peak, rss_before,
                 occurrences > 0 ? (peak - rss_before) * 1048576.0 / static_cast<double>(occurrences) : 0.0);
     if (remove_after) {
         std::error_code ec;
