@@ -56,8 +56,7 @@ bool is_file_or_folder(const fs::path& path) {
     return fs::is_regular_file(path, ec) || fs::is_directory(path, ec);
 }
 
-void set_sort_indicator(QTableView* table, const std::vector<pres::ColumnDefinition>& columns,
-                        const TableSort& sort) {
+void set_sort_indicator(QTableView* table, const std::vector<pres::ColumnDefinition>& columns, const TableSort& sort) {
     QHeaderView* header = table->horizontalHeader();
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (sort.column && columns[i].key == *sort.column) {
@@ -173,9 +172,9 @@ void ScanGuiApp::build_setup(QVBoxLayout* layout) {
         master_help_->setVisible(checked);
     });
     connect(choose_model, &QPushButton::clicked, this, [this] {
-        const QString file = prompts().open_file(root_, QStringLiteral("Select a compiled model"),
-                                                 {QStringLiteral("Compiled models (*.mdl)"),
-                                                  QStringLiteral("All files (*.*)")});
+        const QString file =
+            prompts().open_file(root_, QStringLiteral("Select a compiled model"),
+                                {QStringLiteral("Compiled models (*.mdl)"), QStringLiteral("All files (*.*)")});
         if (!file.isEmpty()) {
             target_edit_->setText(QDir::toNativeSeparators(file));
         }
@@ -187,9 +186,9 @@ void ScanGuiApp::build_setup(QVBoxLayout* layout) {
         }
     });
     connect(browse, &QPushButton::clicked, this, [this] {
-        const QString file = prompts().open_file(root_, QStringLiteral("Select Animation Groups Master file"),
-                                                 {QStringLiteral("SFM Animation Groups Master (*.txt)"),
-                                                  QStringLiteral("All files (*.*)")});
+        const QString file = prompts().open_file(
+            root_, QStringLiteral("Select Animation Groups Master file"),
+            {QStringLiteral("SFM Animation Groups Master (*.txt)"), QStringLiteral("All files (*.*)")});
         if (!file.isEmpty()) {
             master_edit_->setText(QDir::toNativeSeparators(file));
         }
@@ -212,9 +211,7 @@ void ScanGuiApp::build_status_row(QVBoxLayout* layout) {
     layout->addWidget(status_row_);
 }
 
-void ScanGuiApp::set_busy(bool busy) {
-    set_primary_button_busy(scan_button_, SCAN_ACCENT, busy);
-}
+void ScanGuiApp::set_busy(bool busy) { set_primary_button_busy(scan_button_, SCAN_ACCENT, busy); }
 
 void ScanGuiApp::update_master_help() {
     QString text = qt_text(pres::MASTER_HELPER_TEXT);
@@ -276,9 +273,8 @@ void ScanGuiApp::request_scan() {
 }
 
 void ScanGuiApp::start_scan_worker(const fs::path& target, const std::optional<fs::path>& master, bool recursive) {
-    ScanJob job{target, master, recursive, [] () -> capture::InstanceLock& {
-                    return ensure_structured_capture_instance();
-                }};
+    ScanJob job{target, master, recursive,
+                []() -> capture::InstanceLock& { return ensure_structured_capture_instance(); }};
     // Detached: a worker never keeps the process alive; the queue outlives the tab.
     std::thread([job = std::move(job), queue = queue_] {
         run_scan_job(job, [&queue](ScanMessage message) { queue->post(std::move(message)); });
@@ -363,6 +359,9 @@ void ScanGuiApp::replace_results_body(QWidget* body) {
     }
     results_body_ = body;
     results_group_->layout()->addWidget(body);
+    // A layout shows a new child of a visible parent only on a later event:
+    // show it now, so the result is on screen when the scan's handler ends.
+    body->show();
 }
 
 void ScanGuiApp::rebuild_results() {
@@ -471,7 +470,8 @@ ControlsPanel* ScanGuiApp::make_controls_panel(QWidget* parent, bool single_mode
     form.has_master = report_->master_summary.has_value();
     form.models_found = report_->models_found;
     if (model_scope_) {
-        form.scope_header = QString::fromStdString(pres::format_controls_scope_header(model_scope_->display_text.toStdString()));
+        form.scope_header =
+            QString::fromStdString(pres::format_controls_scope_header(model_scope_->display_text.toStdString()));
     }
     auto* panel = new ControlsPanel(parent, form, controls_filters_);
     controls_panel_ = panel;
@@ -519,7 +519,8 @@ ModelsPanel* ScanGuiApp::make_models_panel(QWidget* parent) {
     if (control_scope_) {
         scope_header = QString::fromStdString(pres::format_models_scope_header(control_scope_->literal));
     }
-    auto* panel = new ModelsPanel(parent, pres::any_model_rows_have_issue(all_model_rows_), scope_header, models_search_);
+    auto* panel =
+        new ModelsPanel(parent, pres::any_model_rows_have_issue(all_model_rows_), scope_header, models_search_);
     models_panel_ = panel;
     connect(panel->search, &QLineEdit::textChanged, this, [this](const QString& text) {
         models_search_ = text;
@@ -574,8 +575,9 @@ void ScanGuiApp::refresh_controls_table() {
         all_control_rows_, search, controls_filters_.show_bones, controls_filters_.show_flexes,
         has_master ? std::string_view(controls_filters_.master_filter) : pres::MASTER_FILTER_DEFAULT,
         model_scope_ ? std::optional(model_scope_->path) : std::nullopt);
-    rows = controls_sort_.column ? pres::sort_control_rows(std::move(rows), *controls_sort_.column, controls_sort_.reverse)
-                                 : pres::default_sorted_control_rows(std::move(rows));
+    rows = controls_sort_.column
+               ? pres::sort_control_rows(std::move(rows), *controls_sort_.column, controls_sort_.reverse)
+               : pres::default_sorted_control_rows(std::move(rows));
     const auto shown = static_cast<std::int64_t>(rows.size());
     panel->model->set_rows(std::move(rows));
     set_sort_indicator(panel->table, panel->model->columns(), controls_sort_);
