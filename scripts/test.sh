@@ -21,7 +21,14 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 echo "== Debian package, installed into a scratch root"
-package=$(scripts/package.sh -DKORVEL_WERROR=ON)
+# The package of the test build: the same install rules as scripts/package.sh
+# (whose Release build would take as long again), its binaries stripped alike.
+rm -f build/korvel_*.deb
+if ! output=$(cd build && cpack -G DEB 2>&1); then
+  echo "$output"
+  exit 1
+fi
+package=$(ls "$PWD"/build/korvel_*.deb)
 root=$(mktemp -d)
 dpkg-deb -x "$package" "$root"
 scripts/check_install.sh "$root/usr"
