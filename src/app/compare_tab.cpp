@@ -40,7 +40,6 @@ namespace pres = korvel::presentation;
 namespace {
 
 constexpr int QUEUE_POLL_MS = 100;
-constexpr int PROGRESS_STEP_MS = 10;
 constexpr int SECTION_COLUMN_WIDTH = 190;
 constexpr int CHANGES_COLUMN_WIDTH = 110;
 constexpr int REASON_WRAP_WIDTH = 600;

@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -457,8 +458,7 @@ TEST_F(CompareTabTest, AModelAgainstItselfHasNoChangesAndAnUnchangedDigest) {
     EXPECT_TRUE(tab()->overlap_counts_label()->text().endsWith(QString::fromUtf8("0 old only \u00b7 0 new only")));
     tab()->full_list_table()->selectRow(0);
     const QString first = column_texts(tab()->full_list_table(), 0).front();
-    QTest::mouseDClick(tab()->full_list_table()->viewport(), Qt::LeftButton, {},
-                       tab()->full_list_table()->visualRect(tab()->full_list_table()->model()->index(0, 0)).center());
+    emit tab()->full_list_table()->doubleClicked(tab()->full_list_table()->model()->index(0, 0));
     QDialog* row_details = dialog_titled(window_, QStringLiteral("Details -- ") + first);
     ASSERT_NE(row_details, nullptr);
     EXPECT_EQ(row_details->size(), QSize(360, 160));
@@ -502,6 +502,9 @@ TEST_F(CompareTabTest, DroppedFilesFillOldThenNewAndSwapExchangesThem) {
         }
         data.setUrls(urls);
         const QPointF at = over->mapTo(tab(), over->rect().center());
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tab(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
         QDropEvent event(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(tab(), &event);
     };
