@@ -210,28 +210,29 @@ QWidget* DiffGuiApp::build_header(QWidget* parent) {
     grid->setVerticalSpacing(2);
     grid->addWidget(make_bold_label(header, QStringLiteral("Old Model")), 0, 0);
     grid->addWidget(make_bold_label(header, QStringLiteral("New Model")), 1, 0);
-    auto model_cell = [header](QLabel*& name, QLabel*& version, const QString& side) {
-        auto* cell = new QWidget(header);
-        auto* row = new QHBoxLayout(cell);
-        row->setContentsMargins(12, 0, 0, 0);
-        row->setSpacing(12);
-        name = new QLabel(cell);
-        name->setFixedWidth(characters_wide(name, 36));
+    // The file name takes up to 36 characters, fewer when the summary needs
+    // the room (the full path is its tool tip); the versions line up beside it.
+    auto model_labels = [header, grid](QLabel*& name, QLabel*& version, const QString& side, int row) {
+        name = new QLabel(header);
+        name->setContentsMargins(12, 0, 0, 0);
+        name->setMinimumWidth(12 + characters_wide(name, 14));
+        name->setMaximumWidth(12 + characters_wide(name, 36));
+        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         name->setAccessibleName(side + QStringLiteral(" file name"));
-        version = new QLabel(cell);
+        version = new QLabel(header);
+        version->setContentsMargins(12, 0, 0, 0);
         version->setAccessibleName(side + QStringLiteral(" version"));
-        row->addWidget(name);
-        row->addWidget(version);
-        row->addStretch(1);
-        return cell;
+        grid->addWidget(name, row, 1);
+        grid->addWidget(version, row, 2);
     };
-    grid->addWidget(model_cell(old_name_, old_version_, QStringLiteral("Old Model")), 0, 1);
-    grid->addWidget(model_cell(new_name_, new_version_, QStringLiteral("New Model")), 1, 1);
-    grid->setColumnMinimumWidth(2, 24);
-    grid->setColumnStretch(2, 1);
+    model_labels(old_name_, old_version_, QStringLiteral("Old Model"), 0);
+    model_labels(new_name_, new_version_, QStringLiteral("New Model"), 1);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnMinimumWidth(3, 24);
+    grid->setColumnStretch(3, 0);
     summary_ = make_bold_label(header, QString());
     summary_->setAccessibleName(QStringLiteral("Summary"));
-    grid->addWidget(summary_, 0, 3);
+    grid->addWidget(summary_, 0, 4);
     auto* counts = new QWidget(header);
     auto* counts_row = new QHBoxLayout(counts);
     counts_row->setContentsMargins(0, 0, 0, 0);
@@ -247,15 +248,14 @@ QWidget* DiffGuiApp::build_header(QWidget* parent) {
     counts_row->addWidget(new QLabel(QStringLiteral("Flex Controls"), counts));
     counts_row->addSpacing(6);
     counts_row->addWidget(flex_count_);
-    counts_row->addStretch(1);
-    grid->addWidget(counts, 1, 3);
+    grid->addWidget(counts, 1, 4);
     auto* details_cell = new QWidget(header);
     auto* details_row = new QHBoxLayout(details_cell);
     details_row->setContentsMargins(24, 0, 0, 0);
     details_all_ = make_button(details_cell, QStringLiteral("Comparison Details"));
     details_all_->setEnabled(false);
     details_row->addWidget(details_all_);
-    grid->addWidget(details_cell, 0, 4, Qt::AlignRight);
+    grid->addWidget(details_cell, 0, 5, Qt::AlignRight);
     connect(details_all_, &QPushButton::clicked, this, &DiffGuiApp::show_comparison_details);
     return header;
 }

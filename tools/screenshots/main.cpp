@@ -107,7 +107,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     compare->select_section("raw_flex");
-    compare->change_table()->selectRow(2);
+    const int last_row = compare->change_table()->model()->rowCount() - 1;
+    compare->change_table()->selectRow(last_row);
+    compare->change_table()->scrollToBottom();
     save(&window, out / "compare-change.png");
 
     compare->select_section("bones");
