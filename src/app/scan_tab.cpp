@@ -341,6 +341,11 @@ void ScanGuiApp::replace_results_body(QWidget* body) {
     }
     results_body_ = body;
     results_group_->layout()->addWidget(body);
+    // A layout shows a widget added to a visible parent only on a later turn
+    // of the event loop; the result is on screen as soon as it is handled.
+    if (results_group_->isVisible()) {
+        body->show();
+    }
 }
 
 void ScanGuiApp::rebuild_results() {
