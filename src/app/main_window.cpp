@@ -3,7 +3,8 @@
 #include "app/about_dialog.h"
 #include "app/branding.h"
 #include "app/prompts.h"
-#include "app/scan_panels.h"
+#include "app/compare_tab.h"
+#include "app/widgets.h"
 #include "app/scan_tab.h"
 
 #include <QApplication>
@@ -35,7 +36,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     connect(about_button_, &QPushButton::clicked, this, [this] { show_about_dialog(this); });
 
     scan_tab_ = new ScanGuiApp(tabs_, this, guard_);
-    compare_tab_ = new QWidget(tabs_);
+    compare_tab_ = new DiffGuiApp(tabs_, this, guard_);
     tabs_->addTab(scan_tab_, QStringLiteral("Scan Models"));
     tabs_->addTab(compare_tab_, QStringLiteral("Compare Models"));
     setCentralWidget(tabs_);

@@ -18,6 +18,7 @@ inline constexpr int WINDOW_MIN_WIDTH = 860;
 inline constexpr int WINDOW_MIN_HEIGHT = 560;
 
 class ScanGuiApp;
+class DiffGuiApp;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -28,7 +29,7 @@ public:
     [[nodiscard]] QTabWidget* tabs() const { return tabs_; }
     [[nodiscard]] QPushButton* about_button() const { return about_button_; }
     [[nodiscard]] ScanGuiApp* scan_tab() const { return scan_tab_; }
-    [[nodiscard]] QWidget* compare_tab() const { return compare_tab_; }
+    [[nodiscard]] DiffGuiApp* compare_tab() const { return compare_tab_; }
     [[nodiscard]] SharedOperationGuard& guard() { return guard_; }
 
 private:
@@ -36,7 +37,7 @@ private:
     QTabWidget* tabs_ = nullptr;
     QPushButton* about_button_ = nullptr;
     ScanGuiApp* scan_tab_ = nullptr;
-    QWidget* compare_tab_ = nullptr;
+    DiffGuiApp* compare_tab_ = nullptr;
 };
 
 }  // namespace korvel::app

@@ -1,6 +1,6 @@
 #include "app/scan_dialogs.h"
 
-#include "app/dialog_placement.h"
+#include "app/result_dialog.h"
 #include "app/qt_text.h"
 #include "app/scan_panels.h"
 #include "presentation/scan_dialog_texts.h"
@@ -22,36 +22,6 @@ namespace pres = korvel::presentation;
 
 namespace {
 
-// A dialog kept above the main window, deleted when closed, with "Close" at
-// the bottom right under `content`.
-QDialog* make_result_dialog(QWidget* root, const QString& title, QWidget*& content_parent, QVBoxLayout*& content) {
-    auto* dialog = new QDialog(root);  // owned by the main window until closed
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(title);
-    dialog->setModal(false);
-    close_on_escape(dialog);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(8, 8, 8, 8);
-    layout->setSpacing(8);
-    content = new QVBoxLayout();
-    layout->addLayout(content, 1);
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    QPushButton* close = make_button(dialog, QStringLiteral("Close"));
-    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::close);
-    buttons->addWidget(close);
-    layout->addLayout(buttons);
-    content_parent = dialog;
-    return dialog;
-}
-
-void show_over(QDialog* dialog, QWidget* root) {
-    center_over_parent(dialog, root);
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
-}
-
 QTableView* issue_table(QWidget* parent, const pres::ReadIssueTab& tab) {
     auto* model = new QStandardItemModel(static_cast<int>(tab.entries.size()), 2, parent);
     model->setHorizontalHeaderLabels({QStringLiteral("Path"), QStringLiteral("Reason")});
@@ -60,7 +30,7 @@ QTableView* issue_table(QWidget* parent, const pres::ReadIssueTab& tab) {
         model->setItem(row, 0, new QStandardItem(native_path_text(tab.entries[i].first)));
         model->setItem(row, 1, new QStandardItem(QString::fromStdString(tab.entries[i].second)));
     }
-    QTableView* table = make_table(parent, model, {{"path", "Path", 460, false}, {"reason", "Reason", 260, false}}, false);
+    QTableView* table = make_table(parent, model, {{460, false}, {260, false}}, false);
     table->setAccessibleName(QString::fromStdString(tab.name));
     return table;
 }
@@ -69,9 +39,9 @@ QTableView* issue_table(QWidget* parent, const pres::ReadIssueTab& tab) {
 
 QDialog* open_control_details_dialog(QWidget* root, const pres::ControlRow& row, bool single_model,
                                      std::int64_t models_found) {
-    QWidget* parent = nullptr;
     QVBoxLayout* content = nullptr;
-    QDialog* dialog = make_result_dialog(root, QString::fromStdString(pres::control_details_title(row)), parent, content);
+    QDialog* dialog = make_result_dialog(root, QString::fromStdString(pres::control_details_title(row)), content);
+    QWidget* parent = dialog;
     const auto [width, height] = pres::control_details_dialog_size(static_cast<std::int64_t>(row.model_paths.size()));
     dialog->setMinimumSize(640, 320);
     dialog->resize(width, height);
@@ -92,9 +62,9 @@ QDialog* open_control_details_dialog(QWidget* root, const pres::ControlRow& row,
 }
 
 QDialog* open_read_issues_dialog(QWidget* root, const scan::ScanReport& report) {
-    QWidget* parent = nullptr;
     QVBoxLayout* content = nullptr;
-    QDialog* dialog = make_result_dialog(root, QStringLiteral("Issues"), parent, content);
+    QDialog* dialog = make_result_dialog(root, QStringLiteral("Issues"), content);
+    QWidget* parent = dialog;
     dialog->resize(760, 420);
     auto* tabs = new QTabWidget(parent);
     tabs->setAccessibleName(QStringLiteral("Issues"));

@@ -16,56 +16,25 @@
 
 namespace korvel::app {
 
-void TableSort::click(const std::string& key) {
-    if (column == key) {
-        reverse = !reverse;
-    } else {
-        column = key;
-        reverse = false;
+std::vector<ColumnLayout> column_layouts(const std::vector<presentation::ColumnDefinition>& columns) {
+    std::vector<ColumnLayout> layouts;
+    for (const presentation::ColumnDefinition& column : columns) {
+        layouts.push_back({column.width, column.stretch});
     }
+    return layouts;
 }
 
-QPushButton* make_button(QWidget* parent, const QString& text) {
-    auto* button = new QPushButton(text, parent);  // owned by its parent widget
-    button->setAccessibleName(text);
-    button->setAutoDefault(false);
-    return button;
-}
-
-QLabel* make_grey_label(QWidget* parent, const QString& text) {
-    auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("color: #555555;"));
-    return label;
-}
-
-QLabel* make_bold_label(QWidget* parent, const QString& text) {
-    auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPointSize(9);
-    font.setBold(true);
-    label->setFont(font);
-    return label;
+void show_sort(QTableView* table, const std::vector<presentation::ColumnDefinition>& columns, const TableSort& sort) {
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (sort.column && columns[i].key == *sort.column) {
+            show_sort_indicator(table, static_cast<int>(i), sort.reverse);
+            return;
+        }
+    }
+    show_sort_indicator(table, -1, false);
 }
 
 namespace {
-
-QLabel* make_field_label(QWidget* parent, const QString& text, QWidget* buddy) {
-    auto* label = new QLabel(text, parent);
-    label->setBuddy(buddy);
-    buddy->setAccessibleName(text);
-    return label;
-}
-
-int characters_wide(const QWidget* widget, int characters) {
-    return QFontMetrics(widget->font()).horizontalAdvance(QLatin1Char('0')) * characters;
-}
-
-QCheckBox* make_check_box(QWidget* parent, const QString& text, bool checked) {
-    auto* box = new QCheckBox(text, parent);
-    box->setAccessibleName(text);
-    box->setChecked(checked);
-    return box;
-}
 
 // A row holding a bold scope heading and the button that leaves the scope.
 QPushButton* add_scope_row(QWidget* parent, QVBoxLayout* layout, const QString& header, const QString& button) {
@@ -80,46 +49,6 @@ QPushButton* add_scope_row(QWidget* parent, QVBoxLayout* layout, const QString& 
 }
 
 }  // namespace
-
-QTableView* make_table(QWidget* parent, QAbstractItemModel* model,
-                       const std::vector<presentation::ColumnDefinition>& columns, bool sortable) {
-    auto* table = new QTableView(parent);
-    table->setModel(model);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setWordWrap(false);
-    table->setAlternatingRowColors(true);
-    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    table->verticalHeader()->hide();
-    // Fixed row heights: a reset of 100,000 rows then measures nothing per row.
-    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    table->verticalHeader()->setDefaultSectionSize(QFontMetrics(table->font()).height() + 6);
-    QHeaderView* header = table->horizontalHeader();
-    header->setSectionsClickable(sortable);
-    header->setHighlightSections(false);
-    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    header->setStretchLastSection(false);
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        const int section = static_cast<int>(i);
-        header->resizeSection(section, columns[i].width);
-        header->setSectionResizeMode(section, columns[i].stretch ? QHeaderView::Stretch : QHeaderView::Interactive);
-    }
-    return table;
-}
-
-std::vector<int> selected_rows(const QTableView* table) {
-    std::vector<int> rows;
-    if (table == nullptr || table->selectionModel() == nullptr) {
-        return rows;
-    }
-    for (const QModelIndex& index : table->selectionModel()->selectedRows()) {
-        rows.push_back(index.row());
-    }
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
 
 ControlsPanel::ControlsPanel(QWidget* parent, const ControlsPanelForm& form, const ControlFilters& filters)
     : QWidget(parent) {
@@ -166,7 +95,7 @@ ControlsPanel::ControlsPanel(QWidget* parent, const ControlsPanelForm& form, con
 
     model = new ControlsTableModel(presentation::control_table_columns(form.single_model, form.has_master),
                                    form.models_found, this);
-    table = make_table(this, model, model->columns(), true);
+    table = make_table(this, model, column_layouts(model->columns()), true);
     table->setAccessibleName(form.single_model ? QStringLiteral("Controls") : QStringLiteral("Controls Found"));
     layout->addWidget(table, 1);
     empty_label = make_grey_label(this, QString());
@@ -230,7 +159,7 @@ ModelsPanel::ModelsPanel(QWidget* parent, bool with_issue_column, const std::opt
         columns.push_back(presentation::MODEL_ISSUE_COLUMN);
     }
     model = new ModelsTableModel(std::move(columns), this);
-    table = make_table(this, model, model->columns(), true);
+    table = make_table(this, model, column_layouts(model->columns()), true);
     table->setAccessibleName(QStringLiteral("Models Scanned"));
     layout->addWidget(table, 1);
     layout->addSpacing(4);

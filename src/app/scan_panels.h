@@ -5,6 +5,7 @@
 // them and reacts to them.
 
 #include "app/scan_table_models.h"
+#include "app/widgets.h"
 
 #include <QWidget>
 
@@ -26,15 +27,6 @@ struct ControlFilters {
     bool show_bones = true;
     bool show_flexes = true;
     std::string master_filter{presentation::MASTER_FILTER_DEFAULT};
-};
-
-// The sort of one table: set by heading clicks, reset by every rebuild.
-struct TableSort {
-    std::optional<std::string> column;
-    bool reverse = false;
-
-    // A click on the sorted column flips it; any other column sorts ascending.
-    void click(const std::string& key);
 };
 
 struct ControlsPanelForm {
@@ -85,13 +77,9 @@ public:
     QPushButton* clear = nullptr;
 };
 
-// Shared widget helpers of the tab and its dialogs.
-[[nodiscard]] QPushButton* make_button(QWidget* parent, const QString& text);
-[[nodiscard]] QLabel* make_grey_label(QWidget* parent, const QString& text);
-[[nodiscard]] QLabel* make_bold_label(QWidget* parent, const QString& text);
-[[nodiscard]] QTableView* make_table(QWidget* parent, QAbstractItemModel* model,
-                                     const std::vector<presentation::ColumnDefinition>& columns, bool sortable);
-// The table rows currently selected, in table order.
-[[nodiscard]] std::vector<int> selected_rows(const QTableView* table);
+// The layout of scan table columns.
+[[nodiscard]] std::vector<ColumnLayout> column_layouts(const std::vector<presentation::ColumnDefinition>& columns);
+// Shows the sort arrow on the column of `sort`, if the table has it.
+void show_sort(QTableView* table, const std::vector<presentation::ColumnDefinition>& columns, const TableSort& sort);
 
 }  // namespace korvel::app

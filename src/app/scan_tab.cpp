@@ -38,34 +38,13 @@ namespace {
 
 constexpr int QUEUE_POLL_MS = 100;
 
-QFrame* make_separator(QWidget* parent) {
-    auto* line = new QFrame(parent);  // owned by its parent widget
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
-
-QLabel* make_empty_state(QWidget* parent, std::string_view text) {
-    QLabel* label = make_grey_label(parent, qt_text(text));
-    label->setAlignment(Qt::AlignCenter);
-    return label;
+QLabel* empty_state_label(QWidget* parent, std::string_view text) {
+    return make_empty_state(parent, qt_text(text));
 }
 
 bool is_file_or_folder(const fs::path& path) {
     std::error_code ec;
     return fs::is_regular_file(path, ec) || fs::is_directory(path, ec);
-}
-
-void set_sort_indicator(QTableView* table, const std::vector<pres::ColumnDefinition>& columns, const TableSort& sort) {
-    QHeaderView* header = table->horizontalHeader();
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        if (sort.column && columns[i].key == *sort.column) {
-            header->setSortIndicatorShown(true);
-            header->setSortIndicator(static_cast<int>(i), sort.reverse ? Qt::DescendingOrder : Qt::AscendingOrder);
-            return;
-        }
-    }
-    header->setSortIndicatorShown(false);
 }
 
 }  // namespace
@@ -375,9 +354,9 @@ void ScanGuiApp::rebuild_results() {
     controls_sort_ = TableSort{};
     models_sort_ = TableSort{};
     if (!has_run_ || !report_) {
-        layout->addWidget(make_empty_state(body, pres::EMPTY_BEFORE_SCAN), 1);
+        layout->addWidget(empty_state_label(body, pres::EMPTY_BEFORE_SCAN), 1);
     } else if (report_->models_found == 0) {
-        layout->addWidget(make_empty_state(body, pres::EMPTY_NO_MDL_FILES), 1);
+        layout->addWidget(empty_state_label(body, pres::EMPTY_NO_MDL_FILES), 1);
     } else {
         single_model_form_ = pres::is_single_model_result(*report_);
         add_summary_header(body, layout, single_model_form_);
@@ -580,7 +559,7 @@ void ScanGuiApp::refresh_controls_table() {
                : pres::default_sorted_control_rows(std::move(rows));
     const auto shown = static_cast<std::int64_t>(rows.size());
     panel->model->set_rows(std::move(rows));
-    set_sort_indicator(panel->table, panel->model->columns(), controls_sort_);
+    show_sort(panel->table, panel->model->columns(), controls_sort_);
     update_export_enabled();
 
     if (model_scope_) {
@@ -641,7 +620,7 @@ void ScanGuiApp::refresh_models_table() {
     }
     const auto shown = static_cast<std::int64_t>(rows.size());
     panel->model->set_rows(std::move(rows));
-    set_sort_indicator(panel->table, panel->model->columns(), models_sort_);
+    show_sort(panel->table, panel->model->columns(), models_sort_);
     const std::string footer =
         allowed ? pres::format_models_count_footer(shown, static_cast<std::int64_t>(allowed->size()), true)
                 : pres::format_models_count_footer(shown, static_cast<std::int64_t>(all_model_rows_.size()), false);

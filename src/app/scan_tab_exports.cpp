@@ -1,6 +1,7 @@
 // The Scan Models tab's result actions that open a dialog or write a file:
 // the Export choice, Current Results, Full Scan Data as TSV or SQLite (on a
 // worker), the control Details and the model-read Issues.
+#include "app/export_errors.h"
 #include "app/prompts.h"
 #include "app/qt_text.h"
 #include "app/scan_dialogs.h"
@@ -46,13 +47,6 @@ ChoiceDialogSpec format_choice_spec() {
         spec.options.push_back({std::string(option.key), qt_text(option.label), QString()});
     }
     return spec;
-}
-
-QString write_error_text(const QString& path, const std::exception& error) {
-    const auto* system = dynamic_cast<const std::system_error*>(&error);
-    const QString reason = system != nullptr ? QString::fromStdString(system->code().message())
-                                             : QString::fromUtf8(error.what());
-    return QStringLiteral("Could not write the export file:\n") + path + QStringLiteral("\n\n") + reason;
 }
 
 }  // namespace

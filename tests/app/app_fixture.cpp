@@ -107,4 +107,20 @@ std::string read_bytes(const std::filesystem::path& path) {
     return text.str();
 }
 
+QStringList column_texts(const QTableView* table, int column) {
+    QStringList texts;
+    for (int row = 0; row < table->model()->rowCount(); ++row) {
+        texts << table->model()->index(row, column).data().toString();
+    }
+    return texts;
+}
+
+QStringList headings(const QTableView* table) {
+    QStringList texts;
+    for (int column = 0; column < table->model()->columnCount(); ++column) {
+        texts << table->model()->headerData(column, Qt::Horizontal).toString();
+    }
+    return texts;
+}
+
 }  // namespace korvel::app::testing_support

@@ -7,7 +7,10 @@
 #include "app/scan_tab.h"
 #include "support/model_builder.h"
 
+#include <QPushButton>
 #include <QString>
+#include <QStringList>
+#include <QTableView>
 
 #include <deque>
 #include <ostream>
@@ -71,5 +74,28 @@ struct ScanFixture {
 };
 
 [[nodiscard]] std::string read_bytes(const std::filesystem::path& path);
+
+[[nodiscard]] inline QString text_of(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+// The widget of a kind whose accessible name is `name`, among the visible ones.
+template <typename Widget>
+[[nodiscard]] Widget* find_named(const QWidget* root, const QString& name) {
+    for (Widget* widget : root->findChildren<Widget*>()) {
+        if (widget->accessibleName() == name && widget->isVisibleTo(root)) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+[[nodiscard]] inline QPushButton* button(const QWidget* root, const QString& name) {
+    return find_named<QPushButton>(root, name);
+}
+
+// The texts of one column of a table, top to bottom.
+[[nodiscard]] QStringList column_texts(const QTableView* table, int column);
+[[nodiscard]] QStringList headings(const QTableView* table);
 
 }  // namespace korvel::app::testing_support

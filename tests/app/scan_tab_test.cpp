@@ -31,41 +31,11 @@ using testing_support::IsolatedSettings;
 using testing_support::PromptRecorder;
 using testing_support::read_bytes;
 using testing_support::ScanFixture;
-
-QString text_of(const fs::path& path) {
-    return QString::fromStdString(path.string());
-}
-
-// The widget of a kind whose accessible name is `name`, among the visible ones.
-template <typename Widget>
-Widget* find_named(const QWidget* root, const QString& name) {
-    for (Widget* widget : root->findChildren<Widget*>()) {
-        if (widget->accessibleName() == name && widget->isVisibleTo(root)) {
-            return widget;
-        }
-    }
-    return nullptr;
-}
-
-QPushButton* button(const QWidget* root, const QString& name) {
-    return find_named<QPushButton>(root, name);
-}
-
-QStringList column_texts(const QTableView* table, int column) {
-    QStringList texts;
-    for (int row = 0; row < table->model()->rowCount(); ++row) {
-        texts << table->model()->index(row, column).data().toString();
-    }
-    return texts;
-}
-
-QStringList headings(const QTableView* table) {
-    QStringList texts;
-    for (int column = 0; column < table->model()->columnCount(); ++column) {
-        texts << table->model()->headerData(column, Qt::Horizontal).toString();
-    }
-    return texts;
-}
+using testing_support::button;
+using testing_support::column_texts;
+using testing_support::find_named;
+using testing_support::headings;
+using testing_support::text_of;
 
 void select_row_with(QTableView* table, const QString& first_cell) {
     const QStringList cells = column_texts(table, 0);

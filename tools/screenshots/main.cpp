@@ -3,6 +3,7 @@
 // shows as PNG files.
 //
 //     korvel_screenshots OUTPUT_FOLDER CORPUS_FOLDER
+#include "app/compare_tab.h"
 #include "app/main_window.h"
 #include "app/prompts.h"
 #include "app/scan_tab.h"
@@ -15,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -93,5 +95,34 @@ int main(int argc, char** argv) {
     }
     QTest::mouseClick(tab->controls_panel()->view_models, Qt::LeftButton);
     save(&window, out / "scan-models.png");
+
+    // The Compare Models tab: the TF2 scout against a Half-Life 2 citizen.
+    window.tabs()->setCurrentIndex(1);
+    korvel::app::DiffGuiApp* compare = window.compare_tab();
+    compare->old_entry()->setText(QString::fromStdString((corpus / "models/tf/models/player/scout.mdl").string()));
+    compare->new_entry()->setText(QString::fromStdString(
+        (corpus / "models/lambdagon/models/player/rebel/male_07_playermodel.mdl").string()));
+    QTest::mouseClick(compare->compare_button(), Qt::LeftButton);
+    if (!wait_idle(window)) {
+        return 1;
+    }
+    compare->select_section("raw_flex");
+    const int last_row = compare->change_table()->model()->rowCount() - 1;
+    compare->change_table()->selectRow(last_row);
+    compare->change_table()->scrollToBottom();
+    save(&window, out / "compare-change.png");
+
+    compare->select_section("bones");
+    compare->full_list_switch()->setChecked(true);
+    compare->full_list_table()->selectRow(1);
+    save(&window, out / "compare-full-list.png");
+
+    QTest::mouseClick(compare->comparison_details_button(), Qt::LeftButton);
+    for (QDialog* dialog : window.findChildren<QDialog*>()) {
+        if (dialog->windowTitle() == QStringLiteral("Comparison Details")) {
+            save(dialog, out / "compare-details.png");
+            dialog->close();
+        }
+    }
     return 0;
 }

@@ -1,0 +1,133 @@
+#include "app/widgets.h"
+
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+
+#include <algorithm>
+
+namespace korvel::app {
+
+void TableSort::click(const std::string& key) {
+    if (column == key) {
+        reverse = !reverse;
+    } else {
+        column = key;
+        reverse = false;
+    }
+}
+
+QPushButton* make_button(QWidget* parent, const QString& text) {
+    auto* button = new QPushButton(text, parent);  // owned by its parent widget
+    button->setAccessibleName(text);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QCheckBox* make_check_box(QWidget* parent, const QString& text, bool checked) {
+    auto* box = new QCheckBox(text, parent);
+    box->setAccessibleName(text);
+    box->setChecked(checked);
+    return box;
+}
+
+QLabel* make_grey_label(QWidget* parent, const QString& text) {
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("color: #555555;"));
+    return label;
+}
+
+QLabel* make_bold_label(QWidget* parent, const QString& text) {
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPointSize(9);
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+QLabel* make_field_label(QWidget* parent, const QString& text, QWidget* buddy) {
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    buddy->setAccessibleName(text);
+    return label;
+}
+
+QLabel* make_empty_state(QWidget* parent, const QString& text) {
+    QLabel* label = make_grey_label(parent, text);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QFrame* make_separator(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+int characters_wide(const QWidget* widget, int characters) {
+    return QFontMetrics(widget->font()).horizontalAdvance(QLatin1Char('0')) * characters;
+}
+
+QTableView* make_table(QWidget* parent, QAbstractItemModel* model, const std::vector<ColumnLayout>& columns,
+                       bool sortable) {
+    auto* table = new QTableView(parent);
+    table->setModel(model);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setWordWrap(false);
+    table->setAlternatingRowColors(true);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    table->verticalHeader()->hide();
+    // Fixed row heights: a reset of 100,000 rows then measures nothing per row.
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(QFontMetrics(table->font()).height() + 6);
+    QHeaderView* header = table->horizontalHeader();
+    header->setSectionsClickable(sortable);
+    header->setHighlightSections(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setStretchLastSection(false);
+    layout_columns(table, columns);
+    return table;
+}
+
+void layout_columns(QTableView* table, const std::vector<ColumnLayout>& columns) {
+    QHeaderView* header = table->horizontalHeader();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const int section = static_cast<int>(i);
+        header->resizeSection(section, columns[i].width);
+        header->setSectionResizeMode(section, columns[i].stretch ? QHeaderView::Stretch : QHeaderView::Interactive);
+    }
+}
+
+void show_sort_indicator(QTableView* table, int column, bool reverse) {
+    QHeaderView* header = table->horizontalHeader();
+    if (column < 0) {
+        header->setSortIndicatorShown(false);
+        return;
+    }
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(column, reverse ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+std::vector<int> selected_rows(const QTableView* table) {
+    std::vector<int> rows;
+    if (table == nullptr || table->selectionModel() == nullptr) {
+        return rows;
+    }
+    for (const QModelIndex& index : table->selectionModel()->selectedRows()) {
+        rows.push_back(index.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+}  // namespace korvel::app

@@ -1,0 +1,61 @@
+#pragma once
+// Widget helpers shared by both tabs and their dialogs: named buttons, check
+// boxes and labels, tables over an item model, the sort of one table chosen
+// by heading clicks, and the separators and empty-state labels of a result.
+
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class QAbstractItemModel;
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QTableView;
+class QWidget;
+
+namespace korvel::app {
+
+// The sort of one table, set by heading clicks.
+struct TableSort {
+    std::optional<std::string> column;
+    bool reverse = false;
+
+    // A click on the sorted column flips it; any other column sorts ascending.
+    void click(const std::string& key);
+};
+
+// The width of one table column and whether it widens with the table.
+struct ColumnLayout {
+    int width = 0;
+    bool stretch = false;
+};
+
+// A push button whose accessible name is its text; never a default button.
+[[nodiscard]] QPushButton* make_button(QWidget* parent, const QString& text);
+[[nodiscard]] QCheckBox* make_check_box(QWidget* parent, const QString& text, bool checked);
+[[nodiscard]] QLabel* make_grey_label(QWidget* parent, const QString& text);
+[[nodiscard]] QLabel* make_bold_label(QWidget* parent, const QString& text);
+// A label naming `buddy`, which takes the label's text as its accessible name.
+[[nodiscard]] QLabel* make_field_label(QWidget* parent, const QString& text, QWidget* buddy);
+// A grey centred label standing in for a table without rows.
+[[nodiscard]] QLabel* make_empty_state(QWidget* parent, const QString& text);
+[[nodiscard]] QFrame* make_separator(QWidget* parent);
+// The width of `characters` digits in the widget's font.
+[[nodiscard]] int characters_wide(const QWidget* widget, int characters);
+
+// A read-only row table over `model`: several rows selectable, fixed row
+// heights, headings left-aligned and clickable when `sortable`.
+[[nodiscard]] QTableView* make_table(QWidget* parent, QAbstractItemModel* model,
+                                     const std::vector<ColumnLayout>& columns, bool sortable);
+// Sets each column's width and stretch.
+void layout_columns(QTableView* table, const std::vector<ColumnLayout>& columns);
+// Shows the sort arrow on `column` (none when negative).
+void show_sort_indicator(QTableView* table, int column, bool reverse);
+// The table rows currently selected, in table order.
+[[nodiscard]] std::vector<int> selected_rows(const QTableView* table);
+
+}  // namespace korvel::app
