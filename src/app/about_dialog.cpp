@@ -64,7 +64,8 @@ QDialog* show_about_dialog(QWidget* root) {
     layout->addSpacing(10);
     const std::string_view version = common::PACKAGE_VERSION;
     layout->addWidget(centred_label(
-        dialog, QStringLiteral("Version ") + QString::fromUtf8(version.data(), static_cast<qsizetype>(version.size()))));
+        dialog,
+        QStringLiteral("Version ") + QString::fromUtf8(version.data(), static_cast<qsizetype>(version.size()))));
     layout->addSpacing(12);
     layout->addWidget(centred_label(dialog, QString::fromUtf8(ABOUT_BODY_TEXT)));
     layout->addWidget(centred_label(dialog, QString::fromUtf8(MAKER_LINE)));

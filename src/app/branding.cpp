@@ -33,21 +33,13 @@ fs::path assets_dir() {
     return beside;
 }
 
-fs::path asset_path(std::string_view filename) {
-    return assets_dir() / filename;
-}
+fs::path asset_path(std::string_view filename) { return assets_dir() / filename; }
 
-fs::path logo_path() {
-    return asset_path(LOGO_FILENAME);
-}
+fs::path logo_path() { return asset_path(LOGO_FILENAME); }
 
-fs::path icon_path() {
-    return asset_path(ICON_FILENAME);
-}
+fs::path icon_path() { return asset_path(ICON_FILENAME); }
 
-fs::path icon_ico_path() {
-    return asset_path(ICON_ICO_FILENAME);
-}
+fs::path icon_ico_path() { return asset_path(ICON_ICO_FILENAME); }
 
 int subsample_factor_for_height(int original_height, int target_height) {
     if (target_height <= 0 || original_height <= target_height) {

@@ -14,9 +14,7 @@ std::unique_ptr<capture::InstanceLock>& instance_slot() {
     return slot;
 }
 
-extern "C" void remove_instance_at_exit() {
-    remove_structured_capture_instance();
-}
+extern "C" void remove_instance_at_exit() { remove_structured_capture_instance(); }
 
 }  // namespace
 

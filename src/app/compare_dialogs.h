@@ -18,7 +18,6 @@ namespace korvel::app {
 QDialog* open_comparison_details_dialog(QWidget* root, const compare::DiffReport& report);
 QDialog* open_change_details_dialog(QWidget* root, const presentation::DiffChangeRow& row,
                                     std::string_view section_key);
-QDialog* open_overlap_details_dialog(QWidget* root, const presentation::OverlapRow& row,
-                                     std::string_view section_key);
+QDialog* open_overlap_details_dialog(QWidget* root, const presentation::OverlapRow& row, std::string_view section_key);
 
 }  // namespace korvel::app

@@ -143,7 +143,7 @@ void DiffGuiApp::build_setup(QVBoxLayout* layout) {
     new_row_ = make_path_row(setup, column, QStringLiteral("New Model"));
     column->addSpacing(12);
     auto* action_row = new QHBoxLayout();
-    // Beyond the contract: swapping the two paths, at the free left end of the action row.
+    // Swapping the two paths, at the free left end of the action row.
     swap_button_ = make_button(setup, QStringLiteral("Swap"));
     swap_button_->setToolTip(QStringLiteral("Swap the Old Model and the New Model"));
     action_row->addWidget(swap_button_);
@@ -279,8 +279,8 @@ QWidget* DiffGuiApp::build_left_column(QWidget* parent) {
     column->addWidget(label);
     column->addSpacing(2);
     sections_model_ = new SectionsTableModel(left);
-    section_table_ = make_table(left, sections_model_, {{SECTION_COLUMN_WIDTH, false}, {CHANGES_COLUMN_WIDTH, false}},
-                                false);
+    section_table_ =
+        make_table(left, sections_model_, {{SECTION_COLUMN_WIDTH, false}, {CHANGES_COLUMN_WIDTH, false}}, false);
     section_table_->setSelectionMode(QAbstractItemView::SingleSelection);
     section_table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     section_table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -413,8 +413,7 @@ QWidget* DiffGuiApp::build_right_column(QWidget* parent) {
     connect(copy_name_, &QPushButton::clicked, this, &DiffGuiApp::copy_names);
     for (QTableView* table : {change_table_, full_list_table_}) {
         connect(table, &QTableView::doubleClicked, this, &DiffGuiApp::show_record_details);
-        connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-                &DiffGuiApp::update_row_actions);
+        connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &DiffGuiApp::update_row_actions);
     }
     connect(change_table_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         const std::vector<pres::ColumnSpec>& columns = changes_model_->columns();
@@ -473,9 +472,9 @@ void DiffGuiApp::connect_filters() {
 }
 
 void DiffGuiApp::browse(QLineEdit* entry) {
-    const QString file = prompts().open_file(root_, QStringLiteral("Select a compiled model"),
-                                             {QStringLiteral("Compiled models (*.mdl)"),
-                                              QStringLiteral("All files (*.*)")});
+    const QString file =
+        prompts().open_file(root_, QStringLiteral("Select a compiled model"),
+                            {QStringLiteral("Compiled models (*.mdl)"), QStringLiteral("All files (*.*)")});
     if (!file.isEmpty()) {
         entry->setText(QDir::toNativeSeparators(file));
     }
@@ -538,9 +537,7 @@ void DiffGuiApp::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
 }
 
-void DiffGuiApp::set_busy(bool busy) {
-    set_primary_button_busy(compare_button_, COMPARE_ACCENT, busy);
-}
+void DiffGuiApp::set_busy(bool busy) { set_primary_button_busy(compare_button_, COMPARE_ACCENT, busy); }
 
 void DiffGuiApp::request_compare() {
     const QString old_path = old_row_.entry->text().trimmed();
@@ -663,8 +660,8 @@ void DiffGuiApp::clear_results() {
     }
     full_list_ = false;
     sections_model_->set_rows({});
-    for (QLabel* label : {reason_, summary_, bones_count_, flex_count_, old_name_, new_name_, old_version_,
-                          new_version_}) {
+    for (QLabel* label :
+         {reason_, summary_, bones_count_, flex_count_, old_name_, new_name_, old_version_, new_version_}) {
         label->setText(QString());
     }
     old_name_->setToolTip(QString());
@@ -678,8 +675,8 @@ void DiffGuiApp::clear_results() {
 }
 
 void DiffGuiApp::refresh_sections() {
-    sections_model_->set_rows(pres::filter_sections(section_rows_, show_comparable_->isChecked(),
-                                                    show_not_comparable_->isChecked()));
+    sections_model_->set_rows(
+        pres::filter_sections(section_rows_, show_comparable_->isChecked(), show_not_comparable_->isChecked()));
 }
 
 bool DiffGuiApp::select_section(const std::string& key) {
@@ -740,9 +737,7 @@ void DiffGuiApp::show_section(const pres::SectionSummaryRow& row) {
     refresh_view();
 }
 
-bool DiffGuiApp::showing_full_list() const {
-    return full_list_ && full_list_supported_;
-}
+bool DiffGuiApp::showing_full_list() const { return full_list_ && full_list_supported_; }
 
 void DiffGuiApp::lay_out_details() {
     full_list_switch_->setVisible(full_list_supported_);
@@ -765,9 +760,8 @@ void DiffGuiApp::refresh_change_view() {
         return;  // a filter of the hidden view changed: it shows when its view does
     }
     full_list_table_->hide();
-    const std::vector<pres::DiffChangeRow> shape =
-        pres::filter_change_rows(change_rows_, {}, change_filters_.show_added, change_filters_.show_removed,
-                                 change_filters_.show_changed);
+    const std::vector<pres::DiffChangeRow> shape = pres::filter_change_rows(
+        change_rows_, {}, change_filters_.show_added, change_filters_.show_removed, change_filters_.show_changed);
     std::vector<pres::ColumnSpec> columns = pres::change_table_columns(current_section_.value_or(""), &shape);
     QString empty_text;
     if (!current_section_) {
@@ -845,9 +839,7 @@ void DiffGuiApp::refresh_full_list_view() {
     update_row_actions();
 }
 
-QTableView* DiffGuiApp::shown_table() const {
-    return showing_full_list() ? full_list_table_ : change_table_;
-}
+QTableView* DiffGuiApp::shown_table() const { return showing_full_list() ? full_list_table_ : change_table_; }
 
 void DiffGuiApp::update_row_actions() {
     const QTableView* table = shown_table();

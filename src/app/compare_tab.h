@@ -78,7 +78,7 @@ public:
     // Swaps the old and the new path.
     void swap_paths();
 
-    // Actions of Part 7.5 (compare_tab_export.cpp).
+    // Details and export (compare_tab_export.cpp).
     void export_comparison();
     void show_comparison_details();
     void show_record_details();

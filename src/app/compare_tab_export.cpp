@@ -28,9 +28,9 @@ void DiffGuiApp::export_comparison() {
         show_information(root_, RUN_FIRST);
         return;
     }
-    const QString path = prompts().save_file(root_, QStringLiteral("Export Comparison"),
-                                             {QStringLiteral("TXT (*.txt)"), QStringLiteral("JSON (*.json)")},
-                                             QStringLiteral("txt"));
+    const QString path =
+        prompts().save_file(root_, QStringLiteral("Export Comparison"),
+                            {QStringLiteral("TXT (*.txt)"), QStringLiteral("JSON (*.json)")}, QStringLiteral("txt"));
     if (path.isEmpty()) {
         return;
     }

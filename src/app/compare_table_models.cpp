@@ -9,13 +9,11 @@ namespace pres = korvel::presentation;
 namespace {
 
 bool is_cell(const QModelIndex& index, std::size_t rows, std::size_t columns) {
-    return index.isValid() && index.row() >= 0 && static_cast<std::size_t>(index.row()) < rows &&
-           index.column() >= 0 && static_cast<std::size_t>(index.column()) < columns;
+    return index.isValid() && index.row() >= 0 && static_cast<std::size_t>(index.row()) < rows && index.column() >= 0 &&
+           static_cast<std::size_t>(index.column()) < columns;
 }
 
-QVariant left_aligned() {
-    return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
-}
+QVariant left_aligned() { return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter); }
 
 QVariant heading_of(const QStringList& headings, int section, Qt::Orientation orientation, int role) {
     if (orientation != Qt::Horizontal || section < 0 || section >= headings.size()) {
@@ -42,9 +40,7 @@ int SectionsTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
-int SectionsTableModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : 2;
-}
+int SectionsTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
 
 QVariant SectionsTableModel::data(const QModelIndex& index, int role) const {
     if (!is_cell(index, rows_.size(), 2)) {
@@ -119,9 +115,7 @@ int OverlapTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
-int OverlapTableModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : 3;
-}
+int OverlapTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
 
 QVariant OverlapTableModel::data(const QModelIndex& index, int role) const {
     if (!is_cell(index, rows_.size(), 3)) {
@@ -135,12 +129,12 @@ QVariant OverlapTableModel::data(const QModelIndex& index, int role) const {
     }
     const pres::OverlapRow& row = rows_[static_cast<std::size_t>(index.row())];
     switch (index.column()) {
-    case 0:
-        return qt_text(row.literal);
-    case 1:
-        return qt_text(pres::membership_cell_text(row.in_old));
-    default:
-        return qt_text(pres::membership_cell_text(row.in_new));
+        case 0:
+            return qt_text(row.literal);
+        case 1:
+            return qt_text(pres::membership_cell_text(row.in_old));
+        default:
+            return qt_text(pres::membership_cell_text(row.in_new));
     }
 }
 

@@ -14,9 +14,7 @@ namespace korvel::app {
 
 namespace {
 
-int floor_half(int value) {
-    return value >= 0 ? value / 2 : -((-value + 1) / 2);
-}
+int floor_half(int value) { return value >= 0 ? value / 2 : -((-value + 1) / 2); }
 
 }  // namespace
 
@@ -33,8 +31,8 @@ void center_over_parent(QWidget* dialog, const QWidget* parent) {
         dialog->layout()->activate();
     }
     const QSize size = dialog->testAttribute(Qt::WA_Resized) ? dialog->size() : dialog->sizeHint();
-    QScreen* screen = parent != nullptr && parent->screen() != nullptr ? parent->screen()
-                                                                      : QGuiApplication::primaryScreen();
+    QScreen* screen =
+        parent != nullptr && parent->screen() != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
     const QSize screen_size = screen != nullptr ? screen->size() : QSize(size.width(), size.height());
     const QPoint parent_origin = parent != nullptr ? parent->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
     const QSize parent_size = parent != nullptr ? parent->size() : screen_size;

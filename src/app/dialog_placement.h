@@ -11,8 +11,7 @@ namespace korvel::app {
 // Top-left corner of a dialog centred over its parent, clamped to the screen
 // (halves round toward negative infinity).
 [[nodiscard]] QPoint centered_dialog_position(int dialog_width, int dialog_height, int parent_x, int parent_y,
-                                              int parent_width, int parent_height, int screen_width,
-                                              int screen_height);
+                                              int parent_width, int parent_height, int screen_width, int screen_height);
 
 // Lays the dialog out and moves it over `parent`; only its position changes.
 void center_over_parent(QWidget* dialog, const QWidget* parent);

@@ -6,8 +6,8 @@ namespace korvel::app {
 
 QString write_error_text(const QString& path, const std::exception& error) {
     const auto* system = dynamic_cast<const std::system_error*>(&error);
-    const QString reason = system != nullptr ? QString::fromStdString(system->code().message())
-                                             : QString::fromUtf8(error.what());
+    const QString reason =
+        system != nullptr ? QString::fromStdString(system->code().message()) : QString::fromUtf8(error.what());
     return QStringLiteral("Could not write the export file:\n") + path + QStringLiteral("\n\n") + reason;
 }
 

@@ -2,10 +2,10 @@
 
 #include "app/about_dialog.h"
 #include "app/branding.h"
-#include "app/prompts.h"
 #include "app/compare_tab.h"
-#include "app/widgets.h"
+#include "app/prompts.h"
 #include "app/scan_tab.h"
+#include "app/widgets.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

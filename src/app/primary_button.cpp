@@ -7,9 +7,7 @@ namespace korvel::app {
 
 namespace {
 
-QString colour(std::string_view hex) {
-    return QString::fromLatin1(hex.data(), static_cast<qsizetype>(hex.size()));
-}
+QString colour(std::string_view hex) { return QString::fromLatin1(hex.data(), static_cast<qsizetype>(hex.size())); }
 
 }  // namespace
 

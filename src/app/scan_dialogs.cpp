@@ -1,7 +1,7 @@
 #include "app/scan_dialogs.h"
 
-#include "app/result_dialog.h"
 #include "app/qt_text.h"
+#include "app/result_dialog.h"
 #include "app/scan_panels.h"
 #include "presentation/scan_dialog_texts.h"
 

@@ -50,8 +50,8 @@ public:
     QTableView* table = nullptr;
     QLabel* empty_label = nullptr;
     QLabel* footer = nullptr;
-    QLabel* provenance = nullptr;           // folder form only
-    QPushButton* view_models = nullptr;     // folder form only
+    QLabel* provenance = nullptr;              // folder form only
+    QPushButton* view_models = nullptr;        // folder form only
     QPushButton* view_all_controls = nullptr;  // only with a model scope
     QPushButton* details = nullptr;
     QPushButton* copy_name = nullptr;

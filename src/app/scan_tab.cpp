@@ -38,9 +38,7 @@ namespace {
 
 constexpr int QUEUE_POLL_MS = 100;
 
-QLabel* empty_state_label(QWidget* parent, std::string_view text) {
-    return make_empty_state(parent, qt_text(text));
-}
+QLabel* empty_state_label(QWidget* parent, std::string_view text) { return make_empty_state(parent, qt_text(text)); }
 
 bool is_file_or_folder(const fs::path& path) {
     std::error_code ec;

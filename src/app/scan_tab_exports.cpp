@@ -29,8 +29,11 @@ ChoiceOption choice_option(const pres::ExportChoiceOption& option) {
 // The two standard choices, and the Master snippet after them when the scan
 // had a Master.
 ChoiceDialogSpec export_choice_spec(bool has_master) {
-    ChoiceDialogSpec spec{QStringLiteral("Export"), QStringLiteral("What would you like to export?"), {},
-                          std::string(pres::EXPORT_CHOICE_DEFAULT), 6};
+    ChoiceDialogSpec spec{QStringLiteral("Export"),
+                          QStringLiteral("What would you like to export?"),
+                          {},
+                          std::string(pres::EXPORT_CHOICE_DEFAULT),
+                          6};
     for (const pres::ExportChoiceOption& option : pres::EXPORT_CHOICE_OPTIONS) {
         spec.options.push_back(choice_option(option));
     }
@@ -41,8 +44,11 @@ ChoiceDialogSpec export_choice_spec(bool has_master) {
 }
 
 ChoiceDialogSpec format_choice_spec() {
-    ChoiceDialogSpec spec{QStringLiteral("Export Full Scan Data"), QStringLiteral("Export format:"), {},
-                          std::string(pres::FULL_SCAN_DATA_FORMAT_DEFAULT), 12};
+    ChoiceDialogSpec spec{QStringLiteral("Export Full Scan Data"),
+                          QStringLiteral("Export format:"),
+                          {},
+                          std::string(pres::FULL_SCAN_DATA_FORMAT_DEFAULT),
+                          12};
     for (const pres::FullScanDataFormatOption& option : pres::FULL_SCAN_DATA_FORMAT_OPTIONS) {
         spec.options.push_back({std::string(option.key), qt_text(option.label), QString()});
     }
@@ -76,9 +82,9 @@ void ScanGuiApp::export_missing_snippet() {
         show_information(root_, qt_text(pres::NO_MISSING_CONTROLS_TEXT));
         return;
     }
-    const QString chosen = prompts().save_file(root_, QStringLiteral("Export Missing Controls Snippet"),
-                                               {QStringLiteral("TXT (*.txt)"), QStringLiteral("All files (*.*)")},
-                                               QStringLiteral("txt"));
+    const QString chosen =
+        prompts().save_file(root_, QStringLiteral("Export Missing Controls Snippet"),
+                            {QStringLiteral("TXT (*.txt)"), QStringLiteral("All files (*.*)")}, QStringLiteral("txt"));
     if (chosen.isEmpty()) {
         return;
     }
@@ -91,7 +97,8 @@ void ScanGuiApp::export_missing_snippet() {
     }
     QString done = QStringLiteral("Exported: ") + path;
     if (snippet.unwritable_count > 0) {
-        done += QStringLiteral("\n\n") + QString::fromStdString(pres::format_unwritable_controls_notice(snippet.unwritable_count));
+        done += QStringLiteral("\n\n") +
+                QString::fromStdString(pres::format_unwritable_controls_notice(snippet.unwritable_count));
     }
     show_information(root_, done);
 }
@@ -101,9 +108,9 @@ void ScanGuiApp::export_current_results() {
         show_information(root_, QStringLiteral("No controls to export."));
         return;
     }
-    const QString path = prompts().save_file(root_, QStringLiteral("Export Results"),
-                                             {QStringLiteral("TXT (*.txt)"), QStringLiteral("TSV (*.tsv)")},
-                                             QStringLiteral("txt"));
+    const QString path =
+        prompts().save_file(root_, QStringLiteral("Export Results"),
+                            {QStringLiteral("TXT (*.txt)"), QStringLiteral("TSV (*.tsv)")}, QStringLiteral("txt"));
     if (path.isEmpty()) {
         return;
     }

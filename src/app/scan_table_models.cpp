@@ -6,8 +6,8 @@ namespace korvel::app {
 
 namespace {
 
-QVariant heading(const std::vector<presentation::ColumnDefinition>& columns, int section,
-                 Qt::Orientation orientation, int role) {
+QVariant heading(const std::vector<presentation::ColumnDefinition>& columns, int section, Qt::Orientation orientation,
+                 int role) {
     if (orientation != Qt::Horizontal || section < 0 || section >= static_cast<int>(columns.size())) {
         return {};
     }
@@ -21,14 +21,14 @@ QVariant heading(const std::vector<presentation::ColumnDefinition>& columns, int
 }
 
 bool is_cell(const QModelIndex& index, std::size_t rows, std::size_t columns) {
-    return index.isValid() && index.row() >= 0 && static_cast<std::size_t>(index.row()) < rows &&
-           index.column() >= 0 && static_cast<std::size_t>(index.column()) < columns;
+    return index.isValid() && index.row() >= 0 && static_cast<std::size_t>(index.row()) < rows && index.column() >= 0 &&
+           static_cast<std::size_t>(index.column()) < columns;
 }
 
 }  // namespace
 
-ControlsTableModel::ControlsTableModel(std::vector<presentation::ColumnDefinition> columns,
-                                       std::int64_t models_found, QObject* parent)
+ControlsTableModel::ControlsTableModel(std::vector<presentation::ColumnDefinition> columns, std::int64_t models_found,
+                                       QObject* parent)
     : QAbstractTableModel(parent), columns_(std::move(columns)), models_found_(models_found) {}
 
 void ControlsTableModel::set_rows(std::vector<presentation::ControlRow> rows) {

@@ -44,9 +44,7 @@ struct ScanFailure {
     std::string message;
 };
 
-std::string system_error_text(const std::system_error& error) {
-    return error.code().message();
-}
+std::string system_error_text(const std::system_error& error) { return error.code().message(); }
 
 // What the user is told about a scan that raised; called inside a catch.
 ScanFailure describe_scan_failure(const ScanJob& job) {
@@ -67,17 +65,17 @@ ScanFailure describe_scan_failure(const ScanJob& job) {
             return {"scan aborted: could not read Master file",
                     "Could not read the Master file:\n" + master + "\n\n" + system_error_text(error)};
         }
-        return {"scan aborted: could not read model folder",
-                "Could not read the selected model or folder:\n" + error.path1().string() + "\n\n" +
-                    system_error_text(error)};
+        return {"scan aborted: could not read model folder", "Could not read the selected model or folder:\n" +
+                                                                 error.path1().string() + "\n\n" +
+                                                                 system_error_text(error)};
     } catch (const std::system_error& error) {
         if (job.master) {
             return {"scan aborted: could not read Master file",
                     "Could not read the Master file:\n" + master + "\n\n" + system_error_text(error)};
         }
-        return {"scan aborted: could not read model folder",
-                "Could not read the selected model or folder:\n" + job.target.string() + "\n\n" +
-                    system_error_text(error)};
+        return {
+            "scan aborted: could not read model folder",
+            "Could not read the selected model or folder:\n" + job.target.string() + "\n\n" + system_error_text(error)};
     } catch (const std::exception& error) {
         return {"scan aborted: unexpected error",
                 std::string("The scan stopped on an unexpected error:\n\n") + error.what()};
@@ -93,8 +91,9 @@ void run_scan_job(const ScanJob& job, const PostScanMessage& post) {
     set_up_capture(job, setup);
     scan::ScanModelHook hook;
     if (setup.orchestrator) {
-        hook = [&setup](const scan::ModelReport& report, const mdl::ModelFile& model,
-                        const scan::MasterIndex* index) { setup.orchestrator->on_model_report(report, model, index); };
+        hook = [&setup](const scan::ModelReport& report, const mdl::ModelFile& model, const scan::MasterIndex* index) {
+            setup.orchestrator->on_model_report(report, model, index);
+        };
     }
     const scan::ProgressCallback progress = [&post](std::int64_t done, std::int64_t total) {
         ScanMessage message;

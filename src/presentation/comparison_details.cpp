@@ -1,13 +1,10 @@
 #include "presentation/comparison_details.h"
 
-
 namespace korvel::presentation {
 
 namespace {
 
-std::string path_text(const std::filesystem::path& path) {
-    return path.string();
-}
+std::string path_text(const std::filesystem::path& path) { return path.string(); }
 
 }  // namespace
 
@@ -27,9 +24,7 @@ std::string format_comparison_details_text(const compare::DiffReport& report) {
     return text;
 }
 
-std::string change_details_title(const DiffChangeRow& row) {
-    return "Details -- " + row.identity;
-}
+std::string change_details_title(const DiffChangeRow& row) { return "Details -- " + row.identity; }
 
 std::string format_change_details_text(const DiffChangeRow& row, std::string_view section_key) {
     std::string text = row.change_type + ": " + row.identity + "\n";
@@ -39,9 +34,7 @@ std::string format_change_details_text(const DiffChangeRow& row, std::string_vie
     return text;
 }
 
-std::string overlap_details_title(const OverlapRow& row) {
-    return "Details -- " + row.literal;
-}
+std::string overlap_details_title(const OverlapRow& row) { return "Details -- " + row.literal; }
 
 std::string format_overlap_details_text(const OverlapRow& row, std::string_view section_key) {
     return identity_column_label(section_key) + ":\n  " + row.literal + "\n\nFound in: " + row.presence;

@@ -43,13 +43,9 @@ PromptRecorder::PromptRecorder() : saved_(prompts()) {
     };
 }
 
-PromptRecorder::~PromptRecorder() {
-    prompts() = saved_;
-}
+PromptRecorder::~PromptRecorder() { prompts() = saved_; }
 
-IsolatedSettings::IsolatedSettings() {
-    use_isolated_config_paths(dir_.path());
-}
+IsolatedSettings::IsolatedSettings() { use_isolated_config_paths(dir_.path()); }
 
 bool wait_until_idle(SharedOperationGuard& guard, int timeout_ms) {
     QElapsedTimer timer;
@@ -89,7 +85,8 @@ std::string character(std::vector<kt::BoneSpec> bones, std::vector<std::string> 
 
 }  // namespace
 
-ScanFixture::ScanFixture() : models(dir.path() / "models"), master(dir.path() / "cfg" / "sfm_defaultanimationgroups.txt") {
+ScanFixture::ScanFixture()
+    : models(dir.path() / "models"), master(dir.path() / "cfg" / "sfm_defaultanimationgroups.txt") {
     kt::write_file(models / "heroes" / "alpha.mdl",
                    character({bone("root"), bone("spine", 0), bone("head", 1)}, {"smile", "blink"}));
     kt::write_file(models / "heroes" / "beta.mdl",

@@ -235,9 +235,9 @@ TEST_F(CompareTabTest, ScoutAgainstTheCitizenShowsTheRollupCountsAndSections) {
     }
     compare(pair->scout, pair->male_07);
     ASSERT_NE(tab()->report(), nullptr);
-    EXPECT_EQ(read_bytes(settings_.dir() / "gui_config.json"),
-              "{\n  \"diff_old_path\": \"" + pair->scout.string() + "\",\n  \"diff_new_path\": \"" +
-                  pair->male_07.string() + "\"\n}");
+    EXPECT_EQ(read_bytes(settings_.dir() / "gui_config.json"), "{\n  \"diff_old_path\": \"" + pair->scout.string() +
+                                                                   "\",\n  \"diff_new_path\": \"" +
+                                                                   pair->male_07.string() + "\"\n}");
     EXPECT_FALSE(tab()->status_row()->isVisible());
     EXPECT_EQ(tab()->old_name_label()->text(), QStringLiteral("scout.mdl"));
     EXPECT_EQ(tab()->new_name_label()->text(), QStringLiteral("male_07_playermodel.mdl"));
@@ -252,8 +252,8 @@ TEST_F(CompareTabTest, ScoutAgainstTheCitizenShowsTheRollupCountsAndSections) {
               (QStringList{"Bones", "Hierarchy", "Procedural", "Flex Controls", "Underlying Flex Controllers",
                            "Attachments", "Hitboxes", "IK Chains", "Bodygroups", "Skins", "Materials"}));
     EXPECT_EQ(column_texts(tab()->section_table(), 1),
-              (QStringList{"146", "0", "146", "72", "93", "28", "Not comparable", "Not comparable",
-                           "Not comparable", "Not comparable", "Not comparable"}));
+              (QStringList{"146", "0", "146", "72", "93", "28", "Not comparable", "Not comparable", "Not comparable",
+                           "Not comparable", "Not comparable"}));
     EXPECT_EQ(tab()->empty_label()->text(), NO_SECTION);
 
     // The section filters hide rows while the right column keeps its section.
@@ -474,10 +474,10 @@ TEST_F(CompareTabTest, AModelAgainstItselfHasNoChangesAndAnUnchangedDigest) {
     const QString text = details->findChild<QPlainTextEdit*>()->toPlainText();
     const QString sha = QString::fromStdString(*tab()->report()->old_sha256);
     EXPECT_EQ(text, QStringLiteral("Old path:\n  ") + text_of(pair->scout) +
-                        QStringLiteral("\n\nOld Model\nInternal name: player/scout.mdl\nVersion: v49\nSHA-256: ") + sha +
-                        QStringLiteral("\n\nNew path:\n  ") + text_of(pair->scout) +
-                        QStringLiteral("\n\nNew Model\nInternal name: player/scout.mdl\nVersion: v49\nSHA-256: ") + sha +
-                        QStringLiteral("  (SHA-256 unchanged)"));
+                        QStringLiteral("\n\nOld Model\nInternal name: player/scout.mdl\nVersion: v49\nSHA-256: ") +
+                        sha + QStringLiteral("\n\nNew path:\n  ") + text_of(pair->scout) +
+                        QStringLiteral("\n\nNew Model\nInternal name: player/scout.mdl\nVersion: v49\nSHA-256: ") +
+                        sha + QStringLiteral("  (SHA-256 unchanged)"));
 
     // Clear Results forgets everything but keeps the filters.
     tab()->show_changed()->setChecked(false);
@@ -576,9 +576,9 @@ TEST_F(CompareExportTest, TxtAndJsonExportsAreTheCommandLinesBytes) {
         GTEST_SKIP() << "corpus not present";
     }
     const kt::TempDir out;
-    ASSERT_TRUE(run_cli({QStringLiteral("compare"), text_of(pair->scout), text_of(pair->male_07),
-                         QStringLiteral("--txt"), text_of(out.path() / "cli.txt"), QStringLiteral("--json"),
-                         text_of(out.path() / "cli.json")}));
+    ASSERT_TRUE(
+        run_cli({QStringLiteral("compare"), text_of(pair->scout), text_of(pair->male_07), QStringLiteral("--txt"),
+                 text_of(out.path() / "cli.txt"), QStringLiteral("--json"), text_of(out.path() / "cli.json")}));
     compare(pair->scout, pair->male_07);
     select("flex_ui");  // what is on screen does not matter
     tab()->show_added()->setChecked(false);

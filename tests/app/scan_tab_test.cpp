@@ -1,5 +1,5 @@
-#include "app/main_window.h"
 #include "app/scan_tab.h"
+#include "app/main_window.h"
 #include "app/settings.h"
 #include "app_fixture.h"
 #include "presentation/scan_rows.h"
@@ -27,14 +27,14 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace kt = korvel::testing;
-using testing_support::IsolatedSettings;
-using testing_support::PromptRecorder;
-using testing_support::read_bytes;
-using testing_support::ScanFixture;
 using testing_support::button;
 using testing_support::column_texts;
 using testing_support::find_named;
 using testing_support::headings;
+using testing_support::IsolatedSettings;
+using testing_support::PromptRecorder;
+using testing_support::read_bytes;
+using testing_support::ScanFixture;
 using testing_support::text_of;
 
 void select_row_with(QTableView* table, const QString& first_cell) {
@@ -107,7 +107,8 @@ TEST_F(ScanTabTest, InvalidRequestsAreRefusedWithTheirMessageAndChangeNothing) {
         {text_of(fixture_.models), true, QStringLiteral(" "),
          QStringLiteral("Choose an Animation Groups Master file, or uncheck \"Check controls against an Animation "
                         "Groups Master\" to scan without one.")},
-        {text_of(fixture_.models), true, missing, QStringLiteral("The selected Master file does not exist:\n") + missing},
+        {text_of(fixture_.models), true, missing,
+         QStringLiteral("The selected Master file does not exist:\n") + missing},
         {text_of(fixture_.models), true, text_of(fixture_.models),
          QStringLiteral("The selected Master file does not exist:\n") + text_of(fixture_.models)},
     };
@@ -154,8 +155,7 @@ TEST_F(ScanTabTest, AFolderScanWithAMasterShowsLinkedTablesAndSavesTheSettings) 
     EXPECT_EQ(tabs->tabText(0), QStringLiteral("Controls Found"));
     EXPECT_EQ(tabs->tabText(1), QStringLiteral("Models Scanned"));
     ControlsPanel* controls = tab()->controls_panel();
-    EXPECT_EQ(headings(controls->table),
-              (QStringList{"Control Name", "Type", "Found In", "Master Result"}));
+    EXPECT_EQ(headings(controls->table), (QStringList{"Control Name", "Type", "Found In", "Master Result"}));
     // The default Master filter shows what needs attention: missing and case-only controls.
     EXPECT_EQ(controls->master_filter->currentText(), QStringLiteral("Missing + case mismatch"));
     EXPECT_FALSE(column_texts(controls->table, 0).contains("smile"));
@@ -186,7 +186,8 @@ TEST_F(ScanTabTest, EveryControlIsNamedForScreenReadersByItsVisibleText) {
             EXPECT_EQ(push->accessibleName(), push->text());
         } else if (const auto* box = qobject_cast<const QCheckBox*>(widget)) {
             EXPECT_EQ(box->accessibleName(), box->text());
-        } else if (qobject_cast<const QLineEdit*>(widget) != nullptr || qobject_cast<const QComboBox*>(widget) != nullptr ||
+        } else if (qobject_cast<const QLineEdit*>(widget) != nullptr ||
+                   qobject_cast<const QComboBox*>(widget) != nullptr ||
                    qobject_cast<const QTableView*>(widget) != nullptr) {
             if (qobject_cast<const QComboBox*>(widget->parentWidget()) != nullptr) {
                 continue;  // a drop-down's own inner parts
@@ -278,8 +279,9 @@ TEST_F(ScanTabTest, OneModelShowsItsSummaryAndControlsWithoutModelsTable) {
     }
     ASSERT_NE(dialog, nullptr);
     details = dialog->findChild<QPlainTextEdit*>();
-    EXPECT_EQ(details->toPlainText(), QStringLiteral("Control Name:\n  smile\n\nType: Flex\n\nFound in 1 model(s):\n  ") +
-                                          text_of(fixture_.models / "heroes" / "alpha.mdl"));
+    EXPECT_EQ(details->toPlainText(),
+              QStringLiteral("Control Name:\n  smile\n\nType: Flex\n\nFound in 1 model(s):\n  ") +
+                  text_of(fixture_.models / "heroes" / "alpha.mdl"));
     EXPECT_TRUE(details->isReadOnly());
     EXPECT_EQ(dialog->size(), QSize(1020, 380));
     dialog->close();
@@ -422,10 +424,11 @@ TEST_F(ScanExportTest, EveryExportWritesTheSameBytesAsTheCommandLine) {
     const fs::path target = *corpus / "models/tf";
     const fs::path master = *corpus / "masters/tf/cfg/sfm_defaultanimationgroups.txt";
     const kt::TempDir out;
-    const QStringList arguments{QStringLiteral("scan"), text_of(target), QStringLiteral("--master"), text_of(master),
+    const QStringList arguments{QStringLiteral("scan"),           text_of(target),
+                                QStringLiteral("--master"),       text_of(master),
                                 QStringLiteral("--controls-txt"), text_of(out.path() / "cli.txt"),
                                 QStringLiteral("--controls-tsv"), text_of(out.path() / "cli.tsv"),
-                                QStringLiteral("--full-tsv"), text_of(out.path() / "cli_full.tsv")};
+                                QStringLiteral("--full-tsv"),     text_of(out.path() / "cli_full.tsv")};
     ASSERT_TRUE(run_cli(arguments));
     scan(target, master);
     tab()->controls_panel()->master_filter->setCurrentText(QStringLiteral("All controls"));

@@ -27,21 +27,20 @@ TEST(DialogPlacement, CentresOverTheParentAndKeepsTheTitleBarOnScreen) {
         int dialog_w, dialog_h, parent_x, parent_y, parent_w, parent_h, x, y;
     };
     const Case cases[] = {
-        {360, 160, 100, 50, 1080, 760, 460, 350},  {361, 160, 100, 50, 1080, 760, 459, 350},
+        {360, 160, 100, 50, 1080, 760, 460, 350},    {361, 160, 100, 50, 1080, 760, 459, 350},
         {1020, 380, 1500, 900, 1080, 760, 900, 700}, {500, 200, 300, 20, 401, 300, 250, 70},
-        {500, 200, -50, -20, 400, 300, 0, 30},      {2000, 200, 0, 0, 1080, 760, 0, 280},
+        {500, 200, -50, -20, 400, 300, 0, 30},       {2000, 200, 0, 0, 1080, 760, 0, 280},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(centered_dialog_position(c.dialog_w, c.dialog_h, c.parent_x, c.parent_y, c.parent_w, c.parent_h,
-                                           1920, 1080),
+        EXPECT_EQ(centered_dialog_position(c.dialog_w, c.dialog_h, c.parent_x, c.parent_y, c.parent_w, c.parent_h, 1920,
+                                           1080),
                   QPoint(c.x, c.y))
             << c.dialog_w << "x" << c.dialog_h << " over (" << c.parent_x << ", " << c.parent_y << ")";
     }
 }
 
 TEST(Branding, ShrinkFactorNeverEnlargesAndRoundsHalvesToEven) {
-    const std::pair<int, int> cases[] = {{96, 1}, {50, 1}, {100, 1}, {144, 2}, {192, 2},
-                                         {240, 2}, {336, 4}, {512, 5}};
+    const std::pair<int, int> cases[] = {{96, 1}, {50, 1}, {100, 1}, {144, 2}, {192, 2}, {240, 2}, {336, 4}, {512, 5}};
     for (const auto& [height, factor] : cases) {
         EXPECT_EQ(subsample_factor_for_height(height, 96), factor) << height;
     }

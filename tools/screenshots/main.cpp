@@ -100,8 +100,8 @@ int main(int argc, char** argv) {
     window.tabs()->setCurrentIndex(1);
     korvel::app::DiffGuiApp* compare = window.compare_tab();
     compare->old_entry()->setText(QString::fromStdString((corpus / "models/tf/models/player/scout.mdl").string()));
-    compare->new_entry()->setText(QString::fromStdString(
-        (corpus / "models/lambdagon/models/player/rebel/male_07_playermodel.mdl").string()));
+    compare->new_entry()->setText(
+        QString::fromStdString((corpus / "models/lambdagon/models/player/rebel/male_07_playermodel.mdl").string()));
     QTest::mouseClick(compare->compare_button(), Qt::LeftButton);
     if (!wait_idle(window)) {
         return 1;
