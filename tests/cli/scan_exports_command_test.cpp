@@ -154,7 +154,7 @@ TEST(ScanCommandExports, ARootThatIsALinkMakesTheSqliteExportUnavailable) {
 
     const CliRun run = run_cli(dir, "scan " + quoted(dir.path() / "models") + " --sqlite " + quoted(dir.path() / "x"));
 
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 2);
     EXPECT_THAT(run.err, HasSubstr("SQLite export unavailable: structured capture unavailable: " + root.string() +
                                    ": Too many levels of symbolic links"));
     EXPECT_TRUE(fs::exists(victim / "stale" / "keep.txt"));
