@@ -3,6 +3,7 @@
 #include "compare/diff_engine.h"
 #include "compare/diff_output.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>

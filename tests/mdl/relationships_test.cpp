@@ -453,6 +453,28 @@ TEST(Relationships, NestedRecordsAreBoundedPerFamily) {
     EXPECT_EQ(links.ik_chains_table->message, "the IK chains declare more than 200000 links in total");
 }
 
+// The capture keeps only attachments: the nested families are not read at
+// all, and what is read matches the full reader.
+TEST(Relationships, AttachmentsAloneLeaveTheNestedFamiliesUnread) {
+    Fixture fixture;
+    fixture.attachments = {attachment("eyes", 1), attachment("eyes", 9)};
+    fixture.hitbox_sets = {hitbox_set("default", {hitbox("head")})};
+    fixture.ik_chains = {ik_chain("leg", {1, 2})};
+    const ModelFile model = model_from_bytes("m.mdl", fixture.bytes());
+    const RelationshipsResult full = extract_relationships(model);
+    const RelationshipsResult alone = extract_attachments(model);
+    EXPECT_EQ(alone.status, full.status);
+    EXPECT_EQ(alone.message, full.message);
+    EXPECT_EQ(alone.attachments_status, full.attachments_status);
+    EXPECT_EQ(alone.attachments_table->status, full.attachments_table->status);
+    ASSERT_EQ(alone.attachments.size(), 2u);
+    EXPECT_EQ(alone.attachments[1].anomalies, full.attachments[1].anomalies);
+    EXPECT_THAT(alone.hitbox_sets, IsEmpty());
+    EXPECT_FALSE(alone.hitbox_sets_table.has_value());
+    EXPECT_THAT(alone.ik_chains, IsEmpty());
+    EXPECT_FALSE(alone.ik_chains_table.has_value());
+}
+
 TEST(Relationships, MissingFileIsUnreadable) {
     const RelationshipsResult result = extract_relationships(std::filesystem::path("/nonexistent/x.mdl"));
     EXPECT_EQ(result.status, "unreadable");
