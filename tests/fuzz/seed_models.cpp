@@ -42,7 +42,14 @@ std::string full_model(std::int32_t version) {
     add_ik_chains(image, {IKChainSpec{"leg", {1, 2, 3}}});
     add_textures(image, {TextureSpec{"skin"}});
     add_skin_table(image, SkinTableSpec{1, 1, {0}});
-    add_bodyparts(image, {BodypartSpec{"body", {BodypartModelSpec{"mesh", 3, 0, {MeshSpec{0, 3, 0}}}}}});
+    BodypartModelSpec mesh_model;
+    mesh_model.name = "mesh";
+    mesh_model.num_vertices = 3;
+    mesh_model.meshes = {MeshSpec{0, 3, 0}};
+    BodypartSpec body;
+    body.name = "body";
+    body.models = {mesh_model};
+    add_bodyparts(image, {body});
     return image.finish();
 }
 
