@@ -70,11 +70,13 @@ int main() {
     fs::create_directories(scratch.path() / "tmp");
     const std::vector<Shape> shapes = {
         {"20,000 hitbox sets over one table of 50,000", shared_hitbox_table_model(20000, 50000)},
+        {"4 hitbox sets over one table of 5,000 (at budget)", shared_hitbox_table_model(4, 5000)},
         {"20,000 IK chains over one table of 50,000 links", shared_ik_link_table_model(20000, 50000)},
+        {"4 IK chains over one table of 5,000 (at budget)", shared_ik_link_table_model(4, 5000)},
         {"bone chain 4,800 deep", bone_chain_model(4800)},
         {"bone chain of 4,800 in one loop", bone_chain_model(4800, true)},
     };
-    std::printf("%-48s %-14s %9s %10s\n", "shape", "command", "seconds", "peak MiB");
+    std::printf("%-52s %-14s %9s %10s\n", "shape", "command", "seconds", "peak MiB");
     for (std::size_t i = 0; i < shapes.size(); ++i) {
         const fs::path folder = scratch.path() / ("shape" + std::to_string(i));
         const std::string model = (folder / "m.mdl").string();
@@ -87,7 +89,7 @@ int main() {
         };
         for (const auto& [label, args] : commands) {
             const Cost cost = run_cli(args, scratch.path() / "tmp");
-            std::printf("%-48s %-14s %9.3f %10.1f%s\n", shapes[i].name.c_str(), label.c_str(), cost.seconds,
+            std::printf("%-52s %-14s %9.3f %10.1f%s\n", shapes[i].name.c_str(), label.c_str(), cost.seconds,
                         static_cast<double>(cost.peak_kib) / 1024.0,
                         WIFEXITED(cost.status) && WEXITSTATUS(cost.status) <= 1 ? "" : "  (failed)");
             fs::remove(scratch.path() / "out.sqlite");

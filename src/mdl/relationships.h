@@ -21,9 +21,10 @@ inline constexpr std::string_view ANOMALY_DUPLICATE_NAME = "duplicate_name";
 
 // Hitboxes and IK links are counted per set and per chain, so a damaged file
 // can point thousands of owners at one large nested table. Compiled models
-// stay far below this many hitboxes (or links) in all; past it the family
-// keeps no records and its table result gives this status.
-inline constexpr std::int64_t MAX_NESTED_RELATIONSHIP_RECORDS = 200000;
+// hold a few hundred at most; past this many in all (each costs far more to
+// compare and to write out than a surface entry) the family keeps no records
+// and its table result gives this status.
+inline constexpr std::int64_t MAX_NESTED_RELATIONSHIP_RECORDS = 20000;
 inline constexpr std::string_view TABLE_STATUS_TOO_MANY_NESTED_RECORDS = "too_many_nested_records";
 
 inline constexpr std::int64_t ATTACHMENT_STRIDE = 92;

@@ -429,8 +429,8 @@ TEST(Relationships, NestedRecordsAreBoundedPerFamily) {
          "too_many_nested_records", 0, "ok"},
         {"20,000 chains over one table of 50,000 links", testing::shared_ik_link_table_model(20000, 50000), 0, "ok", 0,
          "too_many_nested_records"},
-        {"exactly the budget of links", testing::shared_ik_link_table_model(2, 100000), 0, "ok", 2, "ok"},
-        {"one link over the budget", testing::shared_ik_link_table_model(3, 66667), 0, "ok", 0,
+        {"exactly the budget of links", testing::shared_ik_link_table_model(2, 10000), 0, "ok", 2, "ok"},
+        {"one link over the budget", testing::shared_ik_link_table_model(3, 6667), 0, "ok", 0,
          "too_many_nested_records"},
     };
     for (const Case& c : cases) {
@@ -446,11 +446,11 @@ TEST(Relationships, NestedRecordsAreBoundedPerFamily) {
     }
     const RelationshipsResult hitboxes =
         extract_relationships(model_from_bytes("m.mdl", testing::shared_hitbox_table_model(20000, 50000)));
-    EXPECT_EQ(hitboxes.hitbox_sets_table->message, "the hitbox sets declare more than 200000 hitboxes in total");
+    EXPECT_EQ(hitboxes.hitbox_sets_table->message, "the hitbox sets declare more than 20000 hitboxes in total");
     EXPECT_EQ(hitboxes.hitbox_sets_table->declared_count, 20000);
     const RelationshipsResult links =
-        extract_relationships(model_from_bytes("m.mdl", testing::shared_ik_link_table_model(3, 66667)));
-    EXPECT_EQ(links.ik_chains_table->message, "the IK chains declare more than 200000 links in total");
+        extract_relationships(model_from_bytes("m.mdl", testing::shared_ik_link_table_model(3, 6667)));
+    EXPECT_EQ(links.ik_chains_table->message, "the IK chains declare more than 20000 links in total");
 }
 
 // The capture keeps only attachments: the nested families are not read at
