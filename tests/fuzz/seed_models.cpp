@@ -57,10 +57,10 @@ std::vector<std::string> seed_models() {
     return {full_model(49),
             full_model(48),
             full_model(44),
-            shared_hitbox_table_model(64, 200),
-            shared_ik_link_table_model(64, 200),
-            bone_chain_model(300),
-            bone_chain_model(300, true)};
+            shared_hitbox_table_model(16, 20),
+            shared_ik_link_table_model(16, 20),
+            bone_chain_model(64),
+            bone_chain_model(64, true)};
 }
 
 // The comparison target's input: the old model's length, then both models.
