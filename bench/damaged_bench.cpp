@@ -73,6 +73,7 @@ int main() {
         {"4 hitbox sets over one table of 5,000 (at budget)", shared_hitbox_table_model(4, 5000)},
         {"20,000 IK chains over one table of 50,000 links", shared_ik_link_table_model(20000, 50000)},
         {"4 IK chains over one table of 5,000 (at budget)", shared_ik_link_table_model(4, 5000)},
+        {"bone chain 632 deep (JSON ancestor paths at budget)", bone_chain_model(632)},
         {"bone chain 4,800 deep", bone_chain_model(4800)},
         {"bone chain of 4,800 in one loop", bone_chain_model(4800, true)},
     };
