@@ -52,8 +52,20 @@ void InstanceLock::acquire() {
         return;
     }
     common::ensure_private_folder(dir_path.parent_path());
-    common::ensure_private_folder(dir_path);
-    handle = common::hold_lock_file(dir_path / INSTANCE_LOCK_NAME);
+    // Another instance's cleanup may remove our folder before its lock file
+    // exists; the folder is then made again.
+    constexpr int ATTEMPTS = 5;
+    for (int attempt = 1;; ++attempt) {
+        common::ensure_private_folder(dir_path);
+        try {
+            handle = common::hold_lock_file(dir_path / INSTANCE_LOCK_NAME);
+            return;
+        } catch (const std::system_error& error) {
+            if (error.code() != std::errc::no_such_file_or_directory || attempt == ATTEMPTS) {
+                throw;
+            }
+        }
+    }
 }
 
 void InstanceLock::release() noexcept { handle.close(); }
