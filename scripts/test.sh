@@ -37,7 +37,7 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
   -DKORVEL_SANITIZE=ON -DKORVEL_WERROR=ON -DKORVEL_BUILD_TESTS=OFF -DKORVEL_BUILD_APP=OFF -DKORVEL_BUILD_BENCH=OFF >/dev/null
 cmake --build build-fuzz --target korvel_fuzz -- --quiet
 seconds=${KORVEL_FUZZ_SECONDS:-20}
-# Small built models first: thousands of inputs a second from real structure.
+# Small built models first, so that most inputs take milliseconds, then real ones.
 built=$(mktemp -d)
 build-fuzz/tests/fuzz/seed_models "$built"
 seeds=("$built/models")
