@@ -44,20 +44,30 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
   -DKORVEL_SANITIZE=ON -DKORVEL_WERROR=ON -DKORVEL_BUILD_TESTS=OFF -DKORVEL_BUILD_APP=OFF -DKORVEL_BUILD_BENCH=OFF >/dev/null
 cmake --build build-fuzz --target korvel_fuzz -- --quiet
 seconds=${KORVEL_FUZZ_SECONDS:-20}
-seeds=()
+# Small built models first, so that most inputs take milliseconds, then real ones.
+built=$(mktemp -d)
+build-fuzz/tests/fuzz/seed_models "$built"
+seeds=("$built/models")
 [ -d ../shared/corpus/models/tf ] && seeds+=(../shared/corpus/models/tf/models/player)
 [ -d ../shared/corpus/models/lambdagon ] && seeds+=(../shared/corpus/models/lambdagon)
-[ -d ../shared/corpus/masters ] && seeds+=(../shared/corpus/masters/tf/cfg)
 for target in build-fuzz/tests/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
+  name=$(basename "$target")
+  case "$name" in
+    fuzz_master) target_seeds=() ; [ -d ../shared/corpus/masters ] && target_seeds=(../shared/corpus/masters/tf/cfg) ;;
+    fuzz_compare) target_seeds=("$built/pairs") ;;
+    *) target_seeds=("${seeds[@]}") ;;
+  esac
   work=$(mktemp -d)
-  echo "-- $(basename "$target") for ${seconds}s"
-  if ! "$target" -max_total_time="$seconds" -max_len=1048576 -rss_limit_mb=4096 -print_final_stats=0 \
-      -artifact_prefix="$work/" "$work" "${seeds[@]}" >"$work/log" 2>&1; then
+  echo "-- $name for ${seconds}s"
+  # A slow or hungry input fails the run like a crash does.
+  if ! "$target" -max_total_time="$seconds" -max_len=1048576 -timeout=5 -malloc_limit_mb=2048 -rss_limit_mb=4096 \
+      -print_final_stats=0 -artifact_prefix="$work/" "$work" "${target_seeds[@]}" >"$work/log" 2>&1; then
     tail -n 40 "$work/log"
-    echo "fuzz target $(basename "$target") failed; crash input kept in $work"
+    echo "fuzz target $name failed; input kept in $work"
     exit 1
   fi
   rm -rf "$work"
 done
+rm -rf "$built"
 echo "All checks passed."

@@ -1,6 +1,7 @@
 #include "capture/scan_cache.h"
 
 #include "capture/cache_schema.h"
+#include "common/platform.h"
 #include "common/text_forms.h"
 
 #include <chrono>
@@ -119,6 +120,9 @@ void ScanCache::begin(std::string_view scanner_version, std::string_view scan_id
         if (path_.has_parent_path()) {
             fs::create_directories(path_.parent_path());
         }
+        // The cache names the user's models: readable by this user alone. The
+        // journal takes the database file's mode.
+        common::create_private_file(path_);
         connection_.emplace(path_, true);
         Database& db = *connection_;
         // The cache is thrown away whenever a capture fails, so its writes
@@ -391,7 +395,7 @@ void CaptureOrchestrator::on_model_report(const scan::ModelReport& report, const
         const std::string relative_path = cache_relative_path(report.source_path, target_root);
         std::optional<mdl::RelationshipsResult> relationships;
         if (report.usable()) {
-            relationships = mdl::extract_relationships(model);
+            relationships = mdl::extract_attachments(model);  // the cache keeps only these
         }
         std::optional<std::vector<MasterMatch>> matches;
         if (master_index != nullptr) {

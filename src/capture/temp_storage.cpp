@@ -3,9 +3,10 @@
 #include "common/text_forms.h"
 
 #include <array>
+#include <cstdlib>
+#include <optional>
 #include <random>
 #include <system_error>
-#include <vector>
 
 namespace korvel::capture {
 
@@ -26,7 +27,17 @@ std::string new_instance_id() { return random_uuid4_hex().substr(0, 16); }
 
 std::string new_scan_id() { return random_uuid4_hex().substr(0, 16); }
 
-fs::path scanner_temp_root() { return fs::temp_directory_path() / TEMP_ROOT_NAME; }
+fs::path scanner_temp_root() {
+    if (common::current_platform() == common::Platform::windows) {
+        return fs::temp_directory_path() / TEMP_ROOT_NAME;
+    }
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && fs::path(runtime).is_absolute()) {
+        return fs::path(runtime) / PRIVATE_ROOT_NAME;
+    }
+    return fs::temp_directory_path() /
+           (std::string(PRIVATE_ROOT_NAME) + "-" + std::to_string(common::current_user_id()));
+}
 
 fs::path instance_dir(std::string_view instance_id) { return scanner_temp_root() / instance_id; }
 
@@ -40,7 +51,21 @@ void InstanceLock::acquire() {
     if (handle.is_open()) {
         return;
     }
-    handle = common::hold_lock_file(dir_path / INSTANCE_LOCK_NAME);
+    common::ensure_private_folder(dir_path.parent_path());
+    // Another instance's cleanup may remove our folder before its lock file
+    // exists; the folder is then made again.
+    constexpr int ATTEMPTS = 5;
+    for (int attempt = 1;; ++attempt) {
+        common::ensure_private_folder(dir_path);
+        try {
+            handle = common::hold_lock_file(dir_path / INSTANCE_LOCK_NAME);
+            return;
+        } catch (const std::system_error& error) {
+            if (error.code() != std::errc::no_such_file_or_directory || attempt == ATTEMPTS) {
+                throw;
+            }
+        }
+    }
 }
 
 void InstanceLock::release() noexcept { handle.close(); }
@@ -48,22 +73,23 @@ void InstanceLock::release() noexcept { handle.close(); }
 namespace {
 
 // One folder of the root: left alone while another instance holds its lock,
-// otherwise removed as far as the system lets us.
-void remove_if_stale(const fs::path& folder) {
-    const fs::path lock_path = folder / INSTANCE_LOCK_NAME;
-    common::LockProbe probe = common::try_take_lock(lock_path);
-    if (probe.attempt == common::LockAttempt::held_elsewhere || probe.attempt == common::LockAttempt::unavailable) {
+// otherwise removed as far as the system lets us. Only a held lock keeps a
+// folder; one that cannot be opened or locked does not.
+void remove_if_stale(const common::FileHandle& root, const std::string& name) {
+    const std::optional<common::FileHandle> folder = common::open_own_subfolder(root, name);
+    if (!folder) {
         return;
     }
-    std::error_code ignored;
-    if (probe.attempt == common::LockAttempt::taken) {
-        // Holding the lock while deleting keeps a new holder from racing us.
-        fs::remove(lock_path, ignored);
-        if (ignored) {
-            return;
-        }
+    const std::string lock_name(INSTANCE_LOCK_NAME);
+    const common::LockProbe probe = common::try_take_lock_in(*folder, lock_name);
+    if (probe.attempt == common::LockAttempt::held_elsewhere) {
+        return;
     }
-    fs::remove_all(folder, ignored);
+    // Holding the lock while deleting keeps a new holder from racing us.
+    if (probe.attempt != common::LockAttempt::missing && !common::remove_file_in(*folder, lock_name)) {
+        return;
+    }
+    (void)common::remove_tree_in(root, name);
 }
 
 }  // namespace
@@ -80,19 +106,14 @@ void cleanup_stale_instances(std::string_view current_instance_id) {
 
 void cleanup_stale_instances(std::string_view current_instance_id, const fs::path& root) {
     try {
-        std::error_code ec;
-        if (!fs::is_directory(root, ec)) {
-            return;
+        const std::optional<common::FileHandle> folder = common::open_own_folder(root);
+        if (!folder) {
+            return;  // missing, a link, or not this user's
         }
-        std::vector<fs::path> folders;
-        for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-            std::error_code type_ec;
-            if (it->is_directory(type_ec) && it->path().filename().string() != current_instance_id) {
-                folders.push_back(it->path());
+        for (const std::string& name : common::subfolder_names(*folder)) {
+            if (name != current_instance_id) {
+                remove_if_stale(*folder, name);
             }
-        }
-        for (const fs::path& folder : folders) {
-            remove_if_stale(folder);
         }
     } catch (...) {
         // Cleanup is a courtesy: whatever cannot be removed stays.
@@ -106,8 +127,13 @@ void cleanup_cache(const fs::path& cache_path) noexcept {
 
 void remove_instance(InstanceLock& lock) noexcept {
     lock.release();
-    std::error_code ignored;
-    fs::remove_all(lock.dir_path, ignored);
+    try {
+        if (const std::optional<common::FileHandle> root = common::open_own_folder(lock.dir_path.parent_path())) {
+            (void)common::remove_tree_in(*root, lock.dir_path.filename().string());
+        }
+    } catch (...) {
+        // Exit clean-up is a courtesy: whatever cannot be removed stays.
+    }
 }
 
 }  // namespace korvel::capture

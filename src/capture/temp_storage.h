@@ -1,7 +1,8 @@
 #pragma once
-// Where scan caches live: one folder per running instance under a shared
-// per-user temporary root, marked as in use by a lock file held open for the
-// instance's life, and the removal of folders nobody holds any more.
+// Where scan caches live: one folder per running instance under a temporary
+// root that belongs to this user alone, marked as in use by a lock file held
+// open for the instance's life, and the removal of folders nobody holds any
+// more.
 
 #include "common/platform.h"
 
@@ -11,7 +12,11 @@
 
 namespace korvel::capture {
 
+// The root's name on Windows, where the temporary folder is per user already.
 inline constexpr std::string_view TEMP_ROOT_NAME = "Korvel";
+// Elsewhere: "korvel" in the user's runtime folder, else "korvel-{uid}" in
+// the temporary folder that all users share.
+inline constexpr std::string_view PRIVATE_ROOT_NAME = "korvel";
 inline constexpr std::string_view INSTANCE_LOCK_NAME = "instance.lock";
 
 // Lower-case hexadecimal of a fresh random version-4 UUID (32 digits).
@@ -21,6 +26,8 @@ inline constexpr std::string_view INSTANCE_LOCK_NAME = "instance.lock";
 [[nodiscard]] std::string new_instance_id();
 [[nodiscard]] std::string new_scan_id();
 
+// The temporary root: `$XDG_RUNTIME_DIR/korvel` when that variable holds an
+// absolute path, else `{temp}/korvel-{uid}` (`{temp}/Korvel` on Windows).
 [[nodiscard]] std::filesystem::path scanner_temp_root();
 [[nodiscard]] std::filesystem::path instance_dir(std::string_view instance_id);
 // The cache file path of one scan; nothing is created.
@@ -35,8 +42,10 @@ struct InstanceLock {
 
     explicit InstanceLock(std::string id);
 
-    // Creates the folder and holds "instance.lock" open and locked; an
-    // operating-system error reaches the caller.
+    // Creates the root and the folder for this user alone (a root that is a
+    // link, not a folder or another user's is refused) and holds
+    // "instance.lock" open and locked; an operating-system error reaches the
+    // caller.
     void acquire();
     // Gives the lock up; a second call does nothing.
     void release() noexcept;
@@ -44,8 +53,8 @@ struct InstanceLock {
 };
 
 // Removes the folders of instances that no longer run, under `root` (the
-// temporary root by default); never fails and never touches a folder whose
-// lock another instance holds.
+// temporary root by default); never fails, never follows a symbolic link and
+// never touches a folder whose lock another instance holds.
 void cleanup_stale_instances(std::string_view current_instance_id);
 void cleanup_stale_instances(std::string_view current_instance_id, const std::filesystem::path& root);
 

@@ -137,7 +137,38 @@ Json to_json(const mdl::IKChainRef& ref) {
     return out;
 }
 
-Json bone_json(const mdl::BoneContextResult& context, const mdl::BoneContextRecord& bone) {
+// Every bone lists its whole ancestor path, so a long chain writes the square
+// of its length. Compiled models stay far below this many entries in all;
+// past it no bone lists its path (each is null) and the document says why.
+constexpr std::int64_t MAX_LISTED_ANCESTORS = 200000;
+
+// Whether the bones' ancestor paths fit the budget: their lengths are the
+// bones' depths, so nothing is walked to find out.
+bool ancestors_fit(const mdl::BoneContextResult& context) {
+    std::int64_t total = 0;
+    for (const auto& bone : context.bones) {
+        total += bone.depth;
+        if (total > MAX_LISTED_ANCESTORS) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The ancestors from the root down to the direct parent, as indices and as
+// names, walked once per bone.
+std::pair<Json, Json> ancestors_json(const mdl::BoneContextResult& context, const mdl::BoneContextRecord& bone) {
+    const std::vector<std::int64_t> path = mdl::ancestor_indices(context, bone.index);
+    Json indices = Json::array();
+    Json names = Json::array();
+    for (const std::int64_t ancestor : path) {
+        indices.push(ancestor);
+        names.push(Json::optional(context.bones[static_cast<std::size_t>(ancestor)].name));
+    }
+    return {std::move(indices), std::move(names)};
+}
+
+Json bone_json(const mdl::BoneContextResult& context, const mdl::BoneContextRecord& bone, bool list_ancestors) {
     Json out = Json::object();
     out.set("index", bone.index);
     out.set("raw_name", hex_json(bone.raw_name));
@@ -154,8 +185,9 @@ Json bone_json(const mdl::BoneContextResult& context, const mdl::BoneContextReco
     out.set("child_names", names_json(bone.child_names));
     out.set("child_count", bone.child_count);
     out.set("descendant_count", bone.descendant_count);
-    out.set("ancestor_indices", numbers_json(mdl::ancestor_indices(context, bone.index)));
-    out.set("ancestor_names", names_json(mdl::ancestor_names(context, bone.index)));
+    auto [ancestor_indices, ancestor_names] = list_ancestors ? ancestors_json(context, bone) : std::pair<Json, Json>();
+    out.set("ancestor_indices", std::move(ancestor_indices));
+    out.set("ancestor_names", std::move(ancestor_names));
     out.set("model_position", numbers_json(bone.model_position));
     out.set("distance_from_parent", Json::optional(bone.distance_from_parent));
     out.set("flags_raw", bone.flags_raw);
@@ -206,9 +238,10 @@ Json to_json(const mdl::RelationshipsResult& relationships) {
 }
 
 Json to_json(const mdl::BoneContextResult& context) {
+    const bool list_ancestors = ancestors_fit(context);
     Json bones = Json::array();
     for (const auto& bone : context.bones) {
-        bones.push(bone_json(context, bone));
+        bones.push(bone_json(context, bone, list_ancestors));
     }
     Json out = Json::object();
     out.set("path", path_json(context.path));
@@ -217,6 +250,11 @@ Json to_json(const mdl::BoneContextResult& context) {
     out.set("model_name", Json::optional(context.model_name));
     out.set("version", Json::optional(context.version));
     out.set("bone_count", Json::optional(context.bone_count));
+    if (!list_ancestors) {
+        out.set("ancestors_omitted", "the bones' ancestor paths hold more than " +
+                                         std::to_string(MAX_LISTED_ANCESTORS) +
+                                         " entries in all; each bone's depth and child_indices give them");
+    }
     out.set("bones", std::move(bones));
     out.set("attachments", list_json(context.attachments));
     out.set("hitbox_sets", list_json(context.hitbox_sets));

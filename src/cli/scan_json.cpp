@@ -8,13 +8,9 @@ namespace {
 
 using common::Json;
 
-Json optional_path_json(const std::optional<std::filesystem::path>& path) {
-    return path ? path_json(*path) : Json();
-}
+Json optional_path_json(const std::optional<std::filesystem::path>& path) { return path ? path_json(*path) : Json(); }
 
-Json optional_text_json(const std::optional<std::string_view>& text) {
-    return text ? Json(*text) : Json();
-}
+Json optional_text_json(const std::optional<std::string_view>& text) { return text ? Json(*text) : Json(); }
 
 Json view_list_json(const std::vector<std::string_view>& texts) {
     Json list = Json::array();
@@ -43,8 +39,9 @@ Json status_list_json(const std::vector<std::pair<std::filesystem::path, std::st
 Json control_json(const scan::ControlEntry& entry) {
     Json candidates = Json::array();
     for (const auto& candidate : entry.master_candidates) {
-        candidates.push(
-            Json::object().set("variant", candidate.variant).set("group_paths", group_paths_json(candidate.group_paths)));
+        candidates.push(Json::object()
+                            .set("variant", candidate.variant)
+                            .set("group_paths", group_paths_json(candidate.group_paths)));
     }
     return Json::object()
         .set("literal", entry.literal)
@@ -66,7 +63,7 @@ Json occurrence_json(const scan::ControlOccurrence& occurrence) {
         .set("control_type", occurrence.control_type)
         .set("parent_bone", optional_text_json(occurrence.parent_bone))
         .set("stereo", Json::optional(occurrence.stereo))
-        .set("bone_ancestors", view_list_json(occurrence.bone_ancestors))
+        .set("bone_ancestors", view_list_json(scan::bone_ancestors(occurrence)))
         .set("direct_children", view_list_json(occurrence.direct_children))
         .set("flex_remap_symbol", optional_text_json(occurrence.flex_remap_symbol))
         .set("flex_remap_raw", Json::optional(occurrence.flex_remap_raw))

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -13,16 +14,93 @@ namespace korvel::common {
 
 namespace {
 
-std::system_error system_error_for(const std::filesystem::path& path) {
-    return {errno, std::generic_category(), path.string()};
+// Deeper trees in an instance folder are none of ours; they stay.
+constexpr int MAX_REMOVAL_DEPTH = 32;
+
+std::system_error system_error_for(const std::filesystem::path& path, int code = errno) {
+    return {code, std::generic_category(), path.string()};
 }
 
-int open_retrying(const char* path, int flags, mode_t mode = 0) {
+// Opens relative to `folder` (AT_FDCWD for a plain path).
+int open_retrying(int folder, const char* path, int flags, mode_t mode = 0) {
     int descriptor = -1;
     do {
-        descriptor = ::open(path, flags | O_CLOEXEC, mode);
+        descriptor = ::openat(folder, path, flags | O_CLOEXEC, mode);
     } while (descriptor < 0 && errno == EINTR);
     return descriptor;
+}
+
+constexpr int FOLDER_FLAGS = O_RDONLY | O_DIRECTORY | O_NOFOLLOW;
+
+// The folder behind an open descriptor when this user owns it.
+std::optional<FileHandle> own_folder(int descriptor) {
+    if (descriptor < 0) {
+        return std::nullopt;
+    }
+    FileHandle handle(descriptor);
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()) {
+        return std::nullopt;
+    }
+    return handle;
+}
+
+struct FolderEntry {
+    std::string name;
+    bool is_folder = false;
+};
+
+// The entries of an open folder, each typed without following a link.
+std::vector<FolderEntry> list_entries(int folder) {
+    std::vector<FolderEntry> entries;
+    const int listing = open_retrying(folder, ".", FOLDER_FLAGS);
+    DIR* stream = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (stream == nullptr) {
+        if (listing >= 0) {
+            (void)::close(listing);
+        }
+        return entries;
+    }
+    while (const dirent* entry = ::readdir(stream)) {
+        const std::string name = entry->d_name;
+        struct stat status {};
+        if (name == "." || name == ".." || ::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            continue;
+        }
+        entries.push_back({name, S_ISDIR(status.st_mode)});
+    }
+    (void)::closedir(stream);
+    return entries;
+}
+
+bool remove_subtree(int parent, const std::string& name, int depth) noexcept;
+
+// Empties an open folder as far as it can; true when everything went.
+bool remove_contents(int folder, int depth) noexcept {
+    bool all_gone = true;
+    try {
+        for (const FolderEntry& entry : list_entries(folder)) {
+            const bool gone = entry.is_folder ? remove_subtree(folder, entry.name, depth + 1)
+                                              : ::unlinkat(folder, entry.name.c_str(), 0) == 0;
+            all_gone = all_gone && gone;
+        }
+    } catch (...) {
+        return false;
+    }
+    return all_gone;
+}
+
+// A subfolder opened with O_NOFOLLOW: one swapped for a link since it was
+// listed fails to open, and nothing behind the link is touched.
+bool remove_subtree(int parent, const std::string& name, int depth) noexcept {
+    if (depth > MAX_REMOVAL_DEPTH) {
+        return false;
+    }
+    const FileHandle folder(open_retrying(parent, name.c_str(), FOLDER_FLAGS));
+    if (!folder.is_open() || !remove_contents(folder.descriptor(), depth)) {
+        return false;
+    }
+    return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
 }
 
 int flock_retrying(int descriptor, int operation) {
@@ -38,7 +116,7 @@ int flock_retrying(int descriptor, int operation) {
 bool still_named_by(int descriptor, const std::filesystem::path& path) {
     struct stat opened {};
     struct stat named {};
-    if (::fstat(descriptor, &opened) != 0 || ::stat(path.c_str(), &named) != 0) {
+    if (::fstat(descriptor, &opened) != 0 || ::lstat(path.c_str(), &named) != 0) {
         return false;
     }
     return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
@@ -54,11 +132,13 @@ Platform current_platform() {
 #endif
 }
 
-LockHandle::~LockHandle() { close(); }
+unsigned long current_user_id() { return ::geteuid(); }
 
-LockHandle::LockHandle(LockHandle&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+FileHandle::~FileHandle() { close(); }
 
-LockHandle& LockHandle::operator=(LockHandle&& other) noexcept {
+FileHandle::FileHandle(FileHandle&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
     if (this != &other) {
         close();
         descriptor_ = std::exchange(other.descriptor_, -1);
@@ -66,10 +146,36 @@ LockHandle& LockHandle::operator=(LockHandle&& other) noexcept {
     return *this;
 }
 
-void LockHandle::close() noexcept {
+void FileHandle::close() noexcept {
     if (descriptor_ >= 0) {
         (void)::close(descriptor_);
         descriptor_ = -1;
+    }
+}
+
+void ensure_private_folder(const std::filesystem::path& path) {
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+        throw system_error_for(path);
+    }
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+        throw system_error_for(path);
+    }
+    if (S_ISLNK(status.st_mode)) {
+        throw system_error_for(path, ELOOP);
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        throw system_error_for(path, ENOTDIR);
+    }
+    if (status.st_uid != ::geteuid()) {
+        throw system_error_for(path, EACCES);
+    }
+}
+
+void create_private_file(const std::filesystem::path& path) {
+    const FileHandle file(open_retrying(AT_FDCWD, path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW, 0600));
+    if (!file.is_open()) {
+        throw system_error_for(path);
     }
 }
 
@@ -78,8 +184,7 @@ LockHandle hold_lock_file(const std::filesystem::path& path) {
     // our lock; the lock then guards nothing, so open it afresh.
     constexpr int ATTEMPTS = 5;
     for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
-        std::filesystem::create_directories(path.parent_path());
-        const int descriptor = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int descriptor = open_retrying(AT_FDCWD, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
         if (descriptor < 0) {
             throw system_error_for(path);
         }
@@ -94,9 +199,27 @@ LockHandle hold_lock_file(const std::filesystem::path& path) {
     throw std::system_error(EAGAIN, std::generic_category(), path.string());
 }
 
-LockProbe try_take_lock(const std::filesystem::path& path) {
+std::optional<FileHandle> open_own_folder(const std::filesystem::path& path) {
+    return own_folder(open_retrying(AT_FDCWD, path.c_str(), FOLDER_FLAGS));
+}
+
+std::optional<FileHandle> open_own_subfolder(const FileHandle& parent, const std::string& name) {
+    return own_folder(open_retrying(parent.descriptor(), name.c_str(), FOLDER_FLAGS));
+}
+
+std::vector<std::string> subfolder_names(const FileHandle& folder) {
+    std::vector<std::string> names;
+    for (FolderEntry& entry : list_entries(folder.descriptor())) {
+        if (entry.is_folder) {
+            names.push_back(std::move(entry.name));
+        }
+    }
+    return names;
+}
+
+LockProbe try_take_lock_in(const FileHandle& folder, const std::string& name) {
     LockProbe probe;
-    const int descriptor = open_retrying(path.c_str(), O_RDONLY);
+    const int descriptor = open_retrying(folder.descriptor(), name.c_str(), O_RDONLY | O_NOFOLLOW);
     if (descriptor < 0) {
         probe.attempt = errno == ENOENT ? LockAttempt::missing : LockAttempt::unavailable;
         return probe;
@@ -109,6 +232,14 @@ LockProbe try_take_lock(const std::filesystem::path& path) {
     probe.attempt = LockAttempt::taken;
     probe.handle = std::move(handle);
     return probe;
+}
+
+bool remove_file_in(const FileHandle& folder, const std::string& name) noexcept {
+    return ::unlinkat(folder.descriptor(), name.c_str(), 0) == 0 || errno == ENOENT;
+}
+
+bool remove_tree_in(const FileHandle& parent, const std::string& name) noexcept {
+    return remove_subtree(parent.descriptor(), name, 0);
 }
 
 bool stderr_is_terminal() { return ::isatty(STDERR_FILENO) == 1; }

@@ -1,10 +1,13 @@
 #pragma once
 // The operating-system calls the rest of the program must not make itself:
-// which platform it runs on, advisory file locks for instance liveness, and
-// whether standard error is a terminal.
+// which platform it runs on, folders and files only this user can reach,
+// advisory file locks for instance liveness, removal that never follows a
+// symbolic link, and whether standard error is a terminal.
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace korvel::common {
 
@@ -13,19 +16,23 @@ enum class Platform { windows, linux };
 // The platform this build runs on.
 [[nodiscard]] Platform current_platform();
 
-// An open file handle holding an exclusive lock; closing it (or ending the
-// process, however it ends) gives the lock up.
-class LockHandle {
+// The numeric id of the user the process runs as.
+[[nodiscard]] unsigned long current_user_id();
+
+// An open file or folder handle; closing it (or ending the process, however
+// it ends) gives up any lock held through it.
+class FileHandle {
 public:
-    LockHandle() = default;
-    explicit LockHandle(int descriptor) : descriptor_(descriptor) {}
-    ~LockHandle();
-    LockHandle(LockHandle&& other) noexcept;
-    LockHandle& operator=(LockHandle&& other) noexcept;
-    LockHandle(const LockHandle&) = delete;
-    LockHandle& operator=(const LockHandle&) = delete;
+    FileHandle() = default;
+    explicit FileHandle(int descriptor) : descriptor_(descriptor) {}
+    ~FileHandle();
+    FileHandle(FileHandle&& other) noexcept;
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
 
     [[nodiscard]] bool is_open() const { return descriptor_ >= 0; }
+    [[nodiscard]] int descriptor() const { return descriptor_; }
     // Closes the handle, ignoring any error; does nothing when none is open.
     void close() noexcept;
 
@@ -33,19 +40,50 @@ private:
     int descriptor_ = -1;
 };
 
-// Creates the file's folder with missing parents, opens the file for writing
-// (created or emptied) and holds its exclusive lock, waiting for a holder
-// that is about to let go. Throws std::system_error (or
-// std::filesystem::filesystem_error) with the system's text.
+// A handle holding an exclusive lock on its file.
+using LockHandle = FileHandle;
+
+// Creates one folder that only this user may enter (an existing one is
+// fine) and checks that it is a real folder, not a symbolic link, owned by
+// this user. Throws std::system_error with the path and the system's text.
+void ensure_private_folder(const std::filesystem::path& path);
+
+// Creates the file empty, readable and writable by this user alone, unless
+// it exists; never follows a symbolic link. Throws std::system_error.
+void create_private_file(const std::filesystem::path& path);
+
+// Opens the file for writing (created or emptied, this user alone, never
+// through a symbolic link) in an existing folder and holds its exclusive
+// lock, waiting for a holder that is about to let go. Throws
+// std::system_error with the system's text.
 [[nodiscard]] LockHandle hold_lock_file(const std::filesystem::path& path);
 
-// Tries, without waiting, to take the exclusive lock of an existing file.
+// A folder opened without following a symbolic link, and owned by this
+// user; absent when it is anything else or cannot be opened.
+[[nodiscard]] std::optional<FileHandle> open_own_folder(const std::filesystem::path& path);
+[[nodiscard]] std::optional<FileHandle> open_own_subfolder(const FileHandle& parent, const std::string& name);
+
+// The names of the entries of a folder that are folders themselves, not
+// symbolic links to one.
+[[nodiscard]] std::vector<std::string> subfolder_names(const FileHandle& folder);
+
+// Tries, without waiting, to take the exclusive lock of an existing file in
+// a folder; a symbolic link is not opened.
 enum class LockAttempt { taken, held_elsewhere, missing, unavailable };
 struct LockProbe {
     LockAttempt attempt = LockAttempt::unavailable;
     LockHandle handle;  // open only when taken
 };
-[[nodiscard]] LockProbe try_take_lock(const std::filesystem::path& path);
+[[nodiscard]] LockProbe try_take_lock_in(const FileHandle& folder, const std::string& name);
+
+// Removes one entry of a folder that is not a folder (a file or a symbolic
+// link, never its target); true when it is gone.
+bool remove_file_in(const FileHandle& folder, const std::string& name) noexcept;
+
+// Removes the subfolder with everything in it, never following a symbolic
+// link: a link inside is removed itself. What cannot be removed stays; true
+// when the subfolder is gone.
+bool remove_tree_in(const FileHandle& parent, const std::string& name) noexcept;
 
 // True when standard error is a terminal.
 [[nodiscard]] bool stderr_is_terminal();

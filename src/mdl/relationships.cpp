@@ -126,8 +126,7 @@ Vec3 read_vec3(const ByteView& record, std::int64_t offset) {
     return {record.f32_or0(offset), record.f32_or0(offset + 4), record.f32_or0(offset + 8)};
 }
 
-AttachmentRecord read_attachment(const Source& source, const ByteView& record, std::int64_t index,
-                                 std::int64_t start) {
+AttachmentRecord read_attachment(const Source& source, const ByteView& record, std::int64_t index, std::int64_t start) {
     AttachmentRecord attachment;
     attachment.index = index;
     attachment.flags_raw = record.u32(ATTACHMENT_FLAGS).value_or(0);
@@ -175,7 +174,17 @@ HitboxRecord read_hitbox(const Source& source, const ByteView& record, std::int6
     return hitbox;
 }
 
-HitboxSetRecord read_hitbox_set(const Source& source, std::int64_t index, std::int64_t start) {
+// The family's table result once its owners have declared more nested
+// records than the budget allows: the family then keeps none.
+RelationshipTableResult too_many_nested(std::int32_t count, std::string_view owners, std::string_view records) {
+    return RelationshipTableResult{std::string(TABLE_STATUS_TOO_MANY_NESTED_RECORDS),
+                                   "the " + std::string(owners) + " declare more than " +
+                                       std::to_string(MAX_NESTED_RELATIONSHIP_RECORDS) + " " + std::string(records) +
+                                       " in total",
+                                   count};
+}
+
+HitboxSetRecord read_hitbox_set(const Source& source, std::int64_t index, std::int64_t start, NestedBudget& budget) {
     const ByteView record = block_at(source, start, HITBOXSET_STRIDE);
     HitboxSetRecord set;
     set.index = index;
@@ -187,7 +196,7 @@ HitboxSetRecord read_hitbox_set(const Source& source, std::int64_t index, std::i
         set.anomalies.push_back("hitboxes_" + check.status + ": " + check.message);
         return set;
     }
-    if (!check.readable()) {
+    if (!check.readable() || !budget.take(count)) {
         return set;
     }
     const ByteView block = block_at(source, first, check.bounds.end - first);
@@ -208,13 +217,18 @@ void read_hitbox_sets(const Source& source, RelationshipsResult& result) {
     if (!check.readable()) {
         return;
     }
+    NestedBudget budget{MAX_NESTED_RELATIONSHIP_RECORDS};
     result.hitbox_sets.reserve(static_cast<std::size_t>(count));
-    for (std::int64_t i = 0; i < count; ++i) {
-        result.hitbox_sets.push_back(read_hitbox_set(source, i, start + HITBOXSET_STRIDE * i));
+    for (std::int64_t i = 0; i < count && !budget.exhausted(); ++i) {
+        result.hitbox_sets.push_back(read_hitbox_set(source, i, start + HITBOXSET_STRIDE * i, budget));
+    }
+    if (budget.exhausted()) {
+        result.hitbox_sets.clear();
+        result.hitbox_sets_table = too_many_nested(count, "hitbox sets", "hitboxes");
     }
 }
 
-IKChainRecord read_ik_chain(const Source& source, std::int64_t index, std::int64_t start) {
+IKChainRecord read_ik_chain(const Source& source, std::int64_t index, std::int64_t start, NestedBudget& budget) {
     const ByteView record = block_at(source, start, IKCHAIN_STRIDE);
     IKChainRecord chain;
     chain.index = index;
@@ -226,7 +240,7 @@ IKChainRecord read_ik_chain(const Source& source, std::int64_t index, std::int64
         chain.anomalies.push_back("links_" + check.status + ": " + check.message);
         return chain;
     }
-    if (!check.readable()) {
+    if (!check.readable() || !budget.take(count)) {
         return chain;
     }
     const ByteView block = block_at(source, first, check.bounds.end - first);
@@ -250,9 +264,15 @@ void read_ik_chains(const Source& source, RelationshipsResult& result) {
     if (!check.readable()) {
         return;
     }
+    NestedBudget budget{MAX_NESTED_RELATIONSHIP_RECORDS};
     result.ik_chains.reserve(static_cast<std::size_t>(count));
-    for (std::int64_t i = 0; i < count; ++i) {
-        result.ik_chains.push_back(read_ik_chain(source, i, start + IKCHAIN_STRIDE * i));
+    for (std::int64_t i = 0; i < count && !budget.exhausted(); ++i) {
+        result.ik_chains.push_back(read_ik_chain(source, i, start + IKCHAIN_STRIDE * i, budget));
+    }
+    if (budget.exhausted()) {
+        result.ik_chains.clear();
+        result.ik_chains_table = too_many_nested(count, "IK chains", "links");
+        return;
     }
     flag_duplicates(result.ik_chains);
 }
@@ -263,9 +283,9 @@ void set_family_statuses(RelationshipsResult& result, const std::string& status)
     result.ik_chains_status = status;
 }
 
-}  // namespace
-
-RelationshipsResult extract_relationships(const ModelFile& model) {
+// The families the version allows, and of the nested ones only when
+// `nested_families` asks for them.
+RelationshipsResult extract(const ModelFile& model, bool nested_families) {
     RelationshipsResult result;
     result.path = model.header.path;
     if (!model.header.ok()) {
@@ -281,10 +301,9 @@ RelationshipsResult extract_relationships(const ModelFile& model) {
     const bool hitboxes_and_chains = version == SUPPORTED_VERSION;
     if (!attachments && !hitboxes_and_chains) {
         result.status = std::string(STATUS_UNSUPPORTED_VERSION);
-        result.message = "Attachment extraction is supported for MDL versions " +
-                         format_version_set(ATTACHMENT_SUPPORTED_VERSIONS) +
-                         "; hitbox/IK-chain extraction is supported for MDL v49 only; this file is v" +
-                         std::to_string(version);
+        result.message =
+            "Attachment extraction is supported for MDL versions " + format_version_set(ATTACHMENT_SUPPORTED_VERSIONS) +
+            "; hitbox/IK-chain extraction is supported for MDL v49 only; this file is v" + std::to_string(version);
         set_family_statuses(result, result.status);
         return result;
     }
@@ -303,8 +322,10 @@ RelationshipsResult extract_relationships(const ModelFile& model) {
         result.attachments_status = std::string(STATUS_UNSUPPORTED_VERSION);
     }
     if (hitboxes_and_chains) {
-        read_hitbox_sets(source, result);
-        read_ik_chains(source, result);
+        if (nested_families) {
+            read_hitbox_sets(source, result);
+            read_ik_chains(source, result);
+        }
     } else {
         result.hitbox_sets_status = std::string(STATUS_UNSUPPORTED_VERSION);
         result.ik_chains_status = std::string(STATUS_UNSUPPORTED_VERSION);
@@ -313,6 +334,12 @@ RelationshipsResult extract_relationships(const ModelFile& model) {
     result.message = "Relationship tables processed";
     return result;
 }
+
+}  // namespace
+
+RelationshipsResult extract_relationships(const ModelFile& model) { return extract(model, true); }
+
+RelationshipsResult extract_attachments(const ModelFile& model) { return extract(model, false); }
 
 RelationshipsResult extract_relationships(const std::filesystem::path& path) {
     return extract_relationships(load_model_file(path));

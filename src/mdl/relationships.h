@@ -19,6 +19,14 @@ namespace korvel::mdl {
 inline constexpr std::string_view ANOMALY_INVALID_BONE_INDEX = "invalid_bone_index";
 inline constexpr std::string_view ANOMALY_DUPLICATE_NAME = "duplicate_name";
 
+// Hitboxes and IK links are counted per set and per chain, so a damaged file
+// can point thousands of owners at one large nested table. Compiled models
+// hold a few hundred at most; past this many in all (each costs far more to
+// compare and to write out than a surface entry) the family keeps no records
+// and its table result gives this status.
+inline constexpr std::int64_t MAX_NESTED_RELATIONSHIP_RECORDS = 20000;
+inline constexpr std::string_view TABLE_STATUS_TOO_MANY_NESTED_RECORDS = "too_many_nested_records";
+
 inline constexpr std::int64_t ATTACHMENT_STRIDE = 92;
 inline constexpr std::int64_t HITBOXSET_STRIDE = 12;
 inline constexpr std::int64_t HITBOX_STRIDE = 68;
@@ -106,5 +114,9 @@ struct RelationshipsResult {
 // read throws ModelReadError.
 [[nodiscard]] RelationshipsResult extract_relationships(const ModelFile& model);
 [[nodiscard]] RelationshipsResult extract_relationships(const std::filesystem::path& path);
+// The attachment family alone, for a caller that keeps nothing else: the
+// result is the full read's, except that hitbox sets and IK chains are left
+// unread (no records, no table results).
+[[nodiscard]] RelationshipsResult extract_attachments(const ModelFile& model);
 
 }  // namespace korvel::mdl

@@ -1,6 +1,7 @@
 #include "mdl/surface_metadata.h"
 
 #include "common/unicode.h"
+#include "mdl/table_status.h"
 
 #include <algorithm>
 #include <array>
@@ -74,15 +75,6 @@ std::string array_message(std::string_view what, const common::TableBounds& boun
     return std::string(what) + " array [" + std::to_string(bounds.start) + ", " + std::to_string(bounds.end) +
            ") does not fit within file of size " + std::to_string(file_size);
 }
-
-// Counts the nested model and mesh entries visited, so that a damaged file
-// cannot make the extraction run without end.
-struct NestedBudget {
-    std::int64_t left = MAX_NESTED_SURFACE_ENTRIES;
-
-    [[nodiscard]] bool take() { return left-- > 0; }
-    [[nodiscard]] bool exhausted() const { return left < 0; }
-};
 
 std::vector<TextureRecord> read_textures(const ByteView& table, std::int64_t start, std::int32_t count,
                                          const ByteView& file) {
@@ -258,7 +250,9 @@ void read_bodyparts(const SurfaceHeader& header, const ByteView& file, SurfaceMe
         return;
     }
     const ByteView table = *file.slice(bounds.start, bounds.end - bounds.start);
-    NestedBudget budget;
+    // Every nested model and mesh entry visited counts, so that a damaged
+    // file cannot make the extraction run without end.
+    NestedBudget budget{MAX_NESTED_SURFACE_ENTRIES};
     std::vector<BodypartRecord> records;
     records.reserve(static_cast<std::size_t>(header.numbodyparts));
     for (std::int64_t b = 0; b < header.numbodyparts && !budget.exhausted(); ++b) {
@@ -299,7 +293,7 @@ std::optional<std::string> resolve_material_name(const SurfaceMetadataResult& re
 SurfaceMetadataResult extract_surface_metadata(const ModelFile& model) {
     SurfaceMetadataResult result;
     if (stopped_at_header_gate(result, model.header, {SUPPORTED_VERSION},
-                                            "Surface metadata extraction is only supported for MDL v49")) {
+                               "Surface metadata extraction is only supported for MDL v49")) {
         return result;
     }
 

@@ -24,6 +24,19 @@ struct TableCheck {
     [[nodiscard]] bool ok() const { return status == "ok"; }
 };
 
+// Counts nested entries against a total for one family, so that many owners
+// pointing at one large nested table cannot multiply the work.
+struct NestedBudget {
+    std::int64_t left = 0;
+
+    // Takes `count` entries; false once the total is overdrawn.
+    [[nodiscard]] bool take(std::int64_t count = 1) {
+        left -= count;
+        return left >= 0;
+    }
+    [[nodiscard]] bool exhausted() const { return left < 0; }
+};
+
 [[nodiscard]] TableCheck check_table(std::int64_t count, std::int64_t start, std::int64_t stride,
                                      std::int64_t file_size, TableWording wording);
 

@@ -285,7 +285,7 @@ void iter_full_scan_data_rows(const scan::ScanReport& report, const FullScanData
             row[3] = detail.literal;
             row[4] = control_type_export_label(detail.control_type);
             row[5] = bone ? std::string(detail.parent_bone.value_or("")) : std::string();
-            row[6] = bone ? format_bone_hierarchy(detail.bone_ancestors, detail.literal) : std::string();
+            row[6] = bone ? format_bone_hierarchy(scan::bone_ancestors(detail), detail.literal) : std::string();
             row[7] = bone ? format_direct_children(detail.direct_children) : std::string();
             row[8] = flex ? std::string(detail.stereo.value_or(false) ? "Stereo" : "Mono") : std::string();
             row[9] = flex ? format_flex_remap(detail.flex_remap_symbol, detail.flex_remap_raw) : std::string();

@@ -51,24 +51,6 @@ std::vector<std::optional<std::string_view>> pooled_bone_names(const std::vector
     return names;
 }
 
-// Named effective ancestors from the topmost down to the immediate parent;
-// the walk stops below the first bone without a name.
-std::vector<std::string_view> ancestor_names(const std::vector<std::optional<std::string_view>>& names,
-                                             const BoneHierarchy& hierarchy, std::size_t bone) {
-    std::vector<std::string_view> ancestors;
-    std::int64_t current = hierarchy.parents[bone];
-    for (std::size_t steps = 0; current != -1 && steps <= names.size(); ++steps) {
-        const auto& name = names[static_cast<std::size_t>(current)];
-        if (!name) {
-            break;
-        }
-        ancestors.push_back(*name);
-        current = hierarchy.parents[static_cast<std::size_t>(current)];
-    }
-    std::reverse(ancestors.begin(), ancestors.end());
-    return ancestors;
-}
-
 std::vector<std::string_view> child_names(const std::vector<std::optional<std::string_view>>& names,
                                           const BoneHierarchy& hierarchy, std::size_t bone) {
     std::vector<std::string_view> children;
@@ -91,6 +73,7 @@ void add_bone_occurrences(const ModelReport& report, common::TextPool& texts,
                           std::vector<ControlOccurrence>& occurrences) {
     const BoneHierarchy hierarchy = bone_hierarchy(report.bones);
     const auto names = pooled_bone_names(report.bones, texts);
+    const auto ancestry = std::make_shared<const BoneAncestry>(BoneAncestry{names, hierarchy.parents});
     std::unordered_set<const char*> seen;
     for (std::size_t i = 0; i < report.bones.size(); ++i) {
         const BoneObservation& bone = report.bones[i];
@@ -105,7 +88,8 @@ void add_bone_occurrences(const ModelReport& report, common::TextPool& texts,
         occurrence.literal = literal;
         occurrence.control_type = BONE_TYPE;
         occurrence.parent_bone = interned(bone.parent_name, texts);
-        occurrence.bone_ancestors = ancestor_names(names, hierarchy, i);
+        occurrence.ancestry = ancestry;
+        occurrence.bone_index = static_cast<std::int64_t>(i);
         occurrence.direct_children = child_names(names, hierarchy, i);
         occurrences.push_back(std::move(occurrence));
     }
@@ -198,6 +182,27 @@ ModelReport unexpected_failure(const fs::path& path, std::string_view what) {
 }
 
 }  // namespace
+
+std::vector<std::string_view> bone_ancestors(const ControlOccurrence& occurrence) {
+    std::vector<std::string_view> ancestors;
+    if (!occurrence.ancestry || occurrence.bone_index < 0) {
+        return ancestors;
+    }
+    const BoneAncestry& links = *occurrence.ancestry;
+    const auto at = [](std::int64_t index) { return static_cast<std::size_t>(index); };
+    std::int64_t current = links.parents[at(occurrence.bone_index)];
+    // The forest ends every walk at a root; the step guard only guards.
+    for (std::size_t steps = 0; current != -1 && steps <= links.names.size(); ++steps) {
+        const auto& name = links.names[at(current)];
+        if (!name) {
+            break;
+        }
+        ancestors.push_back(*name);
+        current = links.parents[at(current)];
+    }
+    std::reverse(ancestors.begin(), ancestors.end());
+    return ancestors;
+}
 
 ScanAggregator::ScanAggregator(std::shared_ptr<const MasterIndex> master_index)
     : master_index_(std::move(master_index)), texts_(std::make_shared<common::TextPool>()) {}

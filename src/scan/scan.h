@@ -55,19 +55,35 @@ struct ControlEntry {
     std::vector<GroupPath> master_group_paths;
 };
 
+// The named effective parent links of one model's bones, shared by its bone
+// occurrences. Ancestors are walked from these when asked rather than stored
+// per bone, which would grow with the square of a deep chain.
+struct BoneAncestry {
+    std::vector<std::optional<std::string_view>> names;  // pooled, by bone index
+    std::vector<std::int64_t> parents;                   // effective, -1 for a root
+};
+
 // One control as seen in one model, with the context that belongs to that model.
 struct ControlOccurrence {
     std::string_view literal;
     std::string_view control_type;
     std::optional<std::string_view> parent_bone;
     std::optional<bool> stereo;
-    std::vector<std::string_view> bone_ancestors;  // topmost first, immediate parent last
+    // Bones only: the model's links and this bone's index in them (see
+    // bone_ancestors below).
+    std::shared_ptr<const BoneAncestry> ancestry;
+    std::int64_t bone_index = -1;
     std::vector<std::string_view> direct_children;
     std::optional<std::string_view> flex_remap_symbol;
     std::optional<int> flex_remap_raw;
     // Role ("mono", "left", "right", "nway_value", in that order) to controller name.
     std::vector<std::pair<std::string_view, std::string_view>> flex_controller_refs;
 };
+
+// A bone occurrence's named effective ancestors, topmost first and the
+// immediate parent last; the walk stops below the first bone without a name.
+// Empty for a flex control.
+[[nodiscard]] std::vector<std::string_view> bone_ancestors(const ControlOccurrence& occurrence);
 
 using ControlIdentity = std::pair<std::string_view, std::string_view>;  // (literal, control type)
 

@@ -116,11 +116,11 @@ ScanRun scan_with_capture(const fs::path& target, const fs::path& cache_path,
         root = target;
     }
     CaptureOrchestrator orchestrator{cache, root};
-    ScanRun run{scan::run_model_scan(target, master, true, {},
-                                     [&](const scan::ModelReport& report, const mdl::ModelFile& model,
-                                         const scan::MasterIndex* index) {
-                                         orchestrator.on_model_report(report, model, index);
-                                     }),
+    ScanRun run{scan::run_model_scan(
+                    target, master, true, {},
+                    [&](const scan::ModelReport& report, const mdl::ModelFile& model, const scan::MasterIndex* index) {
+                        orchestrator.on_model_report(report, model, index);
+                    }),
                 std::nullopt};
     cache.finish();
     run.failure_reason = cache.failure_reason();
@@ -134,6 +134,8 @@ TEST(ScanCache, AnEmptyScanLeavesTheSchemaAndTheNineMetadataRows) {
     const fs::path cache = temp.path() / "Korvel" / "id" / "scan.sqlite";
     const ScanRun run = scan_with_capture(temp.path() / "models", cache);
     EXPECT_FALSE(run.failure_reason);
+    // It names the user's models: readable by this user alone.
+    EXPECT_EQ(fs::status(cache).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write);
 
     EXPECT_EQ(query(cache, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"),
               (Rows{{"metadata"},

@@ -11,7 +11,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,26 +26,46 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempDir;
 
-// Points the per-user temporary folder at a fresh folder for one test.
-class TempStorageTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (const char* previous = std::getenv("TMPDIR")) {
+// Sets or clears one environment variable for the life of the object.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
+        if (const char* previous = std::getenv(name)) {
             previous_ = previous;
         }
-        ::setenv("TMPDIR", temp_.path().c_str(), 1);
-    }
-    void TearDown() override {
-        if (previous_) {
-            ::setenv("TMPDIR", previous_->c_str(), 1);
+        if (value) {
+            ::setenv(name, value->c_str(), 1);
         } else {
-            ::unsetenv("TMPDIR");
+            ::unsetenv(name);
         }
     }
+    ~ScopedVariable() {
+        if (previous_) {
+            ::setenv(name_, previous_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
 
-    TempDir temp_;
+private:
+    const char* name_;
     std::optional<std::string> previous_;
 };
+
+// Points the temporary folder at a fresh folder for one test, with no
+// runtime folder.
+class TempStorageTest : public ::testing::Test {
+protected:
+    [[nodiscard]] fs::path root() const { return temp_.path() / ("korvel-" + std::to_string(::geteuid())); }
+
+    TempDir temp_;
+    ScopedVariable tmpdir_{"TMPDIR", temp_.path().string()};
+    ScopedVariable runtime_{"XDG_RUNTIME_DIR", std::nullopt};
+};
+
+fs::perms permissions(const fs::path& path) { return fs::symlink_status(path).permissions() & fs::perms::mask; }
 
 bool wait_for(const fs::path& path) {
     for (int i = 0; i < 500; ++i) {
@@ -79,20 +103,32 @@ TEST(Identifiers, AreSixteenLowerHexDigitsOfAVersionFourUuid) {
     EXPECT_NE(new_scan_id(), new_scan_id());
 }
 
-TEST_F(TempStorageTest, PathsLieUnderTheKorvelFolderOfTheTemporaryFolder) {
-    EXPECT_EQ(scanner_temp_root(), temp_.path() / "Korvel");
-    EXPECT_EQ(instance_dir("0123456789abcdef"), temp_.path() / "Korvel" / "0123456789abcdef");
+TEST_F(TempStorageTest, PathsLieUnderThisUsersFolderOfTheTemporaryFolder) {
+    EXPECT_EQ(scanner_temp_root(), root());
+    EXPECT_EQ(instance_dir("0123456789abcdef"), root() / "0123456789abcdef");
     EXPECT_EQ(scan_cache_path("0123456789abcdef", "fedcba9876543210"),
-              temp_.path() / "Korvel" / "0123456789abcdef" / "fedcba9876543210.sqlite");
+              root() / "0123456789abcdef" / "fedcba9876543210.sqlite");
     EXPECT_FALSE(fs::exists(scanner_temp_root()));
 }
 
-TEST_F(TempStorageTest, AcquireCreatesTheFolderAndAnEmptyLockFileAndReleaseIsIdempotent) {
+TEST_F(TempStorageTest, TheRuntimeFolderWinsWhenItIsAnAbsolutePath) {
+    {
+        const ScopedVariable runtime("XDG_RUNTIME_DIR", (temp_.path() / "run").string());
+        EXPECT_EQ(scanner_temp_root(), temp_.path() / "run" / "korvel");
+    }
+    const ScopedVariable relative("XDG_RUNTIME_DIR", "run");
+    EXPECT_EQ(scanner_temp_root(), root());
+}
+
+TEST_F(TempStorageTest, AcquireCreatesPrivateFoldersAndAnEmptyPrivateLockFileAndReleaseIsIdempotent) {
     InstanceLock lock("aaaaaaaaaaaaaaaa");
     lock.acquire();
     EXPECT_TRUE(lock.held());
     ASSERT_TRUE(fs::is_regular_file(lock.dir_path / "instance.lock"));
     EXPECT_EQ(fs::file_size(lock.dir_path / "instance.lock"), 0u);
+    EXPECT_EQ(permissions(root()), fs::perms::owner_all);
+    EXPECT_EQ(permissions(lock.dir_path), fs::perms::owner_all);
+    EXPECT_EQ(permissions(lock.dir_path / "instance.lock"), fs::perms::owner_read | fs::perms::owner_write);
     lock.release();
     EXPECT_FALSE(lock.held());
     lock.release();
@@ -100,12 +136,86 @@ TEST_F(TempStorageTest, AcquireCreatesTheFolderAndAnEmptyLockFileAndReleaseIsIde
     EXPECT_TRUE(fs::exists(lock.dir_path / "instance.lock"));
 }
 
-TEST_F(TempStorageTest, AcquireReportsAnUnwritableTemporaryFolder) {
-    const fs::path blocker = temp_.path() / "Korvel";
-    std::ofstream(blocker) << "a file where the root folder should be";
-    InstanceLock lock("bbbbbbbbbbbbbbbb");
-    EXPECT_ANY_THROW(lock.acquire());
-    EXPECT_FALSE(lock.held());
+// A root that another user could have planted: a link to a folder, a file,
+// or a folder of someone else's. Each is refused with the system's text.
+TEST_F(TempStorageTest, AcquireRefusesARootThatIsNotThisUsersOwnFolder) {
+    const fs::path elsewhere = temp_.path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    struct Case {
+        std::string name;
+        std::function<void()> plant;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"link", [&] { fs::create_directory_symlink(elsewhere, root()); }, "Too many levels of symbolic links"},
+        {"file", [&] { std::ofstream(root()) << "a file where the root should be"; }, "Not a directory"},
+        {"other owner",
+         [&] {
+             fs::create_directory(root());
+             ASSERT_EQ(::chown(root().c_str(), 4242, 4242), 0);
+         },
+         "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.name == "other owner" && ::geteuid() != 0) {
+            continue;  // only root can hand a folder to another user
+        }
+        c.plant();
+        InstanceLock lock("bbbbbbbbbbbbbbbb");
+        try {
+            lock.acquire();
+            ADD_FAILURE() << "acquired";
+        } catch (const std::system_error& error) {
+            EXPECT_EQ(std::string(error.what()), root().string() + ": " + c.reason);
+        }
+        EXPECT_FALSE(lock.held());
+        EXPECT_TRUE(fs::is_empty(elsewhere));
+        fs::remove(root());
+    }
+}
+
+// A link planted in the root, or inside a stale folder, leads cleanup nowhere.
+TEST_F(TempStorageTest, CleanupNeverFollowsALinkOutOfTheRoot) {
+    const fs::path victim = temp_.path() / "victim";
+    fs::create_directories(victim / "sub");
+    std::ofstream(victim / "sub" / "keep.txt") << "not the program's";
+    InstanceLock current("1111111111111111");
+    current.acquire();
+    fs::create_directory_symlink(victim, instance_dir("2222222222222222"));
+    fs::create_directories(instance_dir("3333333333333333"));
+    fs::create_directory_symlink(victim, instance_dir("3333333333333333") / "link");
+    std::ofstream(instance_dir("3333333333333333") / "old.sqlite") << "x";
+
+    cleanup_stale_instances(current.instance_id);
+
+    EXPECT_TRUE(fs::exists(victim / "sub" / "keep.txt"));
+    EXPECT_TRUE(fs::is_symlink(instance_dir("2222222222222222")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(instance_dir("3333333333333333"))));
+    EXPECT_TRUE(fs::exists(current.dir_path / "instance.lock"));
+}
+
+// The whole root a link: cleanup does nothing at all.
+TEST_F(TempStorageTest, CleanupOfARootThatIsALinkDeletesNothing) {
+    const fs::path victim = temp_.path() / "victim";
+    fs::create_directories(victim / "a" / "b");
+    std::ofstream(victim / "a" / "b" / "keep.txt") << "not the program's";
+    fs::create_directory_symlink(victim, root());
+
+    cleanup_stale_instances("1111111111111111");
+
+    EXPECT_TRUE(fs::exists(victim / "a" / "b" / "keep.txt"));
+}
+
+// Only a held lock keeps a folder: one whose lock file cannot be opened goes.
+TEST_F(TempStorageTest, CleanupRemovesAFolderWhoseLockFileCannotBeOpened) {
+    fs::create_directories(root());
+    fs::create_directories(instance_dir("4444444444444444"));
+    fs::create_symlink("/nonexistent-target", instance_dir("4444444444444444") / "instance.lock");
+
+    cleanup_stale_instances("1111111111111111");
+
+    EXPECT_FALSE(fs::exists(fs::symlink_status(instance_dir("4444444444444444"))));
 }
 
 TEST_F(TempStorageTest, CleanupKeepsLiveInstancesAndRemovesStaleOnes) {

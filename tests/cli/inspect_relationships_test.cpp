@@ -2,6 +2,7 @@
 // chains: the JSON keys come after the existing ones, the bone context's
 // records carry their bone names, and the readable form shows the tree and
 // the diagnostics.
+#include "support/damaged_models.h"
 #include "support/model_builder.h"
 
 #include <gmock/gmock.h>
@@ -81,6 +82,27 @@ TEST(InspectRelationships, JsonCarriesTheNewKeysInOrder) {
     EXPECT_THAT(context, HasSubstr("\"distance_from_parent\": 10.0"));
     EXPECT_THAT(json, HasSubstr("\"message\": \"Compared 2 bones against inverted poseToBone\""));
     EXPECT_THAT(json, HasSubstr("\"kind\": \"attachment\""));
+}
+
+// Every bone lists its whole ancestor path, so a deep chain would write the
+// square of its depth: the paths are listed while their total stays within
+// 200,000 entries, and past that none is, so the document stays linear.
+TEST(InspectRelationships, JsonAncestorPathsAreListedOnlyWithinTheirBudget) {
+    const testing::TempDir dir;
+    const auto listed = dir.file("listed.mdl", testing::bone_chain_model(600));  // 179,700 entries
+    const std::string within = run_cli("inspect --json '" + listed.string() + "'", dir);
+    EXPECT_THAT(within, ::testing::Not(HasSubstr("ancestors_omitted")));
+    EXPECT_THAT(within, HasSubstr("\"ancestor_names\": ["));
+    EXPECT_THAT(within, HasSubstr("\"depth\": 599,"));
+
+    const auto deep = dir.file("deep.mdl", testing::bone_chain_model(2000));  // 1,999,000 entries
+    const std::string beyond = run_cli("inspect --json '" + deep.string() + "'", dir);
+    EXPECT_THAT(beyond, HasSubstr("\"ancestors_omitted\": \"the bones' ancestor paths hold more than 200000 "
+                                  "entries in all; each bone's depth and child_indices give them\""));
+    EXPECT_THAT(beyond, HasSubstr("\"ancestor_indices\": null,\n"));
+    EXPECT_THAT(beyond, HasSubstr("\"depth\": 1999,"));
+    EXPECT_THAT(beyond, ::testing::Not(HasSubstr("\"ancestor_names\": [")));
+    EXPECT_LT(beyond.size(), 2000u * 4096u);  // a few KiB a bone, however deep
 }
 
 TEST(InspectRelationships, ReadableFormShowsTreeRelationshipsAndFindings) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -38,8 +39,9 @@ std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 CliRun run_cli(const testing::TempDir& dir, const std::string& arguments) {
     const fs::path out = dir.path() / "stdout";
     const fs::path err = dir.path() / "stderr";
-    const std::string command = "TMPDIR=" + quoted(dir.path() / "tmp") + " " + std::string(KORVEL_CLI_PATH) + " " +
-                                arguments + " >" + quoted(out) + " 2>" + quoted(err);
+    const std::string command = "XDG_RUNTIME_DIR= TMPDIR=" + quoted(dir.path() / "tmp") + " " +
+                                std::string(KORVEL_CLI_PATH) + " " + arguments + " >" + quoted(out) + " 2>" +
+                                quoted(err);
     fs::create_directories(dir.path() / "tmp");
     const int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
@@ -135,7 +137,28 @@ TEST(ScanCommandExports, WritesEveryExportWithItsExtensionBesideJson) {
     EXPECT_EQ(status.integer(3), 3);
 
     // The command's own instance folder is gone when it ends.
-    EXPECT_TRUE(fs::is_empty(dir.path() / "tmp" / "Korvel"));
+    EXPECT_TRUE(fs::is_empty(dir.path() / "tmp" / ("korvel-" + std::to_string(::geteuid()))));
+}
+
+// A temporary root planted as a link by someone else is refused, and the
+// export says why; nothing behind the link is touched.
+TEST(ScanCommandExports, ARootThatIsALinkMakesTheSqliteExportUnavailable) {
+    const testing::TempDir dir;
+    write_models(dir);
+    const fs::path victim = dir.path() / "victim";
+    fs::create_directories(victim / "stale");
+    std::ofstream(victim / "stale" / "keep.txt") << "not the program's";
+    fs::create_directories(dir.path() / "tmp");
+    const fs::path root = dir.path() / "tmp" / ("korvel-" + std::to_string(::geteuid()));
+    fs::create_directory_symlink(victim, root);
+
+    const CliRun run = run_cli(dir, "scan " + quoted(dir.path() / "models") + " --sqlite " + quoted(dir.path() / "x"));
+
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.err, HasSubstr("SQLite export unavailable: structured capture unavailable: " + root.string() +
+                                   ": Too many levels of symbolic links"));
+    EXPECT_TRUE(fs::exists(victim / "stale" / "keep.txt"));
+    EXPECT_FALSE(fs::exists(dir.path() / "x.sqlite"));
 }
 
 TEST(ScanCommandExports, AnUnwritableExportIsOneLineWithExitStatusTwo) {

@@ -1,5 +1,6 @@
 #include "mdl/relationships.h"
 
+#include "support/damaged_models.h"
 #include "support/model_builder.h"
 
 #include <gmock/gmock.h>
@@ -8,14 +9,14 @@
 namespace korvel::mdl {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using testing::AttachmentSpec;
 using testing::BoneSpec;
 using testing::ByteImage;
+using ::testing::ElementsAre;
 using testing::HitboxSetSpec;
 using testing::HitboxSpec;
 using testing::IKChainSpec;
+using ::testing::IsEmpty;
 using testing::ModelSpec;
 
 std::vector<BoneSpec> bones(int count) {
@@ -255,7 +256,7 @@ TEST(Relationships, UnterminatedNameHasNoDisplayText) {
 TEST(Relationships, DuplicateNamesCompareRawBytesAmongCleanRecords) {
     Fixture fixture;
     fixture.attachments = {
-        attachment("grip", 0),  attachment("grip", 1),  attachment("Grip", 1),          attachment("sight", 0),
+        attachment("grip", 0),  attachment("grip", 1),     attachment("Grip", 1),     attachment("sight", 0),
         attachment("sight", 9), attachment("\xC3\x28", 2), attachment("\xC3\x28", 3),
     };
     const RelationshipsResult result = fixture.read();
@@ -410,6 +411,68 @@ TEST(Relationships, FileThatShrankAfterItsHeaderIsAReadError) {
     ModelFile model = model_from_bytes("m.mdl", fixture.bytes());
     model.bytes.resize(408 + 4 * 216 + 10);
     EXPECT_THROW(static_cast<void>(extract_relationships(model)), ModelReadError);
+}
+
+// Many owners over one shared nested table: the total of nested records is
+// bounded per family, whatever each table's own count allows.
+TEST(Relationships, NestedRecordsAreBoundedPerFamily) {
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::size_t hitbox_sets;
+        std::optional<std::string> hitbox_table_status;
+        std::size_t ik_chains;
+        std::optional<std::string> ik_table_status;
+    };
+    const std::vector<Case> cases = {
+        {"20,000 sets over one table of 50,000 hitboxes", testing::shared_hitbox_table_model(20000, 50000), 0,
+         "too_many_nested_records", 0, "ok"},
+        {"20,000 chains over one table of 50,000 links", testing::shared_ik_link_table_model(20000, 50000), 0, "ok", 0,
+         "too_many_nested_records"},
+        {"exactly the budget of links", testing::shared_ik_link_table_model(2, 10000), 0, "ok", 2, "ok"},
+        {"one link over the budget", testing::shared_ik_link_table_model(3, 6667), 0, "ok", 0,
+         "too_many_nested_records"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RelationshipsResult result = extract_relationships(model_from_bytes("m.mdl", c.bytes));
+        EXPECT_EQ(result.status, "ok");
+        EXPECT_EQ(result.hitbox_sets_status, "ok");
+        EXPECT_EQ(result.ik_chains_status, "ok");
+        EXPECT_EQ(result.hitbox_sets.size(), c.hitbox_sets);
+        EXPECT_EQ(result.hitbox_sets_table->status, c.hitbox_table_status);
+        EXPECT_EQ(result.ik_chains.size(), c.ik_chains);
+        EXPECT_EQ(result.ik_chains_table->status, c.ik_table_status);
+    }
+    const RelationshipsResult hitboxes =
+        extract_relationships(model_from_bytes("m.mdl", testing::shared_hitbox_table_model(20000, 50000)));
+    EXPECT_EQ(hitboxes.hitbox_sets_table->message, "the hitbox sets declare more than 20000 hitboxes in total");
+    EXPECT_EQ(hitboxes.hitbox_sets_table->declared_count, 20000);
+    const RelationshipsResult links =
+        extract_relationships(model_from_bytes("m.mdl", testing::shared_ik_link_table_model(3, 6667)));
+    EXPECT_EQ(links.ik_chains_table->message, "the IK chains declare more than 20000 links in total");
+}
+
+// The capture keeps only attachments: the nested families are not read at
+// all, and what is read matches the full reader.
+TEST(Relationships, AttachmentsAloneLeaveTheNestedFamiliesUnread) {
+    Fixture fixture;
+    fixture.attachments = {attachment("eyes", 1), attachment("eyes", 9)};
+    fixture.hitbox_sets = {hitbox_set("default", {hitbox("head")})};
+    fixture.ik_chains = {ik_chain("leg", {1, 2})};
+    const ModelFile model = model_from_bytes("m.mdl", fixture.bytes());
+    const RelationshipsResult full = extract_relationships(model);
+    const RelationshipsResult alone = extract_attachments(model);
+    EXPECT_EQ(alone.status, full.status);
+    EXPECT_EQ(alone.message, full.message);
+    EXPECT_EQ(alone.attachments_status, full.attachments_status);
+    EXPECT_EQ(alone.attachments_table->status, full.attachments_table->status);
+    ASSERT_EQ(alone.attachments.size(), 2u);
+    EXPECT_EQ(alone.attachments[1].anomalies, full.attachments[1].anomalies);
+    EXPECT_THAT(alone.hitbox_sets, IsEmpty());
+    EXPECT_FALSE(alone.hitbox_sets_table.has_value());
+    EXPECT_THAT(alone.ik_chains, IsEmpty());
+    EXPECT_FALSE(alone.ik_chains_table.has_value());
 }
 
 TEST(Relationships, MissingFileIsUnreadable) {

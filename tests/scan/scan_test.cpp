@@ -1,6 +1,7 @@
 #include "scan/scan.h"
 
 #include "fixtures.h"
+#include "support/damaged_models.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,9 +13,9 @@ namespace fs = std::filesystem;
 using fixtures::bone;
 using fixtures::controller;
 using fixtures::mono;
-using testing::ModelSpec;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using testing::ModelSpec;
 using ::testing::Pair;
 
 ModelSpec model_with_bones(std::vector<testing::BoneSpec> bones) {
@@ -27,9 +28,7 @@ std::string model_bytes(std::vector<testing::BoneSpec> bones) {
     return testing::build_model(model_with_bones(std::move(bones)));
 }
 
-std::vector<std::string> names_of(const std::vector<std::string_view>& views) {
-    return {views.begin(), views.end()};
-}
+std::vector<std::string> names_of(const std::vector<std::string_view>& views) { return {views.begin(), views.end()}; }
 
 const ControlEntry& entry_of(const ScanReport& report, std::string_view literal, std::string_view type) {
     for (const auto& entry : report.controls) {
@@ -51,15 +50,14 @@ const ControlOccurrence& detail_of(const ScannedModel& model, std::string_view l
 
 TEST(Discovery, FoldersSortByPathTextAndFilesAreTakenAsGiven) {
     const testing::TempDir dir;
-    for (const char* name : {"b.mdl", "a.mdl", "Z.mdl", "C.MDL", "_u.mdl", "sub/d.mdl", "sub/deeper/e.mdl",
-                             "x.mdl.bak", ".mdl", "model.mdl.", "notes.txt"}) {
+    for (const char* name : {"b.mdl", "a.mdl", "Z.mdl", "C.MDL", "_u.mdl", "sub/d.mdl", "sub/deeper/e.mdl", "x.mdl.bak",
+                             ".mdl", "model.mdl.", "notes.txt"}) {
         (void)dir.file(name, "x");
     }
     fs::create_directories(dir.path() / "folder.mdl");
     const fs::path root = dir.path();
-    EXPECT_THAT(discover_mdl_targets(root),
-                ElementsAre(root / "C.MDL", root / "Z.mdl", root / "_u.mdl", root / "a.mdl", root / "b.mdl",
-                            root / "sub/d.mdl", root / "sub/deeper/e.mdl"));
+    EXPECT_THAT(discover_mdl_targets(root), ElementsAre(root / "C.MDL", root / "Z.mdl", root / "_u.mdl", root / "a.mdl",
+                                                        root / "b.mdl", root / "sub/d.mdl", root / "sub/deeper/e.mdl"));
     EXPECT_THAT(discover_mdl_targets(root, false),
                 ElementsAre(root / "C.MDL", root / "Z.mdl", root / "_u.mdl", root / "a.mdl", root / "b.mdl"));
     EXPECT_THAT(discover_mdl_targets(root / "notes.txt", false), ElementsAre(root / "notes.txt"));
@@ -83,8 +81,8 @@ TEST(ScanLoop, EmptyFolder) {
     const auto master = dir.file("master.txt", "r { control jaw }");
     fs::create_directory(dir.path() / "models");
     std::vector<std::pair<std::int64_t, std::int64_t>> calls;
-    const ScanReport report =
-        run_model_scan(dir.path() / "models", master, true, [&](std::int64_t d, std::int64_t t) { calls.emplace_back(d, t); });
+    const ScanReport report = run_model_scan(dir.path() / "models", master, true,
+                                             [&](std::int64_t d, std::int64_t t) { calls.emplace_back(d, t); });
     EXPECT_EQ(report.models_found, 0);
     EXPECT_THAT(report.controls, IsEmpty());
     EXPECT_THAT(report.models, IsEmpty());
@@ -161,8 +159,8 @@ TEST(ScanLoop, StatusesCountsAndOrders) {
     EXPECT_EQ(first.bone_count, 2);
     EXPECT_EQ(first.flex_ui_count, 2);
     EXPECT_EQ(first.total_control_count, 4);
-    EXPECT_THAT(first.controls, ElementsAre(Pair("blink", "Flex"), Pair("jaw", "Bone"), Pair("jaw", "Flex"),
-                                            Pair("root", "Bone")));
+    EXPECT_THAT(first.controls,
+                ElementsAre(Pair("blink", "Flex"), Pair("jaw", "Bone"), Pair("jaw", "Flex"), Pair("root", "Bone")));
     ASSERT_EQ(first.control_details.size(), 4U);
     for (std::size_t i = 0; i < first.controls.size(); ++i) {
         EXPECT_EQ(first.control_details[i].literal, first.controls[i].first);
@@ -209,9 +207,10 @@ TEST(ScanLoop, SingleFileTargetWithAnyExtensionIsRead) {
 TEST(ScanLoop, ErrorsFromTheHookReachTheCaller) {
     const testing::TempDir dir;
     (void)dir.file("a.mdl", model_bytes({bone("root")}));
-    EXPECT_THROW((void)run_scan_loop(dir.path(), nullptr, true, {},
-                                     [](const ModelReport&, const mdl::ModelFile&) { throw std::runtime_error("stop"); }),
-                 std::runtime_error);
+    EXPECT_THROW(
+        (void)run_scan_loop(dir.path(), nullptr, true, {},
+                            [](const ModelReport&, const mdl::ModelFile&) { throw std::runtime_error("stop"); }),
+        std::runtime_error);
 }
 
 TEST(ScanLoop, MasterProblemsStopTheScanBeforeDiscovery) {
@@ -229,8 +228,8 @@ TEST(ScanLoop, BoneHierarchyDetails) {
     // 0 pelvis, 1 spine -> pelvis, 2 neck -> spine, 3 head -> neck, 4 unnamed -> pelvis,
     // 5 hand -> unnamed, 6 self -> self, 7 cyc_a -> cyc_b, 8 cyc_b -> cyc_a, 9 tail -> spine,
     // 10 orphan -> 99 (invalid).
-    std::vector<testing::BoneSpec> bones = {bone("pelvis"), bone("spine", 0), bone("neck", 1), bone("head", 2),
-                                            bone("", 0),      bone("hand", 4),  bone("self", 6), bone("cyc_a", 8),
+    std::vector<testing::BoneSpec> bones = {bone("pelvis"),   bone("spine", 0), bone("neck", 1),   bone("head", 2),
+                                            bone("", 0),      bone("hand", 4),  bone("self", 6),   bone("cyc_a", 8),
                                             bone("cyc_b", 7), bone("tail", 1),  bone("orphan", 99)};
     (void)dir.file("m.mdl", model_bytes(bones));
     const ScanReport report = run_model_scan(dir.path());
@@ -240,29 +239,53 @@ TEST(ScanLoop, BoneHierarchyDetails) {
 
     const auto& head = detail_of(model, "head");
     EXPECT_EQ(head.parent_bone, "neck");
-    EXPECT_THAT(names_of(head.bone_ancestors), ElementsAre("pelvis", "spine", "neck"));
+    EXPECT_THAT(names_of(bone_ancestors(head)), ElementsAre("pelvis", "spine", "neck"));
     EXPECT_THAT(names_of(detail_of(model, "spine").direct_children), ElementsAre("neck", "tail"));
     // The unnamed child of the pelvis is skipped among its children.
     EXPECT_THAT(names_of(detail_of(model, "pelvis").direct_children), ElementsAre("spine"));
 
     const auto& hand = detail_of(model, "hand");
     EXPECT_EQ(hand.parent_bone, std::nullopt);
-    EXPECT_THAT(hand.bone_ancestors, IsEmpty());
+    EXPECT_THAT(bone_ancestors(hand), IsEmpty());
 
     const auto& self = detail_of(model, "self");
     EXPECT_EQ(self.parent_bone, "self");
-    EXPECT_THAT(self.bone_ancestors, IsEmpty());
+    EXPECT_THAT(bone_ancestors(self), IsEmpty());
 
     const auto& cycle = detail_of(model, "cyc_a");
     EXPECT_EQ(cycle.parent_bone, "cyc_b");
-    EXPECT_THAT(cycle.bone_ancestors, IsEmpty());
+    EXPECT_THAT(bone_ancestors(cycle), IsEmpty());
     EXPECT_THAT(detail_of(model, "cyc_b").direct_children, IsEmpty());
 
     const auto& orphan = detail_of(model, "orphan");
     EXPECT_EQ(orphan.parent_bone, std::nullopt);
-    EXPECT_THAT(orphan.bone_ancestors, IsEmpty());
+    EXPECT_THAT(bone_ancestors(orphan), IsEmpty());
     EXPECT_EQ(orphan.stereo, std::nullopt);
     EXPECT_THAT(orphan.flex_controller_refs, IsEmpty());
+}
+
+// A chain thousands deep holds one set of parent links for the model, not a
+// path per bone, and still gives each bone its whole path when asked.
+TEST(ScanLoop, ADeepChainSharesOneSetOfLinksAcrossItsBones) {
+    const testing::TempDir dir;
+    (void)dir.file("deep.mdl", testing::bone_chain_model(3000));
+    const ScanReport report = run_model_scan(dir.path());
+    ASSERT_EQ(report.models.size(), 1U);
+    const ScannedModel& model = report.models[0];
+    ASSERT_EQ(model.control_details.size(), 3000U);
+    const ControlOccurrence& deepest = detail_of(model, "bone2999");
+    for (const ControlOccurrence& detail : model.control_details) {
+        EXPECT_EQ(detail.ancestry.get(), deepest.ancestry.get());
+    }
+    EXPECT_EQ(deepest.ancestry->names.size(), 3000U);
+    const std::vector<std::string_view> path = bone_ancestors(deepest);
+    ASSERT_EQ(path.size(), 2999U);
+    EXPECT_EQ(path.front(), "bone0");
+    EXPECT_EQ(path.back(), "bone2998");
+
+    (void)dir.file("deep.mdl", testing::bone_chain_model(3000, true));  // one loop: no bone has ancestors
+    const ScanReport looped = run_model_scan(dir.path());
+    EXPECT_THAT(bone_ancestors(detail_of(looped.models[0], "bone2999")), IsEmpty());
 }
 
 TEST(ScanLoop, FlexControlDetails) {
@@ -289,7 +312,7 @@ TEST(ScanLoop, FlexControlDetails) {
     EXPECT_EQ(blink.flex_remap_raw, 0);
     EXPECT_THAT(blink.flex_controller_refs, ElementsAre(Pair("left", "blink_l"), Pair("right", "blink_r")));
     EXPECT_EQ(blink.parent_bone, std::nullopt);
-    EXPECT_THAT(blink.bone_ancestors, IsEmpty());
+    EXPECT_THAT(bone_ancestors(blink), IsEmpty());
 
     EXPECT_THAT(detail_of(model, "frown").flex_controller_refs, IsEmpty());
     const auto& odd = detail_of(model, "odd");
@@ -320,7 +343,8 @@ TEST(MasterClassification, StatesCandidatesAndGroupPaths) {
         EXPECT_EQ(jaw->master_candidates[0].variant, "Jaw");
         EXPECT_THAT(jaw->master_candidates[0].group_paths, ElementsAre(ElementsAre("Face")));
         EXPECT_EQ(jaw->master_candidates[1].variant, "JAW");
-        EXPECT_THAT(jaw->master_candidates[1].group_paths, ElementsAre(ElementsAre("Face"), ElementsAre("Body", "Arms")));
+        EXPECT_THAT(jaw->master_candidates[1].group_paths,
+                    ElementsAre(ElementsAre("Face"), ElementsAre("Body", "Arms")));
         EXPECT_THAT(jaw->master_group_paths,
                     ElementsAre(ElementsAre("Face"), ElementsAre("Face"), ElementsAre("Body", "Arms")));
     }

@@ -33,8 +33,8 @@ std::string file_text(const fs::path& path) {
 CliRun run_cli(const std::vector<std::string>& args, const std::string& shell_setup) {
     const TempDir scratch;
     fs::create_directories(scratch.path() / "tmp");
-    std::string command =
-        shell_setup + " TMPDIR=" + shell_word((scratch.path() / "tmp").string()) + " " + shell_word(KORVEL_CLI_PATH);
+    std::string command = shell_setup + " XDG_RUNTIME_DIR= TMPDIR=" + shell_word((scratch.path() / "tmp").string()) +
+                          " " + shell_word(KORVEL_CLI_PATH);
     for (const std::string& arg : args) {
         command += " " + shell_word(arg);
     }
