@@ -5,6 +5,7 @@
 #include "common/text_forms.h"
 
 #include <chrono>
+#include <cmath>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -62,14 +63,37 @@ constexpr std::string_view ENTITY_INCOMPLETE = "incomplete";
 constexpr std::string_view ENTITY_NOT_ATTEMPTED = "not_attempted";
 
 constexpr std::string_view ATTACHMENTS_NOT_RUN = "attachment extraction not run";
+constexpr std::string_view BONE_VALUE_NOT_A_NUMBER = "the bone table holds a value that is not a number";
 
 struct FamilyStatus {
     std::string_view status;
     std::optional<std::string_view> reason;
 };
 
+// SQLite stores a NaN as NULL, which the bone table's local transform
+// columns refuse; such a damaged table is kept out of the cache, so that one
+// file does not fail the capture of every model.
+bool has_value_not_a_number(const std::vector<scan::BoneObservation>& bones) {
+    for (const scan::BoneObservation& bone : bones) {
+        for (const double value : bone.local_position) {
+            if (std::isnan(value)) {
+                return true;
+            }
+        }
+        for (const double value : bone.local_quaternion) {
+            if (std::isnan(value)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 FamilyStatus bones_status(const scan::ModelReport& report) {
     if (report.usable()) {
+        if (has_value_not_a_number(report.bones)) {
+            return {ENTITY_PARSE_FAILED, BONE_VALUE_NOT_A_NUMBER};
+        }
         return {ENTITY_OK, std::nullopt};
     }
     if (report.parse_status == scan::PARSE_STATUS_UNSUPPORTED_VERSION) {
@@ -196,8 +220,9 @@ void ScanCache::write_model(std::int64_t model_id, const std::string& relative_p
         .bind(5, report.ok() ? std::nullopt : std::optional<std::string_view>(report.status_detail))
         .run();
 
-    status_row(FAMILY_BONES, bones_status(report));
-    if (report.usable()) {
+    const FamilyStatus bones = bones_status(report);
+    status_row(FAMILY_BONES, bones);
+    if (bones.status == ENTITY_OK) {
         for (const scan::BoneObservation& bone : report.bones) {
             st.bone.bind(1, model_id).bind(2, bone.index).bind(3, bone.name).bind(4, std::int64_t{bone.parent_index});
             for (int i = 0; i < 3; ++i) {

@@ -10,6 +10,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace korvel::capture {
 namespace {
 
@@ -338,6 +340,26 @@ TEST(ScanCache, AFailurePartWayKeepsTheCommittedBatchesAndNamesTheModel) {
 
     // The cache is not offered for preparation.
     EXPECT_THROW(prepare_for_export(cache), PreparationError);
+}
+
+TEST(ScanCache, ABoneValueThatIsNotANumberFailsThatModelsBonesOnly) {
+    TempDir temp;
+    const fs::path models = temp.path() / "models";
+    testing::ModelSpec blueprint;
+    blueprint.bones = {bone("root"), bone("jaw", 0)};
+    blueprint.bones[1].quat[1] = std::numeric_limits<float>::quiet_NaN();
+    testing::write_file(models / "a_character.mdl", character());
+    testing::write_file(models / "b_damaged.mdl", testing::build_model(blueprint));
+    const fs::path cache = temp.path() / "scan.sqlite";
+    const ScanRun run = scan_with_capture(models, cache);
+    ASSERT_FALSE(run.failure_reason) << *run.failure_reason;
+
+    EXPECT_EQ(query(cache,
+                    "SELECT status, reason FROM model_entity_status WHERE model_id = 1 AND "
+                    "entity_family = 'bones'"),
+              (Rows{{"parse_failed", "the bone table holds a value that is not a number"}}));
+    EXPECT_EQ(query(cache, "SELECT model_id, count(*) FROM bones GROUP BY model_id"), (Rows{{"0", "3"}}));
+    EXPECT_NO_THROW(prepare_for_export(cache));
 }
 
 TEST(ScanCache, TwoHundredFiftyModelsAreAllKeptAcrossThreeCommits) {

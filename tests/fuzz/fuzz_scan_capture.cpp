@@ -45,8 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         capture.on_model_report(korvel::scan::build_model_report(model), model, nullptr);
         cache.finish();
         cache.close();
-        // A failed capture is a reason, not a crash; a value the schema
-        // cannot hold (a float that is not a number) fails it today.
+        // A failed capture is a reason, not a crash.
         captured = !cache.failed();
     }
     if (captured) {
