@@ -262,7 +262,8 @@ int run_scan(const ScanOptions& options) {
 
     const auto rows = presentation::default_sorted_control_rows(presentation::build_control_rows(report));
     if (options.json) {
-        std::cout << common::to_json_text(to_json(report)) << '\n';
+        write_scan_json(std::cout, report);
+        std::cout << '\n';
     } else {
         print_readable(report, rows);
     }
@@ -311,9 +312,9 @@ void register_scan(CLI::App& app, Commands& commands) {
     add_output_option(*sub, options->controls_tsv, "Write every control as a Current Results TSV file");
     add_output_option(*sub, options->full_tsv, "Write the Full Scan Data TSV file");
     add_output_option(*sub, options->sqlite, "Capture the scan and publish the Full Scan Data SQLite database");
-    CLI::Option* snippet =
-        add_output_option(*sub, options->missing_snippet, "Write the controls the Master does not list as a Master snippet")
-            ->needs(master);
+    CLI::Option* snippet = add_output_option(*sub, options->missing_snippet,
+                                             "Write the controls the Master does not list as a Master snippet")
+                               ->needs(master);
     sub->add_option("--snippet-groups", options->snippet_groups,
                     "Group the snippet by control type (default) or by top model folder")
         ->check(CLI::IsMember({"type", "folder"}))

@@ -104,28 +104,29 @@ Json summary_json(const std::optional<scan::MasterSummary>& summary) {
 
 }  // namespace
 
-Json to_json(const scan::ScanReport& report) {
-    Json controls = Json::array();
+void write_scan_json(std::ostream& out, const scan::ScanReport& report) {
+    common::JsonObjectWriter writer(out);
+    writer.member("target", optional_path_json(report.target));
+    writer.member("master_path", optional_path_json(report.master_path));
+    writer.member("models_found", report.models_found);
+    writer.member("models_complete", report.models_complete);
+    writer.member("models_incomplete", report.models_incomplete);
+    writer.member("models_unsupported", report.models_unsupported);
+    writer.member("models_failed", report.models_failed);
+    writer.member("unsupported_models", status_list_json(report.unsupported_models));
+    writer.member("failed_models", status_list_json(report.failed_models));
+    writer.begin_array("controls");
     for (const auto& entry : report.controls) {
-        controls.push(control_json(entry));
+        writer.element(control_json(entry));
     }
-    Json models = Json::array();
+    writer.end_array();
+    writer.begin_array("models");
     for (const auto& model : report.models) {
-        models.push(model_json(model));
+        writer.element(model_json(model));
     }
-    return Json::object()
-        .set("target", optional_path_json(report.target))
-        .set("master_path", optional_path_json(report.master_path))
-        .set("models_found", report.models_found)
-        .set("models_complete", report.models_complete)
-        .set("models_incomplete", report.models_incomplete)
-        .set("models_unsupported", report.models_unsupported)
-        .set("models_failed", report.models_failed)
-        .set("unsupported_models", status_list_json(report.unsupported_models))
-        .set("failed_models", status_list_json(report.failed_models))
-        .set("controls", std::move(controls))
-        .set("models", std::move(models))
-        .set("master_summary", summary_json(report.master_summary));
+    writer.end_array();
+    writer.member("master_summary", summary_json(report.master_summary));
+    writer.finish();
 }
 
 }  // namespace korvel::cli

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 
 namespace korvel::common {
 
@@ -21,21 +22,35 @@ std::string json_string(std::string_view utf8) {
     std::string out = "\"";
     for (const char ch : utf8) {
         switch (ch) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default:
-            if (static_cast<unsigned char>(ch) < 0x20) {
-                char buffer[8];
-                std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(ch));
-                out += buffer;
-            } else {
-                out += ch;
-            }
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            default:
+                if (static_cast<unsigned char>(ch) < 0x20) {
+                    char buffer[8];
+                    std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(ch));
+                    out += buffer;
+                } else {
+                    out += ch;
+                }
         }
     }
     out += '"';
@@ -124,6 +139,55 @@ std::string to_json_text(const Json& document, int indent) {
     std::string out;
     write(out, document, indent, 0);
     return out;
+}
+
+JsonObjectWriter::JsonObjectWriter(std::ostream& out, int indent) : out_(out), indent_(indent) { out_ << '{'; }
+
+void JsonObjectWriter::separate(bool first, int depth) {
+    std::string text = first ? "" : (indent_ > 0 ? "," : ", ");
+    newline(text, indent_, depth);
+    out_ << text;
+}
+
+void JsonObjectWriter::member(std::string_view key, const Json& value) {
+    separate(first_member_, 1);
+    first_member_ = false;
+    std::string text = json_string(key) + ": ";
+    write(text, value, indent_, 1);
+    out_ << text;
+}
+
+void JsonObjectWriter::begin_array(std::string_view key) {
+    separate(first_member_, 1);
+    first_member_ = false;
+    first_element_ = true;
+    out_ << json_string(key) << ": [";
+}
+
+void JsonObjectWriter::element(const Json& value) {
+    separate(first_element_, 2);
+    first_element_ = false;
+    std::string text;
+    write(text, value, indent_, 2);
+    out_ << text;
+}
+
+void JsonObjectWriter::end_array() {
+    if (first_element_) {
+        out_ << ']';
+        return;
+    }
+    std::string text;
+    newline(text, indent_, 1);
+    out_ << text << ']';
+}
+
+void JsonObjectWriter::finish() {
+    std::string text;
+    if (!first_member_) {
+        newline(text, indent_, 0);
+    }
+    out_ << text << '}';
 }
 
 }  // namespace korvel::common

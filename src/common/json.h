@@ -4,6 +4,7 @@
 // their shortest round-trip form, NaN and infinities as bare tokens.
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +55,31 @@ private:
 
 // The document as text, with `indent` blanks per level (0 writes one line).
 [[nodiscard]] std::string to_json_text(const Json& document, int indent = 2);
+
+// Writes one JSON object to a stream a member at a time, laid out exactly as
+// to_json_text lays out the whole document, so that a large document (a
+// scan's models) is never held whole: each value, or each element of an array
+// member, is built, written and let go.
+class JsonObjectWriter {
+public:
+    explicit JsonObjectWriter(std::ostream& out, int indent = 2);
+
+    void member(std::string_view key, const Json& value);
+    // An array member whose elements follow one by one, up to end_array.
+    void begin_array(std::string_view key);
+    void element(const Json& value);
+    void end_array();
+    // Closes the object.
+    void finish();
+
+private:
+    void separate(bool first, int depth);
+
+    std::ostream& out_;
+    int indent_;
+    bool first_member_ = true;
+    bool first_element_ = true;
+};
 
 // A JSON string literal with the standard escapes and non-ASCII kept.
 [[nodiscard]] std::string json_string(std::string_view utf8);

@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <optional>
+#include <sstream>
 
 namespace korvel::common {
 namespace {
@@ -61,6 +62,35 @@ TEST(JsonWriter, WritesAbsentOptionalsAsNull) {
     doc.set("absent", Json::optional(std::optional<int>{}));
     doc.set("present", Json::optional(std::optional<int>{3}));
     EXPECT_EQ(to_json_text(doc), "{\n  \"absent\": null,\n  \"present\": 3\n}");
+}
+
+// The streamed object reads exactly as the whole document would: members,
+// empty and nested arrays written element by element, in both layouts.
+TEST(JsonObjectWriter, WritesWhatTheWholeDocumentWouldBe) {
+    const Json nested = Json::object().set("k", Json::array().push(1).push("two")).set("e", Json::object());
+    for (const int indent : {2, 0}) {
+        std::ostringstream streamed;
+        JsonObjectWriter writer(streamed, indent);
+        writer.member("first", "a");
+        writer.begin_array("none");
+        writer.end_array();
+        writer.begin_array("items");
+        writer.element(nested);
+        writer.element(Json());
+        writer.end_array();
+        writer.member("last", 3);
+        writer.finish();
+
+        Json items = Json::array();
+        items.push(nested);
+        items.push(Json());
+        const Json whole =
+            Json::object().set("first", "a").set("none", Json::array()).set("items", std::move(items)).set("last", 3);
+        EXPECT_EQ(streamed.str(), to_json_text(whole, indent)) << "indent " << indent;
+    }
+    std::ostringstream empty;
+    JsonObjectWriter(empty).finish();
+    EXPECT_EQ(empty.str(), "{}");
 }
 
 }  // namespace
