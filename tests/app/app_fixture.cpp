@@ -47,6 +47,15 @@ PromptRecorder::~PromptRecorder() { prompts() = saved_; }
 
 IsolatedSettings::IsolatedSettings() { use_isolated_config_paths(dir_.path()); }
 
+std::vector<std::unique_ptr<QAbstractItemModelTester>> watch_table_models(const QWidget& root) {
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
+    for (const QTableView* table : root.findChildren<QTableView*>()) {
+        testers.push_back(std::make_unique<QAbstractItemModelTester>(
+            table->model(), QAbstractItemModelTester::FailureReportingMode::Fatal));
+    }
+    return testers;
+}
+
 bool wait_until_idle(SharedOperationGuard& guard, int timeout_ms) {
     QElapsedTimer timer;
     timer.start();

@@ -7,6 +7,7 @@
 #include "app/scan_tab.h"
 #include "support/model_builder.h"
 
+#include <QAbstractItemModelTester>
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -60,6 +62,11 @@ private:
 
 // Waits (running the event loop) until the tab has handled its scan's or
 // export's last message; false on time-out.
+// Watches the model of every table under `root` with Qt's model tester for as
+// long as the testers live: a model that breaks the item-model rules while
+// it is reset, filtered or sorted ends the test program with the rule broken.
+[[nodiscard]] std::vector<std::unique_ptr<QAbstractItemModelTester>> watch_table_models(const QWidget& root);
+
 [[nodiscard]] bool wait_until_idle(SharedOperationGuard& guard, int timeout_ms = 60000);
 
 // A folder with two character-like models sharing some controls, and a

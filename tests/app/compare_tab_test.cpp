@@ -269,6 +269,33 @@ TEST_F(CompareTabTest, ScoutAgainstTheCitizenShowsTheRollupCountsAndSections) {
     EXPECT_EQ(tab()->section_table()->model()->rowCount(), 11);
 }
 
+TEST_F(CompareTabTest, TheTableModelsKeepTheItemModelRulesAcrossSectionsAndViews) {
+    const auto pair = corpus_pair();
+    if (!pair) {
+        GTEST_SKIP() << "corpus not present";
+    }
+    compare(pair->scout, pair->male_07);
+    const auto testers = testing_support::watch_table_models(*tab());
+    ASSERT_EQ(testers.size(), 3U);
+    for (const std::string key : {"bones", "hierarchy", "flex_ui", "attachments", "hitboxes"}) {
+        select(key);
+        tab()->change_search()->setText(QStringLiteral("a"));
+        emit tab()->change_table()->horizontalHeader()->sectionClicked(0);
+        tab()->change_search()->clear();
+    }
+    select("flex_ui");
+    tab()->full_list_switch()->setChecked(true);
+    tab()->overlap_search()->setText(QStringLiteral("e"));
+    emit tab()->full_list_table()->horizontalHeader()->sectionClicked(1);
+    emit tab()->full_list_table()->horizontalHeader()->sectionClicked(2);
+    tab()->overlap_search()->clear();
+    select("bones");
+    tab()->show_comparable()->setChecked(false);
+    tab()->show_comparable()->setChecked(true);
+    QTest::mouseClick(tab()->clear_button(), Qt::LeftButton);
+    EXPECT_EQ(tab()->section_table()->model()->rowCount(), 0);
+}
+
 TEST_F(CompareTabTest, SelectingSectionsSwitchesBetweenTheChangeAndFullListViews) {
     const auto pair = corpus_pair();
     if (!pair) {

@@ -241,6 +241,25 @@ TEST_F(ScanTabTest, NavigatesFromControlsToModelsAndBack) {
     EXPECT_EQ(tab()->result_tabs()->tabText(0), QStringLiteral("Controls Found"));
 }
 
+TEST_F(ScanTabTest, TheTableModelsKeepTheItemModelRulesThroughFiltersAndSorts) {
+    scan(fixture_.models, fixture_.master);
+    const auto testers = testing_support::watch_table_models(*tab());
+    ASSERT_EQ(testers.size(), 2U);
+    ControlsPanel* controls = tab()->controls_panel();
+    controls->search->setText(QStringLiteral("s"));
+    controls->master_filter->setCurrentIndex(1);
+    emit controls->table->horizontalHeader()->sectionClicked(1);
+    emit controls->table->horizontalHeader()->sectionClicked(1);
+    controls->search->setText(QStringLiteral("no such control"));
+    controls->search->clear();
+    controls->master_filter->setCurrentIndex(0);
+    ModelsPanel* models = tab()->models_panel();
+    models->search->setText(QStringLiteral("a"));
+    emit models->table->horizontalHeader()->sectionClicked(0);
+    models->search->clear();
+    EXPECT_GT(controls->model->rowCount(), 0);
+}
+
 TEST_F(ScanTabTest, HeadingClicksSortAscendingThenDescendingThenAscending) {
     scan(fixture_.models);
     ControlsPanel* controls = tab()->controls_panel();
