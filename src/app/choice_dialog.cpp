@@ -11,14 +11,14 @@
 
 namespace korvel::app {
 
-ChoiceDialog::ChoiceDialog(QWidget* parent, const ChoiceDialogSpec& spec) : QDialog(parent) {
-    setWindowTitle(spec.title);
+ChoiceDialog::ChoiceDialog(QWidget* parent, const ChoiceDialogContent& content) : QDialog(parent) {
+    setWindowTitle(content.title);
     auto* layout = new QVBoxLayout(this);  // Qt's parent chain owns every widget below
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(0);
     layout->setSizeConstraint(QLayout::SetFixedSize);  // not resizable
 
-    auto* question = new QLabel(spec.question, this);
+    auto* question = new QLabel(content.question, this);
     QFont bold = question->font();
     bold.setPointSize(10);
     bold.setBold(true);
@@ -27,10 +27,10 @@ ChoiceDialog::ChoiceDialog(QWidget* parent, const ChoiceDialogSpec& spec) : QDia
     layout->addSpacing(10);
 
     auto* group = new QButtonGroup(this);
-    for (const ChoiceOption& option : spec.options) {
+    for (const ChoiceOption& option : content.options) {
         auto* radio = new QRadioButton(option.label, this);
         radio->setAccessibleName(option.label);
-        radio->setChecked(option.key == spec.initial_key);
+        radio->setChecked(option.key == content.initial_key);
         group->addButton(radio);
         layout->addWidget(radio);
         if (!option.description.isEmpty()) {
@@ -45,7 +45,7 @@ ChoiceDialog::ChoiceDialog(QWidget* parent, const ChoiceDialogSpec& spec) : QDia
         radios_.push_back(radio);
     }
 
-    layout->addSpacing(spec.buttons_spacing_above);
+    layout->addSpacing(content.buttons_spacing_above);
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(6);
     buttons->addStretch(1);
@@ -70,8 +70,8 @@ std::string ChoiceDialog::chosen_key() const {
     return {};
 }
 
-std::optional<std::string> run_choice_dialog(QWidget* parent, const ChoiceDialogSpec& spec) {
-    ChoiceDialog dialog(parent, spec);
+std::optional<std::string> run_choice_dialog(QWidget* parent, const ChoiceDialogContent& content) {
+    ChoiceDialog dialog(parent, content);
     center_over_parent(&dialog, parent != nullptr ? parent->window() : nullptr);
     dialog.setModal(true);
     if (dialog.exec() != QDialog::Accepted) {

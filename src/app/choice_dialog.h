@@ -19,7 +19,7 @@ class ChoiceDialog : public QDialog {
     Q_OBJECT
 
 public:
-    ChoiceDialog(QWidget* parent, const ChoiceDialogSpec& spec);
+    ChoiceDialog(QWidget* parent, const ChoiceDialogContent& content);
     // The key of the checked choice.
     [[nodiscard]] std::string chosen_key() const;
     [[nodiscard]] const std::vector<QRadioButton*>& radio_buttons() const { return radios_; }
@@ -30,6 +30,6 @@ private:
 };
 
 // Shows the dialog centred over the main window and waits; nothing when cancelled.
-[[nodiscard]] std::optional<std::string> run_choice_dialog(QWidget* parent, const ChoiceDialogSpec& spec);
+[[nodiscard]] std::optional<std::string> run_choice_dialog(QWidget* parent, const ChoiceDialogContent& content);
 
 }  // namespace korvel::app

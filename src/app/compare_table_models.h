@@ -34,7 +34,7 @@ private:
     std::vector<presentation::SectionSummaryRow> rows_;
 };
 
-// One column per column specification, each cell the row's text of its key.
+// One column per column description, each cell the row's text of its key.
 class ChangesTableModel : public QAbstractTableModel {
     Q_OBJECT
 

@@ -28,7 +28,7 @@ struct ChoiceOption {
 };
 
 // A modal dialog that asks for one of several choices ("Export", "Cancel").
-struct ChoiceDialogSpec {
+struct ChoiceDialogContent {
     QString title;
     QString question;
     std::vector<ChoiceOption> options;
@@ -44,7 +44,7 @@ struct Prompts {
     std::function<QString(QWidget* parent, const QString& title, const QStringList& filters,
                           const QString& default_suffix)>
         save_file;
-    std::function<std::optional<std::string>(QWidget* parent, const ChoiceDialogSpec& spec)> choose;
+    std::function<std::optional<std::string>(QWidget* parent, const ChoiceDialogContent& content)> choose;
 };
 
 // The process-wide table; starts with the real dialogs.

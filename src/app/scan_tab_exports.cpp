@@ -28,31 +28,31 @@ ChoiceOption choice_option(const pres::ExportChoiceOption& option) {
 
 // The two standard choices, and the Master snippet after them when the scan
 // had a Master.
-ChoiceDialogSpec export_choice_spec(bool has_master) {
-    ChoiceDialogSpec spec{QStringLiteral("Export"),
-                          QStringLiteral("What would you like to export?"),
-                          {},
-                          std::string(pres::EXPORT_CHOICE_DEFAULT),
-                          6};
+ChoiceDialogContent export_choice_content(bool has_master) {
+    ChoiceDialogContent content{QStringLiteral("Export"),
+                                QStringLiteral("What would you like to export?"),
+                                {},
+                                std::string(pres::EXPORT_CHOICE_DEFAULT),
+                                6};
     for (const pres::ExportChoiceOption& option : pres::EXPORT_CHOICE_OPTIONS) {
-        spec.options.push_back(choice_option(option));
+        content.options.push_back(choice_option(option));
     }
     if (has_master) {
-        spec.options.push_back(choice_option(pres::MISSING_SNIPPET_EXPORT_CHOICE));
+        content.options.push_back(choice_option(pres::MISSING_SNIPPET_EXPORT_CHOICE));
     }
-    return spec;
+    return content;
 }
 
-ChoiceDialogSpec format_choice_spec() {
-    ChoiceDialogSpec spec{QStringLiteral("Export Full Scan Data"),
-                          QStringLiteral("Export format:"),
-                          {},
-                          std::string(pres::FULL_SCAN_DATA_FORMAT_DEFAULT),
-                          12};
+ChoiceDialogContent format_choice_content() {
+    ChoiceDialogContent content{QStringLiteral("Export Full Scan Data"),
+                                QStringLiteral("Export format:"),
+                                {},
+                                std::string(pres::FULL_SCAN_DATA_FORMAT_DEFAULT),
+                                12};
     for (const pres::FullScanDataFormatOption& option : pres::FULL_SCAN_DATA_FORMAT_OPTIONS) {
-        spec.options.push_back({std::string(option.key), qt_text(option.label), QString()});
+        content.options.push_back({std::string(option.key), qt_text(option.label), QString()});
     }
-    return spec;
+    return content;
 }
 
 }  // namespace
@@ -63,7 +63,7 @@ void ScanGuiApp::export_results() {
         return;
     }
     const std::optional<std::string> choice =
-        prompts().choose(root_, export_choice_spec(report_->master_summary.has_value()));
+        prompts().choose(root_, export_choice_content(report_->master_summary.has_value()));
     if (!choice) {
         return;
     }
@@ -124,7 +124,7 @@ void ScanGuiApp::export_current_results() {
 }
 
 void ScanGuiApp::export_full_scan_data() {
-    const std::optional<std::string> format = prompts().choose(root_, format_choice_spec());
+    const std::optional<std::string> format = prompts().choose(root_, format_choice_content());
     if (!format) {
         return;
     }

@@ -32,8 +32,8 @@ PromptRecorder::PromptRecorder() : saved_(prompts()) {
         save_titles.push_back(title);
         return next_file();
     };
-    table.choose = [this](QWidget*, const ChoiceDialogSpec& spec) -> std::optional<std::string> {
-        asked.push_back(spec);
+    table.choose = [this](QWidget*, const ChoiceDialogContent& content) -> std::optional<std::string> {
+        asked.push_back(content);
         if (choices.empty()) {
             return std::nullopt;
         }
@@ -71,25 +71,25 @@ bool wait_until_idle(SharedOperationGuard& guard, int timeout_ms) {
 namespace {
 
 kt::BoneSpec bone(std::string name, std::int32_t parent = -1) {
-    kt::BoneSpec spec;
-    spec.name = std::move(name);
-    spec.parent = parent;
-    return spec;
+    kt::BoneSpec blueprint;
+    blueprint.name = std::move(name);
+    blueprint.parent = parent;
+    return blueprint;
 }
 
 std::string character(std::vector<kt::BoneSpec> bones, std::vector<std::string> flexes) {
-    kt::ModelSpec spec;
-    spec.bones = std::move(bones);
+    kt::ModelSpec blueprint;
+    blueprint.bones = std::move(bones);
     for (std::size_t i = 0; i < flexes.size(); ++i) {
         kt::FlexControllerSpec controller;
         controller.name = flexes[i];
-        spec.flexcontrollers.push_back(controller);
+        blueprint.flexcontrollers.push_back(controller);
         kt::FlexUISpec ui;
         ui.name = flexes[i];
         ui.controller0 = static_cast<std::int32_t>(i);
-        spec.flexcontrollerui.push_back(ui);
+        blueprint.flexcontrollerui.push_back(ui);
     }
-    return kt::build_model(spec);
+    return kt::build_model(blueprint);
 }
 
 }  // namespace

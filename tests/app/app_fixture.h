@@ -43,7 +43,7 @@ public:
     std::vector<RecordedMessage> messages;
     std::deque<QString> files;                       // answers of every file chooser ("" = cancel)
     std::deque<std::optional<std::string>> choices;  // answers of the choice dialogs
-    std::vector<ChoiceDialogSpec> asked;             // the choice dialogs shown
+    std::vector<ChoiceDialogContent> asked;          // the choice dialogs shown
     std::vector<QString> save_titles;
 
 private:
