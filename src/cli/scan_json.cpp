@@ -55,25 +55,25 @@ Json control_json(const scan::ControlEntry& entry) {
 
 Json occurrence_json(const scan::ControlOccurrence& occurrence) {
     Json refs = Json::object();
-    for (const auto& [role, name] : occurrence.flex_controller_refs) {
+    for (const auto& [role, name] : occurrence.flex_controller_refs()) {
         refs.set(std::string(role), name);
     }
     return Json::object()
         .set("literal", occurrence.literal)
-        .set("control_type", occurrence.control_type)
-        .set("parent_bone", optional_text_json(occurrence.parent_bone))
-        .set("stereo", Json::optional(occurrence.stereo))
+        .set("control_type", occurrence.control_type())
+        .set("parent_bone", optional_text_json(occurrence.parent_bone()))
+        .set("stereo", Json::optional(occurrence.stereo()))
         .set("bone_ancestors", view_list_json(scan::bone_ancestors(occurrence)))
-        .set("direct_children", view_list_json(occurrence.direct_children))
-        .set("flex_remap_symbol", optional_text_json(occurrence.flex_remap_symbol))
-        .set("flex_remap_raw", Json::optional(occurrence.flex_remap_raw))
+        .set("direct_children", view_list_json(occurrence.direct_children()))
+        .set("flex_remap_symbol", optional_text_json(occurrence.flex_remap_symbol()))
+        .set("flex_remap_raw", Json::optional(occurrence.flex_remap_raw()))
         .set("flex_controller_refs", std::move(refs));
 }
 
 Json model_json(const scan::ScannedModel& model) {
     Json controls = Json::array();
-    for (const auto& [literal, type] : model.controls) {
-        controls.push(Json::array().push(literal).push(type));
+    for (const auto& occurrence : model.control_details) {
+        controls.push(Json::array().push(occurrence.literal).push(occurrence.control_type()));
     }
     Json details = Json::array();
     for (const auto& occurrence : model.control_details) {

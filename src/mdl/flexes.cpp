@@ -135,8 +135,8 @@ FlexControllerUIRecord read_ui_entry(const ByteView& file, const ByteView& entry
     }
     record.raw_remap_type = entry.u8_or0(16);
     record.stereo = entry.u8_or0(17) != 0;
-    if (record.raw_remap_type < static_cast<int>(REMAP_TYPE_SYMBOLS.size())) {
-        record.remap_type_symbol = std::string(REMAP_TYPE_SYMBOLS[static_cast<std::size_t>(record.raw_remap_type)]);
+    if (const auto symbol = remap_type_symbol(record.raw_remap_type)) {
+        record.remap_type_symbol = std::string(*symbol);
     } else {
         record.anomalies.emplace_back(ANOMALY_UNKNOWN_REMAP_TYPE);
     }

@@ -23,6 +23,14 @@ inline constexpr int REMAP_NWAY = 2;
 inline constexpr int REMAP_EYELID = 3;
 inline constexpr std::array<std::string_view, 4> REMAP_TYPE_SYMBOLS{"PASSTHRU", "2WAY", "NWAY", "EYELID"};
 
+// The symbol of a raw remap type, or nothing for a value outside the table.
+[[nodiscard]] constexpr std::optional<std::string_view> remap_type_symbol(int raw) {
+    if (raw < 0 || raw >= static_cast<int>(REMAP_TYPE_SYMBOLS.size())) {
+        return std::nullopt;
+    }
+    return REMAP_TYPE_SYMBOLS[static_cast<std::size_t>(raw)];
+}
+
 inline constexpr std::int64_t FLEXDESC_STRIDE = 4;
 inline constexpr std::int64_t FLEXCONTROLLER_STRIDE = 20;
 inline constexpr std::int64_t FLEXCONTROLLERUI_STRIDE = 20;

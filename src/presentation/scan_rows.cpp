@@ -467,7 +467,7 @@ std::vector<fs::path> models_containing_control(const scan::ScanReport& report, 
 std::vector<scan::ControlIdentity> controls_in_model(const scan::ScanReport& report, const fs::path& path) {
     for (const scan::ScannedModel& model : report.models) {
         if (model.path == path) {
-            return model.controls;
+            return model.controls();
         }
     }
     return {};

@@ -1,6 +1,7 @@
 #include "scan/scan.h"
 
 #include "mdl/bones.h"
+#include "mdl/flexes.h"
 
 #include <algorithm>
 #include <tuple>
@@ -18,126 +19,103 @@ constexpr std::string_view ROLE_RIGHT = "right";
 constexpr std::string_view ROLE_NWAY_VALUE = "nway_value";
 
 bool identity_less(const ControlOccurrence& a, const ControlOccurrence& b) {
-    return std::tie(a.literal, a.control_type) < std::tie(b.literal, b.control_type);
+    return std::make_tuple(a.literal, a.control_type()) < std::make_tuple(b.literal, b.control_type());
 }
 
-// The effective-parent forest of a model's bones, with each bone's children.
-struct BoneHierarchy {
-    std::vector<std::int64_t> parents;
-    std::vector<std::vector<std::int64_t>> children;
-};
-
-BoneHierarchy bone_hierarchy(const std::vector<BoneObservation>& bones) {
-    BoneHierarchy hierarchy;
-    hierarchy.parents = mdl::effective_parents(mdl::parent_links(bones)).parents;
-    hierarchy.children.resize(bones.size());
-    for (std::size_t i = 0; i < bones.size(); ++i) {
-        const std::int64_t parent = hierarchy.parents[i];
-        if (parent >= 0) {
-            hierarchy.children[static_cast<std::size_t>(parent)].push_back(static_cast<std::int64_t>(i));
-        }
-    }
-    return hierarchy;
+std::optional<std::string_view> named(std::string_view pooled) {
+    return pooled.data() != nullptr ? std::optional<std::string_view>(pooled) : std::nullopt;
 }
 
-// Each bone's name in the pool, or nothing for a bone without a name.
-std::vector<std::optional<std::string_view>> pooled_bone_names(const std::vector<BoneObservation>& bones,
-                                                               common::TextPool& texts) {
-    std::vector<std::optional<std::string_view>> names;
-    names.reserve(bones.size());
+// A text's pooled view, or a view without data when there is no text.
+std::string_view pooled_or_none(const std::optional<std::string>& text, common::TextPool& texts) {
+    return text ? texts.intern(*text) : std::string_view();
+}
+
+std::int32_t as_index(std::int64_t value) { return static_cast<std::int32_t>(value); }
+
+void add_bone_facts(const std::vector<BoneObservation>& bones, common::TextPool& texts, ModelControlFacts& facts) {
+    const std::size_t count = bones.size();
+    facts.bone_names.reserve(count);
+    facts.raw_parents.reserve(count);
+    facts.parents.reserve(count);
     for (const auto& bone : bones) {
-        names.push_back(bone.name ? std::optional<std::string_view>(texts.intern(*bone.name)) : std::nullopt);
+        facts.bone_names.push_back(pooled_or_none(bone.name, texts));
+        const bool names_a_bone = bone.parent_index_valid && bone.parent_index != -1;
+        facts.raw_parents.push_back(names_a_bone ? bone.parent_index : -1);
     }
-    return names;
-}
-
-std::vector<std::string_view> child_names(const std::vector<std::optional<std::string_view>>& names,
-                                          const BoneHierarchy& hierarchy, std::size_t bone) {
-    std::vector<std::string_view> children;
-    for (const std::int64_t child : hierarchy.children[bone]) {
-        if (const auto& name = names[static_cast<std::size_t>(child)]) {
-            children.push_back(*name);
+    for (const std::int64_t parent : mdl::effective_parents(mdl::parent_links(bones)).parents) {
+        facts.parents.push_back(as_index(parent));
+    }
+    // Children grouped by parent, each group in bone order.
+    facts.child_starts.assign(count + 1, 0);
+    for (const std::int32_t parent : facts.parents) {
+        if (parent >= 0) {
+            ++facts.child_starts[static_cast<std::size_t>(parent) + 1];
         }
     }
-    return children;
-}
-
-std::optional<std::string_view> interned(const std::optional<std::string>& text, common::TextPool& texts) {
-    if (!text) {
-        return std::nullopt;
+    for (std::size_t i = 1; i <= count; ++i) {
+        facts.child_starts[i] += facts.child_starts[i - 1];
     }
-    return texts.intern(*text);
-}
-
-void add_bone_occurrences(const ModelReport& report, common::TextPool& texts,
-                          std::vector<ControlOccurrence>& occurrences) {
-    const BoneHierarchy hierarchy = bone_hierarchy(report.bones);
-    const auto names = pooled_bone_names(report.bones, texts);
-    const auto ancestry = std::make_shared<const BoneAncestry>(BoneAncestry{names, hierarchy.parents});
-    std::unordered_set<const char*> seen;
-    for (std::size_t i = 0; i < report.bones.size(); ++i) {
-        const BoneObservation& bone = report.bones[i];
-        if (!bone.has_usable_literal()) {
-            continue;
+    facts.children.resize(static_cast<std::size_t>(facts.child_starts[count]));
+    std::vector<std::int32_t> next(facts.child_starts.begin(), facts.child_starts.end() - 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (const std::int32_t parent = facts.parents[i]; parent >= 0) {
+            facts.children[static_cast<std::size_t>(next[static_cast<std::size_t>(parent)]++)] = as_index(
+                static_cast<std::int64_t>(i));
         }
-        const std::string_view literal = *names[i];
-        if (!seen.insert(literal.data()).second) {
-            continue;
-        }
-        ControlOccurrence occurrence;
-        occurrence.literal = literal;
-        occurrence.control_type = BONE_TYPE;
-        occurrence.parent_bone = interned(bone.parent_name, texts);
-        occurrence.ancestry = ancestry;
-        occurrence.bone_index = static_cast<std::int64_t>(i);
-        occurrence.direct_children = child_names(names, hierarchy, i);
-        occurrences.push_back(std::move(occurrence));
     }
 }
 
-void add_flex_occurrences(const ModelReport& report, common::TextPool& texts,
-                          std::vector<ControlOccurrence>& occurrences) {
-    std::vector<std::optional<std::string_view>> controller_names(report.raw_flex_controllers.size());
+void add_flex_facts(const ModelReport& report, common::TextPool& texts, ModelControlFacts& facts) {
+    const std::size_t controller_count = report.raw_flex_controllers.size();
+    facts.controller_names.assign(controller_count, std::string_view());
     for (const auto& controller : report.raw_flex_controllers) {
         const auto slot = static_cast<std::size_t>(controller.index);
-        if (controller.name && controller.index >= 0 && slot < controller_names.size()) {
-            controller_names[slot] = texts.intern(*controller.name);
+        if (controller.name && controller.index >= 0 && slot < controller_count) {
+            facts.controller_names[slot] = texts.intern(*controller.name);
         }
     }
-    const auto name_of = [&](const std::optional<std::int64_t>& index) -> std::optional<std::string_view> {
-        if (!index || *index < 0 || static_cast<std::size_t>(*index) >= controller_names.size()) {
-            return std::nullopt;
-        }
-        return controller_names[static_cast<std::size_t>(*index)];
+    const auto slot_of = [&](const std::optional<std::int64_t>& index) -> std::int32_t {
+        const bool inside = index && *index >= 0 && static_cast<std::size_t>(*index) < controller_count;
+        return inside ? as_index(*index) : -1;
     };
-    std::unordered_set<const char*> seen;
+    facts.flex_controls.reserve(report.flex_ui_controls.size());
     for (const auto& control : report.flex_ui_controls) {
+        facts.flex_controls.push_back(FlexControlFacts{
+            control.raw_remap_type,
+            control.stereo,
+            {slot_of(control.mono_controller_index), slot_of(control.left_controller_index),
+             slot_of(control.right_controller_index), slot_of(control.nway_value_controller_index)}});
+    }
+}
+
+// The model's occurrences, each distinct literal once per kind (the first
+// record wins), bones before flex controls.
+std::vector<ControlOccurrence> model_occurrences(const ModelReport& report, const ModelControlFacts& facts,
+                                                 common::TextPool& texts) {
+    std::vector<ControlOccurrence> occurrences;
+    occurrences.reserve(report.bones.size() + facts.flex_controls.size());
+    std::unordered_set<const char*> seen;
+    for (std::size_t i = 0; i < report.bones.size(); ++i) {
+        const std::string_view literal = facts.bone_names[i];
+        if (report.bones[i].has_usable_literal() && seen.insert(literal.data()).second) {
+            occurrences.push_back(ControlOccurrence{literal, &facts, as_index(static_cast<std::int64_t>(i)),
+                                                    ControlKind::bone});
+        }
+    }
+    seen.clear();
+    for (std::size_t i = 0; i < facts.flex_controls.size(); ++i) {
+        const FlexUIControlObservation& control = report.flex_ui_controls[i];
         if (!control.has_usable_literal()) {
             continue;
         }
         const std::string_view literal = texts.intern(*control.name);
-        if (!seen.insert(literal.data()).second) {
-            continue;
+        if (seen.insert(literal.data()).second) {
+            occurrences.push_back(ControlOccurrence{literal, &facts, as_index(static_cast<std::int64_t>(i)),
+                                                    ControlKind::flex});
         }
-        ControlOccurrence occurrence;
-        occurrence.literal = literal;
-        occurrence.control_type = FLEX_TYPE;
-        occurrence.stereo = control.stereo;
-        occurrence.flex_remap_symbol = interned(control.remap_type_symbol, texts);
-        occurrence.flex_remap_raw = control.raw_remap_type;
-        const std::pair<std::string_view, const std::optional<std::int64_t>*> roles[] = {
-            {ROLE_MONO, &control.mono_controller_index},
-            {ROLE_LEFT, &control.left_controller_index},
-            {ROLE_RIGHT, &control.right_controller_index},
-            {ROLE_NWAY_VALUE, &control.nway_value_controller_index},
-        };
-        for (const auto& [role, index] : roles) {
-            if (const auto name = name_of(*index)) {
-                occurrence.flex_controller_refs.emplace_back(role, *name);
-            }
-        }
-        occurrences.push_back(std::move(occurrence));
     }
+    return occurrences;
 }
 
 void classify(ControlEntry& entry, const MasterIndex& index, MasterSummary& summary) {
@@ -183,46 +161,106 @@ ModelReport unexpected_failure(const fs::path& path, std::string_view what) {
 
 }  // namespace
 
+std::optional<std::string_view> ModelControlFacts::bone_name(std::int32_t bone) const {
+    return named(bone_names[static_cast<std::size_t>(bone)]);
+}
+
+std::string_view ControlOccurrence::control_type() const { return is_bone() ? BONE_TYPE : FLEX_TYPE; }
+
+std::optional<std::string_view> ControlOccurrence::parent_bone() const {
+    if (!is_bone()) {
+        return std::nullopt;
+    }
+    const std::int32_t parent = facts->raw_parents[static_cast<std::size_t>(index)];
+    return parent >= 0 ? facts->bone_name(parent) : std::nullopt;
+}
+
+std::vector<std::string_view> ControlOccurrence::direct_children() const {
+    std::vector<std::string_view> names;
+    if (!is_bone()) {
+        return names;
+    }
+    const auto at = static_cast<std::size_t>(index);
+    for (auto k = facts->child_starts[at]; k < facts->child_starts[at + 1]; ++k) {
+        if (const auto name = facts->bone_name(facts->children[static_cast<std::size_t>(k)])) {
+            names.push_back(*name);
+        }
+    }
+    return names;
+}
+
+std::optional<bool> ControlOccurrence::stereo() const {
+    return is_bone() ? std::nullopt : std::optional<bool>(facts->flex_controls[static_cast<std::size_t>(index)].stereo);
+}
+
+std::optional<std::string_view> ControlOccurrence::flex_remap_symbol() const {
+    if (is_bone()) {
+        return std::nullopt;
+    }
+    return mdl::remap_type_symbol(facts->flex_controls[static_cast<std::size_t>(index)].remap_raw);
+}
+
+std::optional<int> ControlOccurrence::flex_remap_raw() const {
+    return is_bone() ? std::nullopt
+                     : std::optional<int>(facts->flex_controls[static_cast<std::size_t>(index)].remap_raw);
+}
+
+std::vector<std::pair<std::string_view, std::string_view>> ControlOccurrence::flex_controller_refs() const {
+    std::vector<std::pair<std::string_view, std::string_view>> refs;
+    if (is_bone()) {
+        return refs;
+    }
+    static constexpr std::array<std::string_view, 4> ROLES = {ROLE_MONO, ROLE_LEFT, ROLE_RIGHT, ROLE_NWAY_VALUE};
+    const FlexControlFacts& control = facts->flex_controls[static_cast<std::size_t>(index)];
+    for (std::size_t role = 0; role < ROLES.size(); ++role) {
+        const std::int32_t controller = control.controllers[role];
+        if (controller >= 0) {
+            if (const auto name = named(facts->controller_names[static_cast<std::size_t>(controller)])) {
+                refs.emplace_back(ROLES[role], *name);
+            }
+        }
+    }
+    return refs;
+}
+
 std::vector<std::string_view> bone_ancestors(const ControlOccurrence& occurrence) {
     std::vector<std::string_view> ancestors;
-    if (!occurrence.ancestry || occurrence.bone_index < 0) {
+    if (!occurrence.is_bone() || occurrence.facts == nullptr) {
         return ancestors;
     }
-    const BoneAncestry& links = *occurrence.ancestry;
-    const auto at = [](std::int64_t index) { return static_cast<std::size_t>(index); };
-    std::int64_t current = links.parents[at(occurrence.bone_index)];
+    const ModelControlFacts& facts = *occurrence.facts;
+    std::int32_t current = facts.parents[static_cast<std::size_t>(occurrence.index)];
     // The forest ends every walk at a root; the step guard only guards.
-    for (std::size_t steps = 0; current != -1 && steps <= links.names.size(); ++steps) {
-        const auto& name = links.names[at(current)];
+    for (std::size_t steps = 0; current != -1 && steps <= facts.bone_names.size(); ++steps) {
+        const auto name = facts.bone_name(current);
         if (!name) {
             break;
         }
         ancestors.push_back(*name);
-        current = links.parents[at(current)];
+        current = facts.parents[static_cast<std::size_t>(current)];
     }
     std::reverse(ancestors.begin(), ancestors.end());
     return ancestors;
 }
 
+std::vector<ControlIdentity> ScannedModel::controls() const {
+    std::vector<ControlIdentity> identities;
+    identities.reserve(control_details.size());
+    for (const auto& occurrence : control_details) {
+        identities.emplace_back(occurrence.literal, occurrence.control_type());
+    }
+    return identities;
+}
+
 ScanAggregator::ScanAggregator(std::shared_ptr<const MasterIndex> master_index)
     : master_index_(std::move(master_index)), texts_(std::make_shared<common::TextPool>()) {}
 
-std::vector<ControlOccurrence> ScanAggregator::model_details(const ModelReport& report) {
-    std::vector<ControlOccurrence> occurrences;
-    occurrences.reserve(report.bones.size() + (report.ok() ? report.flex_ui_controls.size() : 0));
-    add_bone_occurrences(report, *texts_, occurrences);
-    if (report.ok()) {
-        add_flex_occurrences(report, *texts_, occurrences);
-    }
-    return occurrences;
-}
-
 void ScanAggregator::ingest(const std::vector<ControlOccurrence>& occurrences, std::string_view path_text) {
     for (const auto& occurrence : occurrences) {
-        auto& lookup = (occurrence.control_type == BONE_TYPE) ? bone_entries_ : flex_entries_;
+        auto& lookup = occurrence.is_bone() ? bone_entries_ : flex_entries_;
         const auto [position, created] = lookup.try_emplace(occurrence.literal.data(), entries_.size());
         if (created) {
-            entries_.push_back(ControlEntry{occurrence.literal, occurrence.control_type, 0, {}, {}, {}, {}});
+            entries_.push_back(ControlEntry{occurrence.literal, occurrence.control_type(), 0, {}, {}, {}, {}});
         }
         ControlEntry& entry = entries_[position->second];
         ++entry.occurrences;
@@ -248,16 +286,21 @@ void ScanAggregator::add_model(const ModelReport& report) {
         return;
     }
     ++(report.ok() ? models_complete_ : models_incomplete_);
-    std::vector<ControlOccurrence> occurrences = model_details(report);
+    auto facts = std::make_shared<ModelControlFacts>();
+    add_bone_facts(report.bones, *texts_, *facts);
+    if (report.ok()) {
+        add_flex_facts(report, *texts_, *facts);
+    }
+    std::vector<ControlOccurrence> occurrences = model_occurrences(report, *facts, *texts_);
     ingest(occurrences, texts_->intern(report.source_path.native()));
     std::stable_sort(occurrences.begin(), occurrences.end(), identity_less);
-    model.controls.reserve(occurrences.size());
     for (const auto& occurrence : occurrences) {
-        model.controls.emplace_back(occurrence.literal, occurrence.control_type);
-        ++(occurrence.control_type == BONE_TYPE ? model.bone_count : model.flex_ui_count);
+        ++(occurrence.is_bone() ? model.bone_count : model.flex_ui_count);
     }
     model.total_control_count = model.bone_count + model.flex_ui_count;
+    occurrences.shrink_to_fit();
     model.control_details = std::move(occurrences);
+    model.facts = std::move(facts);
     models_.push_back(std::move(model));
 }
 

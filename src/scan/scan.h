@@ -12,6 +12,7 @@
 #include "scan/master.h"
 #include "scan/model_report.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -55,29 +56,51 @@ struct ControlEntry {
     std::vector<GroupPath> master_group_paths;
 };
 
-// The named effective parent links of one model's bones, shared by its bone
-// occurrences. Ancestors are walked from these when asked rather than stored
-// per bone, which would grow with the square of a deep chain.
-struct BoneAncestry {
-    std::vector<std::optional<std::string_view>> names;  // pooled, by bone index
-    std::vector<std::int64_t> parents;                   // effective, -1 for a root
+// How one model's control occurrences are connected, stored once per model
+// rather than copied into each occurrence: bone names and links, each bone's
+// children, and each flex control's remap and controller references.
+// Ancestors are walked from the links when asked rather than stored per bone,
+// which would grow with the square of a deep chain.
+struct FlexControlFacts {
+    std::int32_t remap_raw = 0;
+    bool stereo = false;
+    // Controller indices by role (mono, left, right, nway_value); -1 for none.
+    std::array<std::int32_t, 4> controllers{-1, -1, -1, -1};
 };
 
-// One control as seen in one model, with the context that belongs to that model.
+struct ModelControlFacts {
+    // Pooled, by bone index; a view without data for a bone without a name.
+    std::vector<std::string_view> bone_names;
+    std::vector<std::int32_t> raw_parents;  // the table's own link when it names a bone, else -1
+    std::vector<std::int32_t> parents;      // effective, -1 for a root
+    // Bone i's children are children[child_starts[i] .. child_starts[i + 1]).
+    std::vector<std::int32_t> child_starts;
+    std::vector<std::int32_t> children;
+    std::vector<FlexControlFacts> flex_controls;  // by position in the model's UI control list
+    std::vector<std::string_view> controller_names;  // pooled, by controller index; no data for none
+
+    [[nodiscard]] std::optional<std::string_view> bone_name(std::int32_t bone) const;
+};
+
+enum class ControlKind : std::uint8_t { bone, flex };
+
+// One control as seen in one model. The context that belongs to that model is
+// read from the model's facts through the accessors.
 struct ControlOccurrence {
     std::string_view literal;
-    std::string_view control_type;
-    std::optional<std::string_view> parent_bone;
-    std::optional<bool> stereo;
-    // Bones only: the model's links and this bone's index in them (see
-    // bone_ancestors below).
-    std::shared_ptr<const BoneAncestry> ancestry;
-    std::int64_t bone_index = -1;
-    std::vector<std::string_view> direct_children;
-    std::optional<std::string_view> flex_remap_symbol;
-    std::optional<int> flex_remap_raw;
+    const ModelControlFacts* facts = nullptr;
+    std::int32_t index = -1;  // into the facts' bones or flex controls
+    ControlKind kind = ControlKind::bone;
+
+    [[nodiscard]] bool is_bone() const { return kind == ControlKind::bone; }
+    [[nodiscard]] std::string_view control_type() const;
+    [[nodiscard]] std::optional<std::string_view> parent_bone() const;
+    [[nodiscard]] std::vector<std::string_view> direct_children() const;
+    [[nodiscard]] std::optional<bool> stereo() const;
+    [[nodiscard]] std::optional<std::string_view> flex_remap_symbol() const;
+    [[nodiscard]] std::optional<int> flex_remap_raw() const;
     // Role ("mono", "left", "right", "nway_value", in that order) to controller name.
-    std::vector<std::pair<std::string_view, std::string_view>> flex_controller_refs;
+    [[nodiscard]] std::vector<std::pair<std::string_view, std::string_view>> flex_controller_refs() const;
 };
 
 // A bone occurrence's named effective ancestors, topmost first and the
@@ -95,8 +118,12 @@ struct ScannedModel {
     std::int64_t bone_count = 0;
     std::int64_t flex_ui_count = 0;
     std::int64_t total_control_count = 0;
-    std::vector<ControlIdentity> controls;
+    // In identity order; each reads the facts below.
     std::vector<ControlOccurrence> control_details;
+    std::shared_ptr<const ModelControlFacts> facts;
+
+    // The identities of control_details, in the same order.
+    [[nodiscard]] std::vector<ControlIdentity> controls() const;
 };
 
 struct MasterSummary {
@@ -150,7 +177,6 @@ public:
     [[nodiscard]] std::int64_t models_found() const { return models_found_; }
 
 private:
-    std::vector<ControlOccurrence> model_details(const ModelReport& report);
     void ingest(const std::vector<ControlOccurrence>& occurrences, std::string_view path_text);
 
     std::shared_ptr<const MasterIndex> master_index_;

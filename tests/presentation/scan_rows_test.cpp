@@ -272,7 +272,8 @@ TEST(Provenance, ModelsOfAControlAndControlsOfAModel) {
     report.controls[0].model_paths = {"/m/b.mdl", "/m/a.mdl"};
     EXPECT_THAT(models_containing_control(report, "Head", "Bone"), ElementsAre("/m/a.mdl", "/m/b.mdl"));
     EXPECT_THAT(models_containing_control(report, "Head", "Flex"), IsEmpty());
-    scan::ScannedModel model{"/m/a.mdl", "ok", "ok", 49, 1, 1, 2, {{"jaw", "Bone"}, {"jaw", "Flex"}}, {}};
+    scan::ScannedModel model{"/m/a.mdl", "ok", "ok", 49, 1, 1, 2, {}, {}};
+    model.control_details = {{"jaw", nullptr, 0, scan::ControlKind::bone}, {"jaw", nullptr, 0, scan::ControlKind::flex}};
     report.models = {model};
     EXPECT_THAT(controls_in_model(report, "/m/a.mdl"),
                 ElementsAre(scan::ControlIdentity{"jaw", "Bone"}, scan::ControlIdentity{"jaw", "Flex"}));

@@ -159,12 +159,12 @@ TEST(ScanLoop, StatusesCountsAndOrders) {
     EXPECT_EQ(first.bone_count, 2);
     EXPECT_EQ(first.flex_ui_count, 2);
     EXPECT_EQ(first.total_control_count, 4);
-    EXPECT_THAT(first.controls,
+    EXPECT_THAT(first.controls(),
                 ElementsAre(Pair("blink", "Flex"), Pair("jaw", "Bone"), Pair("jaw", "Flex"), Pair("root", "Bone")));
     ASSERT_EQ(first.control_details.size(), 4U);
-    for (std::size_t i = 0; i < first.controls.size(); ++i) {
-        EXPECT_EQ(first.control_details[i].literal, first.controls[i].first);
-        EXPECT_EQ(first.control_details[i].control_type, first.controls[i].second);
+    for (std::size_t i = 0; i < first.control_details.size(); ++i) {
+        EXPECT_EQ(first.control_details[i].literal, first.controls()[i].first);
+        EXPECT_EQ(first.control_details[i].control_type(), first.controls()[i].second);
     }
     const ScannedModel& partial = report.models[2];
     EXPECT_EQ(partial.status, "incomplete");
@@ -175,7 +175,7 @@ TEST(ScanLoop, StatusesCountsAndOrders) {
     EXPECT_EQ(unsupported.status, "unsupported_version");
     EXPECT_EQ(unsupported.mdl_version, 47);
     EXPECT_EQ(unsupported.total_control_count, 0);
-    EXPECT_THAT(unsupported.controls, IsEmpty());
+    EXPECT_THAT(unsupported.controls(), IsEmpty());
     EXPECT_EQ(report.models_found,
               report.models_complete + report.models_incomplete + report.models_unsupported + report.models_failed);
 }
@@ -192,7 +192,7 @@ TEST(ScanLoop, NameDeclaredTwiceInOneModelCountsOnceAndFirstBoneWins) {
     const ScannedModel& one = report.models[0];
     EXPECT_EQ(one.path, dir.path() / "one.mdl");
     EXPECT_EQ(one.bone_count, 2);
-    EXPECT_EQ(detail_of(one, "arm").parent_bone, std::nullopt);
+    EXPECT_EQ(detail_of(one, "arm").parent_bone(), std::nullopt);
 }
 
 TEST(ScanLoop, SingleFileTargetWithAnyExtensionIsRead) {
@@ -238,30 +238,30 @@ TEST(ScanLoop, BoneHierarchyDetails) {
     EXPECT_EQ(model.bone_count, 10);
 
     const auto& head = detail_of(model, "head");
-    EXPECT_EQ(head.parent_bone, "neck");
+    EXPECT_EQ(head.parent_bone(), "neck");
     EXPECT_THAT(names_of(bone_ancestors(head)), ElementsAre("pelvis", "spine", "neck"));
-    EXPECT_THAT(names_of(detail_of(model, "spine").direct_children), ElementsAre("neck", "tail"));
+    EXPECT_THAT(names_of(detail_of(model, "spine").direct_children()), ElementsAre("neck", "tail"));
     // The unnamed child of the pelvis is skipped among its children.
-    EXPECT_THAT(names_of(detail_of(model, "pelvis").direct_children), ElementsAre("spine"));
+    EXPECT_THAT(names_of(detail_of(model, "pelvis").direct_children()), ElementsAre("spine"));
 
     const auto& hand = detail_of(model, "hand");
-    EXPECT_EQ(hand.parent_bone, std::nullopt);
+    EXPECT_EQ(hand.parent_bone(), std::nullopt);
     EXPECT_THAT(bone_ancestors(hand), IsEmpty());
 
     const auto& self = detail_of(model, "self");
-    EXPECT_EQ(self.parent_bone, "self");
+    EXPECT_EQ(self.parent_bone(), "self");
     EXPECT_THAT(bone_ancestors(self), IsEmpty());
 
     const auto& cycle = detail_of(model, "cyc_a");
-    EXPECT_EQ(cycle.parent_bone, "cyc_b");
+    EXPECT_EQ(cycle.parent_bone(), "cyc_b");
     EXPECT_THAT(bone_ancestors(cycle), IsEmpty());
-    EXPECT_THAT(detail_of(model, "cyc_b").direct_children, IsEmpty());
+    EXPECT_THAT(detail_of(model, "cyc_b").direct_children(), IsEmpty());
 
     const auto& orphan = detail_of(model, "orphan");
-    EXPECT_EQ(orphan.parent_bone, std::nullopt);
+    EXPECT_EQ(orphan.parent_bone(), std::nullopt);
     EXPECT_THAT(bone_ancestors(orphan), IsEmpty());
-    EXPECT_EQ(orphan.stereo, std::nullopt);
-    EXPECT_THAT(orphan.flex_controller_refs, IsEmpty());
+    EXPECT_EQ(orphan.stereo(), std::nullopt);
+    EXPECT_THAT(orphan.flex_controller_refs(), IsEmpty());
 }
 
 // A chain thousands deep holds one set of parent links for the model, not a
@@ -275,9 +275,9 @@ TEST(ScanLoop, ADeepChainSharesOneSetOfLinksAcrossItsBones) {
     ASSERT_EQ(model.control_details.size(), 3000U);
     const ControlOccurrence& deepest = detail_of(model, "bone2999");
     for (const ControlOccurrence& detail : model.control_details) {
-        EXPECT_EQ(detail.ancestry.get(), deepest.ancestry.get());
+        EXPECT_EQ(detail.facts, model.facts.get());
     }
-    EXPECT_EQ(deepest.ancestry->names.size(), 3000U);
+    EXPECT_EQ(model.facts->parents.size(), 3000U);
     const std::vector<std::string_view> path = bone_ancestors(deepest);
     ASSERT_EQ(path.size(), 2999U);
     EXPECT_EQ(path.front(), "bone0");
@@ -307,18 +307,18 @@ TEST(ScanLoop, FlexControlDetails) {
     EXPECT_EQ(model.flex_ui_count, 4);
 
     const auto& blink = detail_of(model, "blink");
-    EXPECT_EQ(blink.stereo, true);
-    EXPECT_EQ(blink.flex_remap_symbol, "PASSTHRU");
-    EXPECT_EQ(blink.flex_remap_raw, 0);
-    EXPECT_THAT(blink.flex_controller_refs, ElementsAre(Pair("left", "blink_l"), Pair("right", "blink_r")));
-    EXPECT_EQ(blink.parent_bone, std::nullopt);
+    EXPECT_EQ(blink.stereo(), true);
+    EXPECT_EQ(blink.flex_remap_symbol(), "PASSTHRU");
+    EXPECT_EQ(blink.flex_remap_raw(), 0);
+    EXPECT_THAT(blink.flex_controller_refs(), ElementsAre(Pair("left", "blink_l"), Pair("right", "blink_r")));
+    EXPECT_EQ(blink.parent_bone(), std::nullopt);
     EXPECT_THAT(bone_ancestors(blink), IsEmpty());
 
-    EXPECT_THAT(detail_of(model, "frown").flex_controller_refs, IsEmpty());
+    EXPECT_THAT(detail_of(model, "frown").flex_controller_refs(), IsEmpty());
     const auto& odd = detail_of(model, "odd");
-    EXPECT_EQ(odd.flex_remap_symbol, std::nullopt);
-    EXPECT_EQ(odd.flex_remap_raw, 7);
-    EXPECT_EQ(detail_of(model, "mouth").flex_remap_symbol, "NWAY");
+    EXPECT_EQ(odd.flex_remap_symbol(), std::nullopt);
+    EXPECT_EQ(odd.flex_remap_raw(), 7);
+    EXPECT_EQ(detail_of(model, "mouth").flex_remap_symbol(), "NWAY");
 }
 
 TEST(MasterClassification, StatesCandidatesAndGroupPaths) {
