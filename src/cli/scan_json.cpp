@@ -59,7 +59,7 @@ Json occurrence_json(const scan::ControlOccurrence& occurrence) {
         refs.set(std::string(role), name);
     }
     return Json::object()
-        .set("literal", occurrence.literal)
+        .set("literal", occurrence.literal())
         .set("control_type", occurrence.control_type())
         .set("parent_bone", optional_text_json(occurrence.parent_bone()))
         .set("stereo", Json::optional(occurrence.stereo()))
@@ -73,7 +73,7 @@ Json occurrence_json(const scan::ControlOccurrence& occurrence) {
 Json model_json(const scan::ScannedModel& model) {
     Json controls = Json::array();
     for (const auto& occurrence : model.control_details) {
-        controls.push(Json::array().push(occurrence.literal).push(occurrence.control_type()));
+        controls.push(Json::array().push(occurrence.literal()).push(occurrence.control_type()));
     }
     Json details = Json::array();
     for (const auto& occurrence : model.control_details) {

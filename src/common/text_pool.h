@@ -1,15 +1,19 @@
 #pragma once
 // Texts stored once and shared: a scan of many models meets the same names
-// and paths over and over, and its records hold views into one pool instead
-// of a copy per model.
+// and paths over and over, and its records hold views into one pool (or the
+// four-byte id of a pooled text) instead of a copy per model.
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace korvel::common {
+
+using TextId = std::uint32_t;
+inline constexpr TextId NO_TEXT = 0xFFFFFFFFU;  // the id of no text at all
 
 class TextPool {
 public:
@@ -19,11 +23,14 @@ public:
 
     // A view of the pooled copy of `text`, valid as long as the pool lives.
     [[nodiscard]] std::string_view intern(std::string_view text);
+    // The id of the pooled copy of `text`; view() gives the text back.
+    [[nodiscard]] TextId intern_id(std::string_view text);
+    [[nodiscard]] std::string_view view(TextId id) const { return storage_[id]; }
     [[nodiscard]] std::size_t size() const { return storage_.size(); }
 
 private:
-    std::deque<std::string> storage_;  // never relocates its elements
-    std::unordered_set<std::string_view> views_;
+    std::deque<std::string> storage_;  // by id; never relocates its elements
+    std::unordered_map<std::string_view, TextId> ids_;
 };
 
 }  // namespace korvel::common

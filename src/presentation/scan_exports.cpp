@@ -282,15 +282,15 @@ void iter_full_scan_data_rows(const scan::ScanReport& report, const FullScanData
             row[0] = model_name;
             row[1] = model_path;
             row[2] = version;
-            row[3] = detail.literal;
+            row[3] = detail.literal();
             row[4] = control_type_export_label(detail.control_type());
             row[5] = bone ? std::string(detail.parent_bone().value_or("")) : std::string();
-            row[6] = bone ? format_bone_hierarchy(scan::bone_ancestors(detail), detail.literal) : std::string();
+            row[6] = bone ? format_bone_hierarchy(scan::bone_ancestors(detail), detail.literal()) : std::string();
             row[7] = bone ? format_direct_children(detail.direct_children()) : std::string();
             row[8] = flex ? std::string(detail.stereo().value_or(false) ? "Stereo" : "Mono") : std::string();
             row[9] = flex ? format_flex_remap(detail.flex_remap_symbol(), detail.flex_remap_raw()) : std::string();
             row[10] = flex ? format_flex_controller_refs(detail.flex_controller_refs()) : std::string();
-            const scan::ControlEntry* entry = find_entry(report, detail.literal, detail.control_type());
+            const scan::ControlEntry* entry = find_entry(report, detail.literal(), detail.control_type());
             row[11] = entry != nullptr && entry->master_match == scan::MASTER_MATCH_EXACT
                           ? format_master_group_paths_field(entry->master_group_paths)
                           : std::string();

@@ -19,19 +19,14 @@ constexpr std::string_view ROLE_RIGHT = "right";
 constexpr std::string_view ROLE_NWAY_VALUE = "nway_value";
 
 bool identity_less(const ControlOccurrence& a, const ControlOccurrence& b) {
-    return std::make_tuple(a.literal, a.control_type()) < std::make_tuple(b.literal, b.control_type());
+    return std::make_tuple(a.literal(), a.control_type()) < std::make_tuple(b.literal(), b.control_type());
 }
 
-std::optional<std::string_view> named(std::string_view pooled) {
-    return pooled.data() != nullptr ? std::optional<std::string_view>(pooled) : std::nullopt;
+common::TextId pooled_id(const std::optional<std::string>& text, common::TextPool& texts) {
+    return text ? texts.intern_id(*text) : common::NO_TEXT;
 }
 
-// A text's pooled view, or a view without data when there is no text.
-std::string_view pooled_or_none(const std::optional<std::string>& text, common::TextPool& texts) {
-    return text ? texts.intern(*text) : std::string_view();
-}
-
-std::int32_t as_index(std::int64_t value) { return static_cast<std::int32_t>(value); }
+std::int32_t as_index(std::size_t value) { return static_cast<std::int32_t>(value); }
 
 void add_bone_facts(const std::vector<BoneObservation>& bones, common::TextPool& texts, ModelControlFacts& facts) {
     const std::size_t count = bones.size();
@@ -39,12 +34,12 @@ void add_bone_facts(const std::vector<BoneObservation>& bones, common::TextPool&
     facts.raw_parents.reserve(count);
     facts.parents.reserve(count);
     for (const auto& bone : bones) {
-        facts.bone_names.push_back(pooled_or_none(bone.name, texts));
+        facts.bone_names.push_back(pooled_id(bone.name, texts));
         const bool names_a_bone = bone.parent_index_valid && bone.parent_index != -1;
         facts.raw_parents.push_back(names_a_bone ? bone.parent_index : -1);
     }
     for (const std::int64_t parent : mdl::effective_parents(mdl::parent_links(bones)).parents) {
-        facts.parents.push_back(as_index(parent));
+        facts.parents.push_back(static_cast<std::int32_t>(parent));
     }
     // Children grouped by parent, each group in bone order.
     facts.child_starts.assign(count + 1, 0);
@@ -60,59 +55,51 @@ void add_bone_facts(const std::vector<BoneObservation>& bones, common::TextPool&
     std::vector<std::int32_t> next(facts.child_starts.begin(), facts.child_starts.end() - 1);
     for (std::size_t i = 0; i < count; ++i) {
         if (const std::int32_t parent = facts.parents[i]; parent >= 0) {
-            facts.children[static_cast<std::size_t>(next[static_cast<std::size_t>(parent)]++)] = as_index(
-                static_cast<std::int64_t>(i));
+            facts.children[static_cast<std::size_t>(next[static_cast<std::size_t>(parent)]++)] = as_index(i);
         }
     }
 }
 
 void add_flex_facts(const ModelReport& report, common::TextPool& texts, ModelControlFacts& facts) {
     const std::size_t controller_count = report.raw_flex_controllers.size();
-    facts.controller_names.assign(controller_count, std::string_view());
+    std::vector<common::TextId> controller_names(controller_count, common::NO_TEXT);
     for (const auto& controller : report.raw_flex_controllers) {
         const auto slot = static_cast<std::size_t>(controller.index);
         if (controller.name && controller.index >= 0 && slot < controller_count) {
-            facts.controller_names[slot] = texts.intern(*controller.name);
+            controller_names[slot] = texts.intern_id(*controller.name);
         }
     }
-    const auto slot_of = [&](const std::optional<std::int64_t>& index) -> std::int32_t {
+    const auto name_of = [&](const std::optional<std::int64_t>& index) {
         const bool inside = index && *index >= 0 && static_cast<std::size_t>(*index) < controller_count;
-        return inside ? as_index(*index) : -1;
+        return inside ? controller_names[static_cast<std::size_t>(*index)] : common::NO_TEXT;
     };
     facts.flex_controls.reserve(report.flex_ui_controls.size());
     for (const auto& control : report.flex_ui_controls) {
         facts.flex_controls.push_back(FlexControlFacts{
+            control.has_usable_literal() ? texts.intern_id(*control.name) : common::NO_TEXT,
             control.raw_remap_type,
             control.stereo,
-            {slot_of(control.mono_controller_index), slot_of(control.left_controller_index),
-             slot_of(control.right_controller_index), slot_of(control.nway_value_controller_index)}});
+            {name_of(control.mono_controller_index), name_of(control.left_controller_index),
+             name_of(control.right_controller_index), name_of(control.nway_value_controller_index)}});
     }
 }
 
 // The model's occurrences, each distinct literal once per kind (the first
 // record wins), bones before flex controls.
-std::vector<ControlOccurrence> model_occurrences(const ModelReport& report, const ModelControlFacts& facts,
-                                                 common::TextPool& texts) {
+std::vector<ControlOccurrence> model_occurrences(const ModelReport& report, const ModelControlFacts& facts) {
     std::vector<ControlOccurrence> occurrences;
     occurrences.reserve(report.bones.size() + facts.flex_controls.size());
-    std::unordered_set<const char*> seen;
+    std::unordered_set<common::TextId> seen;
     for (std::size_t i = 0; i < report.bones.size(); ++i) {
-        const std::string_view literal = facts.bone_names[i];
-        if (report.bones[i].has_usable_literal() && seen.insert(literal.data()).second) {
-            occurrences.push_back(ControlOccurrence{literal, &facts, as_index(static_cast<std::int64_t>(i)),
-                                                    ControlKind::bone});
+        if (report.bones[i].has_usable_literal() && seen.insert(facts.bone_names[i]).second) {
+            occurrences.push_back(ControlOccurrence{&facts, as_index(i), ControlKind::bone});
         }
     }
     seen.clear();
     for (std::size_t i = 0; i < facts.flex_controls.size(); ++i) {
-        const FlexUIControlObservation& control = report.flex_ui_controls[i];
-        if (!control.has_usable_literal()) {
-            continue;
-        }
-        const std::string_view literal = texts.intern(*control.name);
-        if (seen.insert(literal.data()).second) {
-            occurrences.push_back(ControlOccurrence{literal, &facts, as_index(static_cast<std::int64_t>(i)),
-                                                    ControlKind::flex});
+        const common::TextId name = facts.flex_controls[i].name;
+        if (name != common::NO_TEXT && seen.insert(name).second) {
+            occurrences.push_back(ControlOccurrence{&facts, as_index(i), ControlKind::flex});
         }
     }
     return occurrences;
@@ -161,8 +148,13 @@ ModelReport unexpected_failure(const fs::path& path, std::string_view what) {
 
 }  // namespace
 
-std::optional<std::string_view> ModelControlFacts::bone_name(std::int32_t bone) const {
-    return named(bone_names[static_cast<std::size_t>(bone)]);
+std::optional<std::string_view> ModelControlFacts::text(common::TextId id) const {
+    return id != common::NO_TEXT ? std::optional<std::string_view>(texts->view(id)) : std::nullopt;
+}
+
+std::string_view ControlOccurrence::literal() const {
+    const auto at = static_cast<std::size_t>(index);
+    return facts->texts->view(is_bone() ? facts->bone_names[at] : facts->flex_controls[at].name);
 }
 
 std::string_view ControlOccurrence::control_type() const { return is_bone() ? BONE_TYPE : FLEX_TYPE; }
@@ -213,11 +205,8 @@ std::vector<std::pair<std::string_view, std::string_view>> ControlOccurrence::fl
     static constexpr std::array<std::string_view, 4> ROLES = {ROLE_MONO, ROLE_LEFT, ROLE_RIGHT, ROLE_NWAY_VALUE};
     const FlexControlFacts& control = facts->flex_controls[static_cast<std::size_t>(index)];
     for (std::size_t role = 0; role < ROLES.size(); ++role) {
-        const std::int32_t controller = control.controllers[role];
-        if (controller >= 0) {
-            if (const auto name = named(facts->controller_names[static_cast<std::size_t>(controller)])) {
-                refs.emplace_back(ROLES[role], *name);
-            }
+        if (const auto name = facts->text(control.controller_names[role])) {
+            refs.emplace_back(ROLES[role], *name);
         }
     }
     return refs;
@@ -247,7 +236,7 @@ std::vector<ControlIdentity> ScannedModel::controls() const {
     std::vector<ControlIdentity> identities;
     identities.reserve(control_details.size());
     for (const auto& occurrence : control_details) {
-        identities.emplace_back(occurrence.literal, occurrence.control_type());
+        identities.emplace_back(occurrence.literal(), occurrence.control_type());
     }
     return identities;
 }
@@ -258,9 +247,10 @@ ScanAggregator::ScanAggregator(std::shared_ptr<const MasterIndex> master_index)
 void ScanAggregator::ingest(const std::vector<ControlOccurrence>& occurrences, std::string_view path_text) {
     for (const auto& occurrence : occurrences) {
         auto& lookup = occurrence.is_bone() ? bone_entries_ : flex_entries_;
-        const auto [position, created] = lookup.try_emplace(occurrence.literal.data(), entries_.size());
+        const std::string_view literal = occurrence.literal();
+        const auto [position, created] = lookup.try_emplace(literal.data(), entries_.size());
         if (created) {
-            entries_.push_back(ControlEntry{occurrence.literal, occurrence.control_type(), 0, {}, {}, {}, {}});
+            entries_.push_back(ControlEntry{literal, occurrence.control_type(), 0, {}, {}, {}, {}});
         }
         ControlEntry& entry = entries_[position->second];
         ++entry.occurrences;
@@ -287,11 +277,12 @@ void ScanAggregator::add_model(const ModelReport& report) {
     }
     ++(report.ok() ? models_complete_ : models_incomplete_);
     auto facts = std::make_shared<ModelControlFacts>();
+    facts->texts = texts_;
     add_bone_facts(report.bones, *texts_, *facts);
     if (report.ok()) {
         add_flex_facts(report, *texts_, *facts);
     }
-    std::vector<ControlOccurrence> occurrences = model_occurrences(report, *facts, *texts_);
+    std::vector<ControlOccurrence> occurrences = model_occurrences(report, *facts);
     ingest(occurrences, texts_->intern(report.source_path.native()));
     std::stable_sort(occurrences.begin(), occurrences.end(), identity_less);
     for (const auto& occurrence : occurrences) {

@@ -58,41 +58,46 @@ struct ControlEntry {
 
 // How one model's control occurrences are connected, stored once per model
 // rather than copied into each occurrence: bone names and links, each bone's
-// children, and each flex control's remap and controller references.
-// Ancestors are walked from the links when asked rather than stored per bone,
-// which would grow with the square of a deep chain.
+// children, and each flex control's name, remap and controller names. Texts
+// are ids in the scan's pool. Ancestors are walked from the links when asked
+// rather than stored per bone, which would grow with the square of a deep
+// chain.
 struct FlexControlFacts {
+    common::TextId name = common::NO_TEXT;
     std::int32_t remap_raw = 0;
     bool stereo = false;
-    // Controller indices by role (mono, left, right, nway_value); -1 for none.
-    std::array<std::int32_t, 4> controllers{-1, -1, -1, -1};
+    // Controller names by role (mono, left, right, nway_value).
+    std::array<common::TextId, 4> controller_names{common::NO_TEXT, common::NO_TEXT, common::NO_TEXT,
+                                                   common::NO_TEXT};
 };
 
 struct ModelControlFacts {
-    // Pooled, by bone index; a view without data for a bone without a name.
-    std::vector<std::string_view> bone_names;
-    std::vector<std::int32_t> raw_parents;  // the table's own link when it names a bone, else -1
-    std::vector<std::int32_t> parents;      // effective, -1 for a root
+    std::shared_ptr<const common::TextPool> texts;
+    std::vector<common::TextId> bone_names;  // by bone index
+    std::vector<std::int32_t> raw_parents;   // the table's own link when it names a bone, else -1
+    std::vector<std::int32_t> parents;       // effective, -1 for a root
     // Bone i's children are children[child_starts[i] .. child_starts[i + 1]).
     std::vector<std::int32_t> child_starts;
     std::vector<std::int32_t> children;
     std::vector<FlexControlFacts> flex_controls;  // by position in the model's UI control list
-    std::vector<std::string_view> controller_names;  // pooled, by controller index; no data for none
 
-    [[nodiscard]] std::optional<std::string_view> bone_name(std::int32_t bone) const;
+    [[nodiscard]] std::optional<std::string_view> text(common::TextId id) const;
+    [[nodiscard]] std::optional<std::string_view> bone_name(std::int32_t bone) const {
+        return text(bone_names[static_cast<std::size_t>(bone)]);
+    }
 };
 
 enum class ControlKind : std::uint8_t { bone, flex };
 
-// One control as seen in one model. The context that belongs to that model is
-// read from the model's facts through the accessors.
+// One control as seen in one model: a bone or flex control of the model's
+// facts, whose context is read through the accessors.
 struct ControlOccurrence {
-    std::string_view literal;
     const ModelControlFacts* facts = nullptr;
     std::int32_t index = -1;  // into the facts' bones or flex controls
     ControlKind kind = ControlKind::bone;
 
     [[nodiscard]] bool is_bone() const { return kind == ControlKind::bone; }
+    [[nodiscard]] std::string_view literal() const;
     [[nodiscard]] std::string_view control_type() const;
     [[nodiscard]] std::optional<std::string_view> parent_bone() const;
     [[nodiscard]] std::vector<std::string_view> direct_children() const;

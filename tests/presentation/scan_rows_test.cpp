@@ -272,8 +272,13 @@ TEST(Provenance, ModelsOfAControlAndControlsOfAModel) {
     report.controls[0].model_paths = {"/m/b.mdl", "/m/a.mdl"};
     EXPECT_THAT(models_containing_control(report, "Head", "Bone"), ElementsAre("/m/a.mdl", "/m/b.mdl"));
     EXPECT_THAT(models_containing_control(report, "Head", "Flex"), IsEmpty());
-    scan::ScannedModel model{"/m/a.mdl", "ok", "ok", 49, 1, 1, 2, {}, {}};
-    model.control_details = {{"jaw", nullptr, 0, scan::ControlKind::bone}, {"jaw", nullptr, 0, scan::ControlKind::flex}};
+    auto texts = std::make_shared<common::TextPool>();
+    auto facts = std::make_shared<scan::ModelControlFacts>();
+    facts->texts = texts;
+    facts->bone_names = {texts->intern_id("jaw")};
+    facts->flex_controls = {scan::FlexControlFacts{texts->intern_id("jaw")}};
+    scan::ScannedModel model{"/m/a.mdl", "ok", "ok", 49, 1, 1, 2, {}, facts};
+    model.control_details = {{facts.get(), 0, scan::ControlKind::bone}, {facts.get(), 0, scan::ControlKind::flex}};
     report.models = {model};
     EXPECT_THAT(controls_in_model(report, "/m/a.mdl"),
                 ElementsAre(scan::ControlIdentity{"jaw", "Bone"}, scan::ControlIdentity{"jaw", "Flex"}));

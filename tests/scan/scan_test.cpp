@@ -41,7 +41,7 @@ const ControlEntry& entry_of(const ScanReport& report, std::string_view literal,
 
 const ControlOccurrence& detail_of(const ScannedModel& model, std::string_view literal) {
     for (const auto& detail : model.control_details) {
-        if (detail.literal == literal) {
+        if (detail.literal() == literal) {
             return detail;
         }
     }
@@ -163,7 +163,7 @@ TEST(ScanLoop, StatusesCountsAndOrders) {
                 ElementsAre(Pair("blink", "Flex"), Pair("jaw", "Bone"), Pair("jaw", "Flex"), Pair("root", "Bone")));
     ASSERT_EQ(first.control_details.size(), 4U);
     for (std::size_t i = 0; i < first.control_details.size(); ++i) {
-        EXPECT_EQ(first.control_details[i].literal, first.controls()[i].first);
+        EXPECT_EQ(first.control_details[i].literal(), first.controls()[i].first);
         EXPECT_EQ(first.control_details[i].control_type(), first.controls()[i].second);
     }
     const ScannedModel& partial = report.models[2];

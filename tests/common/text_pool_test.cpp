@@ -1,0 +1,27 @@
+#include "common/text_pool.h"
+
+#include <gtest/gtest.h>
+
+namespace korvel::common {
+namespace {
+
+// Records keep ids or views of pooled texts for the life of a scan, so equal
+// texts must meet one copy and a view must survive later growth of the pool.
+TEST(TextPool, EqualTextsShareOneCopyWhateverTheyAreAskedBy) {
+    TextPool pool;
+    const TextId jaw = pool.intern_id("jaw");
+    const std::string_view first = pool.intern("jaw");
+    EXPECT_EQ(pool.intern_id(std::string("jaw")), jaw);
+    EXPECT_EQ(pool.view(jaw).data(), first.data());
+    EXPECT_NE(pool.intern_id("Jaw"), jaw);
+    EXPECT_NE(pool.intern_id(""), NO_TEXT);
+    for (int i = 0; i < 10000; ++i) {
+        (void)pool.intern_id("bone" + std::to_string(i));
+    }
+    EXPECT_EQ(pool.view(jaw), "jaw");
+    EXPECT_EQ(pool.view(jaw).data(), first.data());
+    EXPECT_EQ(pool.size(), 10003U);
+}
+
+}  // namespace
+}  // namespace korvel::common
