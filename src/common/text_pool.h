@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace korvel::common {
 
@@ -31,6 +32,28 @@ public:
 private:
     std::deque<std::string> storage_;  // by id; never relocates its elements
     std::unordered_map<std::string_view, TextId> ids_;
+};
+
+// Which pooled texts a pass has met, reusable pass after pass without
+// clearing or allocating: a text is marked when its stamp is this pass's.
+class TextMarks {
+public:
+    void next_pass() { ++pass_; }
+    // True the first time `id` is met in this pass.
+    [[nodiscard]] bool first_time(TextId id) {
+        if (id >= stamps_.size()) {
+            stamps_.resize(static_cast<std::size_t>(id) + 1, 0);
+        }
+        if (stamps_[id] == pass_) {
+            return false;
+        }
+        stamps_[id] = pass_;
+        return true;
+    }
+
+private:
+    std::vector<std::uint32_t> stamps_;
+    std::uint32_t pass_ = 1;  // stamps start at 0, which no pass uses
 };
 
 }  // namespace korvel::common

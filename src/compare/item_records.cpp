@@ -39,7 +39,7 @@ Record record_of(const scan::BoneObservation& bone) {
              {"is_procedural", Value(bone.is_procedural)},
              {"proctype_symbol", Value(bone.proctype_symbol)},
              {"is_jiggle", Value(bone.is_jiggle)},
-             {"flag_names", texts(bone.flag_names)},
+             {"flag_names", texts(bone.flag_names())},
              {"anomalies", texts(bone.anomalies)},
              {"parent_index_valid", Value(bone.parent_index_valid)},
              {"local_position", reals(bone.local_position)},

@@ -292,7 +292,7 @@ std::vector<FieldChange> compare_procedural(const scan::BoneObservation& old_bon
     check_field(changes, "is_jiggle", Value(old_bone.is_jiggle), Value(new_bone.is_jiggle));
     check_field(changes, "proctype", Value(old_bone.proctype_symbol), Value(new_bone.proctype_symbol));
     check_field(changes, "is_procedural", Value(old_bone.is_procedural), Value(new_bone.is_procedural));
-    check_field(changes, "flags", sorted_flags(old_bone.flag_names), sorted_flags(new_bone.flag_names));
+    check_field(changes, "flags", sorted_flags(old_bone.flag_names()), sorted_flags(new_bone.flag_names()));
     return changes;
 }
 

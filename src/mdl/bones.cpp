@@ -27,8 +27,8 @@ BoneRecord read_bone(const ByteView& file, const ByteView& record, std::int64_t 
     bone.index = index;
     const std::int32_t name_offset = record.i32_or0(NAME_FIELD);
     bone.parent_index = record.i32_or0(PARENT_FIELD);
-    const common::NameRead name = common::read_bounded_name(file, start + name_offset, file_size);
-    bone.raw_name = name.raw;
+    common::NameRead name = common::read_bounded_name(file, start + name_offset, file_size);
+    bone.raw_name = std::move(name.raw);
     for (int axis = 0; axis < 3; ++axis) {
         bone.local_position[axis] = record.f32_or0(POS_FIELD + 4 * axis);
     }

@@ -30,7 +30,7 @@ BoneObservation observe_bone(mdl::BoneRecord&& bone) {
     observation.is_procedural = bone.proctype_raw != 0;
     observation.proctype_symbol = std::string(mdl::proctype_name(bone.proctype_raw));
     observation.is_jiggle = observation.proctype_symbol == "JIGGLE";
-    observation.flag_names = mdl::decode_flags(bone.flags_raw);
+    observation.flags_raw = bone.flags_raw;
     observation.anomalies = std::move(bone.anomalies);
     observation.parent_index_valid = bone.parent_index_valid;
     observation.local_position = bone.local_position;
@@ -87,6 +87,10 @@ void add_flex_data(ModelReport& report, mdl::FlexExtractionResult&& flexes) {
 }
 
 }  // namespace
+
+std::vector<std::string> BoneObservation::flag_names() const {
+    return mdl::decode_flags(flags_raw);
+}
 
 bool BoneObservation::has_usable_literal() const {
     return has_reliable_name(name, anomalies);

@@ -31,12 +31,14 @@ struct BoneObservation {
     bool is_procedural = false;
     std::string proctype_symbol;
     bool is_jiggle = false;
-    std::vector<std::string> flag_names;
+    std::int32_t flags_raw = 0;
     std::vector<std::string> anomalies;
     bool parent_index_valid = true;
     mdl::Vec3 local_position{0.0, 0.0, 0.0};
     mdl::Quat local_quaternion{0.0, 0.0, 0.0, 1.0};
 
+    // The names of the set flag bits, decoded when asked: the scan never needs them.
+    [[nodiscard]] std::vector<std::string> flag_names() const;
     // A name reliable enough to serve as a control identity.
     [[nodiscard]] bool has_usable_literal() const;
 };

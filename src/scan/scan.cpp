@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <tuple>
-#include <unordered_set>
 
 namespace korvel::scan {
 
@@ -86,19 +85,20 @@ void add_flex_facts(const ModelReport& report, common::TextPool& texts, ModelCon
 
 // The model's occurrences, each distinct literal once per kind (the first
 // record wins), bones before flex controls.
-std::vector<ControlOccurrence> model_occurrences(const ModelReport& report, const ModelControlFacts& facts) {
+std::vector<ControlOccurrence> model_occurrences(const ModelReport& report, const ModelControlFacts& facts,
+                                                 common::TextMarks& seen) {
     std::vector<ControlOccurrence> occurrences;
     occurrences.reserve(report.bones.size() + facts.flex_controls.size());
-    std::unordered_set<common::TextId> seen;
+    seen.next_pass();
     for (std::size_t i = 0; i < report.bones.size(); ++i) {
-        if (report.bones[i].has_usable_literal() && seen.insert(facts.bone_names[i]).second) {
+        if (report.bones[i].has_usable_literal() && seen.first_time(facts.bone_names[i])) {
             occurrences.push_back(ControlOccurrence{&facts, as_index(i), ControlKind::bone});
         }
     }
-    seen.clear();
+    seen.next_pass();
     for (std::size_t i = 0; i < facts.flex_controls.size(); ++i) {
         const common::TextId name = facts.flex_controls[i].name;
-        if (name != common::NO_TEXT && seen.insert(name).second) {
+        if (name != common::NO_TEXT && seen.first_time(name)) {
             occurrences.push_back(ControlOccurrence{&facts, as_index(i), ControlKind::flex});
         }
     }
@@ -282,7 +282,7 @@ void ScanAggregator::add_model(const ModelReport& report) {
     if (report.ok()) {
         add_flex_facts(report, *texts_, *facts);
     }
-    std::vector<ControlOccurrence> occurrences = model_occurrences(report, *facts);
+    std::vector<ControlOccurrence> occurrences = model_occurrences(report, *facts, seen_);
     ingest(occurrences, texts_->intern(report.source_path.native()));
     std::stable_sort(occurrences.begin(), occurrences.end(), identity_less);
     for (const auto& occurrence : occurrences) {

@@ -186,6 +186,7 @@ private:
 
     std::shared_ptr<const MasterIndex> master_index_;
     std::shared_ptr<common::TextPool> texts_;
+    common::TextMarks seen_;  // a model's literals already taken
     std::vector<ControlEntry> entries_;
     // Entry positions by pooled literal: equal texts share one pooled copy,
     // so its address identifies the literal.

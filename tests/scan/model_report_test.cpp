@@ -186,7 +186,7 @@ TEST(ModelReport, ProceduralTypesAndFlags) {
     EXPECT_EQ(report.bones[0].proctype_symbol, "JIGGLE");
     EXPECT_TRUE(report.bones[0].is_jiggle);
     EXPECT_TRUE(report.bones[0].is_procedural);
-    EXPECT_THAT(report.bones[0].flag_names, ElementsAre("BONE_ALWAYS_PROCEDURAL", "BONE_USED_BY_HITBOX"));
+    EXPECT_THAT(report.bones[0].flag_names(), ElementsAre("BONE_ALWAYS_PROCEDURAL", "BONE_USED_BY_HITBOX"));
     EXPECT_EQ(report.bones[1].proctype_symbol, "UNKNOWN");
     EXPECT_TRUE(report.bones[1].is_procedural);
     EXPECT_FALSE(report.bones[1].is_jiggle);
