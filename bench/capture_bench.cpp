@@ -150,26 +150,28 @@ int main(int argc, char** argv) {
     capture::ScanCache cache(cache_path);
     cache.begin(common::PACKAGE_VERSION, capture::new_scan_id(), master.has_value());
     capture::CaptureOrchestrator orchestrator{cache, root};
-    auto start = Clock::now();
-    const scan::ScanReport report =
-        scan::run_model_scan(root, master, true, {},
-                             [&](const scan::ModelReport& model, const mdl::ModelFile& file,
-                                 const scan::MasterIndex* index) { orchestrator.on_model_report(model, file, index); });
-    cache.finish();
-    cache.close();
-    const double scanned = seconds_since(start);
+    bench::Timing scanned;
+    scan::ScanReport report;
+    bench::time_best(scanned, [&] {
+        report = scan::run_model_scan(
+            root, master, true, {},
+            [&](const scan::ModelReport& model, const mdl::ModelFile& file, const scan::MasterIndex* index) {
+                orchestrator.on_model_report(model, file, index);
+            });
+        cache.finish();
+        cache.close();
+    });
     const double rss_after_scan = peak_rss_mib();
     if (cache.failed()) {
         std::printf("capture failed: %s\n", cache.failure_reason()->c_str());
         return 1;
     }
 
-    start = Clock::now();
-    capture::prepare_for_export(cache_path);
-    const double prepared = seconds_since(start);
-    start = Clock::now();
-    capture::publish_export(cache_path, work / "published.sqlite");
-    const double published = seconds_since(start);
+    bench::Timing prepared;
+    bench::time_best(prepared, [&] { capture::prepare_for_export(cache_path); });
+    bench::Timing published;
+    bench::time_best(published, [&] { capture::publish_export(cache_path, work / "published.sqlite"); });
+    const double total = scanned.wall + prepared.wall + published.wall;
 
     std::int64_t occurrences = 0;
     for (const auto& model : report.models) {
@@ -184,10 +186,13 @@ int main(int argc, char** argv) {
                 static_cast<long long>(occurrences));
     std::printf("read-once floor:     %8.3f s (%.0f models/s; %.1f s processor)\n", floor, models / floor,
                 floor_timing.cpu);
-    std::printf("scan with capture:   %8.3f s (%.0f models/s)\n", scanned, models / scanned);
-    std::printf("prepare for export:  %8.3f s (%.0f models/s)\n", prepared, models / prepared);
-    std::printf("publish:             %8.3f s (%.1f MiB database)\n", published,
+    std::printf("scan with capture:   %8.3f s (%.0f models/s; %.1f s processor)\n", scanned.wall,
+                models / scanned.wall, scanned.cpu);
+    std::printf("prepare for export:  %8.3f s (%.0f models/s; %.1f s processor)\n", prepared.wall,
+                models / prepared.wall, prepared.cpu);
+    std::printf("publish:             %8.3f s (%.1f MiB database)\n", published.wall,
                 static_cast<double>(fs::file_size(work / "published.sqlite")) / 1048576.0);
+    std::printf("end to end:          %8.3f s, %.1fx the read-once floor\n", total, total / floor);
     std::printf(
         "peak memory:         %.1f MiB after the scan, %.1f MiB at the end (%.1f MiB before; %.0f bytes per "
         "occurrence)\n",

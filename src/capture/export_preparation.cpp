@@ -396,6 +396,7 @@ void prepare_for_export(const fs::path& cache_path, const PreparationProgress& p
     std::optional<Database> db;
     try {
         db.emplace(cache_path, false);
+        use_scratch_settings(*db);
         run_preparation(*db, progress);
     } catch (const std::exception& error) {
         if (db) {

@@ -149,11 +149,7 @@ void ScanCache::begin(std::string_view scanner_version, std::string_view scan_id
         common::create_private_file(path_);
         connection_.emplace(path_, true);
         Database& db = *connection_;
-        // The cache is thrown away whenever a capture fails, so its writes
-        // need no sync to disk, and a larger page cache keeps the insert
-        // B-trees in memory.
-        db.exec("PRAGMA synchronous = OFF");
-        db.exec("PRAGMA cache_size = -65536");
+        use_scratch_settings(db);
         {
             // One transaction for the whole schema: one sync instead of nine.
             Transaction schema(db);

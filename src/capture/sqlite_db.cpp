@@ -31,6 +31,11 @@ Database::Database(const std::filesystem::path& path, bool create) {
 
 Database::~Database() { close(); }
 
+void use_scratch_settings(Database& db) {
+    db.exec("PRAGMA synchronous = OFF");
+    db.exec("PRAGMA cache_size = -65536");
+}
+
 Database::Database(Database&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
 
 Database& Database::operator=(Database&& other) noexcept {

@@ -47,6 +47,11 @@ private:
     sqlite3* handle_ = nullptr;
 };
 
+// Settings for a database that is thrown away whenever its work fails (the
+// scan cache): its writes need no sync to disk, and a large page cache keeps
+// the B-trees of a whole scan in memory.
+void use_scratch_settings(Database& db);
+
 class Statement {
 public:
     Statement(sqlite3* connection, sqlite3_stmt* statement) : connection_(connection), statement_(statement) {}

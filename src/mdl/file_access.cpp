@@ -45,6 +45,9 @@ InputFile::InputFile(const fs::path& path) {
     if (!file_) {
         throw_errno(errno != 0 ? errno : EIO);
     }
+    // Reads go straight into the caller's buffer: a stream buffer would only
+    // add an allocation and a copy per file.
+    std::setvbuf(file_.get(), nullptr, _IONBF, 0);
 }
 
 std::string InputFile::read(std::size_t count) {

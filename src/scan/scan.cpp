@@ -17,8 +17,24 @@ constexpr std::string_view ROLE_LEFT = "left";
 constexpr std::string_view ROLE_RIGHT = "right";
 constexpr std::string_view ROLE_NWAY_VALUE = "nway_value";
 
-bool identity_less(const ControlOccurrence& a, const ControlOccurrence& b) {
-    return std::make_tuple(a.literal(), a.control_type()) < std::make_tuple(b.literal(), b.control_type());
+// Identity order (literal, then control type: "Bone" before "Flex"), each
+// literal looked up once rather than at every comparison.
+void sort_by_identity(std::vector<ControlOccurrence>& occurrences) {
+    struct Keyed {
+        std::string_view literal;
+        ControlOccurrence occurrence;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(occurrences.size());
+    for (const ControlOccurrence& occurrence : occurrences) {
+        keyed.push_back({occurrence.literal(), occurrence});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        return std::tie(a.literal, a.occurrence.kind) < std::tie(b.literal, b.occurrence.kind);
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        occurrences[i] = keyed[i].occurrence;
+    }
 }
 
 common::TextId pooled_id(const std::optional<std::string>& text, common::TextPool& texts) {
@@ -284,7 +300,7 @@ void ScanAggregator::add_model(const ModelReport& report) {
     }
     std::vector<ControlOccurrence> occurrences = model_occurrences(report, *facts, seen_);
     ingest(occurrences, texts_->intern(report.source_path.native()));
-    std::stable_sort(occurrences.begin(), occurrences.end(), identity_less);
+    sort_by_identity(occurrences);
     for (const auto& occurrence : occurrences) {
         ++(occurrence.is_bone() ? model.bone_count : model.flex_ui_count);
     }

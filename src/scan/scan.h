@@ -87,6 +87,8 @@ struct ModelControlFacts {
     }
 };
 
+// In the order of their control type texts ("Bone" before "Flex"), which
+// identity order follows.
 enum class ControlKind : std::uint8_t { bone, flex };
 
 // One control as seen in one model: a bone or flex control of the model's
