@@ -333,7 +333,13 @@ void validate_prepared(Database& db) {
                                    std::to_string(models) + " models have status rows");
         }
     }
-    const std::int64_t raw_bones = count_of(db, "SELECT COUNT(*) FROM bones WHERE transform_status = 'not_prepared'");
+    // Both bone checks in one pass over the table.
+    Statement bone_counts = db.prepare(
+        "SELECT COALESCE(SUM(transform_status = 'not_prepared'), 0), "
+        "COALESCE(SUM((transform_status = 'ok') <> (model_pos_x IS NOT NULL)), 0) FROM bones");
+    const bool counted = bone_counts.step();
+    const std::int64_t raw_bones = counted ? bone_counts.integer(0) : 0;
+    const std::int64_t inconsistent = counted ? bone_counts.integer(1) : 0;
     if (raw_bones > 0) {
         throw PreparationError(std::to_string(raw_bones) + " bone rows still not_prepared");
     }
@@ -342,9 +348,6 @@ void validate_prepared(Database& db) {
     if (raw_attachments > 0) {
         throw PreparationError(std::to_string(raw_attachments) + " attachment rows still not_prepared");
     }
-    const std::int64_t inconsistent = count_of(db,
-                                               "SELECT COUNT(*) FROM bones WHERE (transform_status = 'ok') <> "
-                                               "(model_pos_x IS NOT NULL)");
     if (inconsistent > 0) {
         throw PreparationError(std::to_string(inconsistent) +
                                " bone rows have transform_status/model-value inconsistency");

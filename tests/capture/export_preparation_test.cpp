@@ -297,6 +297,36 @@ TEST(PrepareForExport, AFailedValidationLeavesTheCacheRawAndARetrySucceeds) {
     EXPECT_EQ(metadata(fixture.path, "export_status"), "ready");
 }
 
+// A trigger undoes part of the transform pass, as a fault in it would; the
+// checks after the pass must name what is left and keep the cache raw.
+TEST(PrepareForExport, BoneRowsTheTransformPassLeftWrongAreCountedAndRefused) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"UPDATE bones SET transform_status = 'not_prepared' WHERE rowid = NEW.rowid",
+         "2 bone rows still not_prepared"},
+        {"UPDATE bones SET model_pos_x = NULL WHERE rowid = NEW.rowid",
+         "2 bone rows have transform_status/model-value inconsistency"},
+    };
+    for (const auto& [undo, message] : cases) {
+        TempDir temp;
+        CacheFixture fixture(temp);
+        fixture.model(0);
+        fixture.bone(0, 0, -1);
+        fixture.bone(0, 1, 0);
+        fixture.bone(0, 2, 0);
+        fixture.db->exec(std::string("CREATE TRIGGER undo AFTER UPDATE OF transform_status ON bones "
+                                     "WHEN NEW.bone_index > 0 BEGIN ") +
+                         undo + "; END");
+        fixture.db.reset();
+        try {
+            prepare_for_export(fixture.path);
+            ADD_FAILURE() << "expected a PreparationError: " << message;
+        } catch (const PreparationError& error) {
+            EXPECT_STREQ(error.what(), message);
+        }
+        EXPECT_EQ(metadata(fixture.path, "export_status"), "raw");
+    }
+}
+
 TEST(PrepareForExport, ReportsForeignKeyViolationsAsASquareSequenceOfRows) {
     TempDir temp;
     CacheFixture fixture(temp);
