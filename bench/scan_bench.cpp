@@ -1,9 +1,9 @@
 // Scan throughput beside its floor: the time to read every model file of a
 // tree once, measured in the same run on the same warm files.
 //
-//   korvel_scan_bench --models N [--model-bytes B] [--keep DIR]
-//                                                 a generated tree of N models
-//   korvel_scan_bench --dir FOLDER [--master FILE]
+//   korvel_scan_bench [--models N [--model-bytes B] [--keep DIR]] [--dir FOLDER [--master FILE]]
+//
+// measures a generated tree of N models, a real folder, or both in one run.
 //
 // Reports models per second, peak memory and the ratio of scan time to the
 // read-once floor (best of --repeat runs each, by wall clock and by
@@ -71,45 +71,15 @@ std::optional<Options> parse(int argc, char** argv) {
     return options;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const auto parsed = parse(argc, argv);
-    if (!parsed) {
-        std::cerr
-            << "usage: korvel_scan_bench (--models N [--model-bytes B] [--keep DIR] | --dir FOLDER [--master FILE]) "
-               "[--repeat R] [--no-master]\n";
-        return 2;
-    }
-    const Options& options = *parsed;
-    fs::path root;
-    std::optional<fs::path> master = options.master;
-    bool remove_after = false;
-    if (options.dir) {
-        root = *options.dir;
-    } else {
-        root = options.keep ? *options.keep
-                            : fs::temp_directory_path() / ("korvel-scan-bench-" + std::to_string(options.models));
-        remove_after = !options.keep;
-        const auto start = Clock::now();
-        const auto tree = korvel::bench::generate_model_tree(root, options.models, options.model_bytes);
-        std::printf("generated %lld models (%lld broken, %lld unsupported), %.1f MiB in %.1f s\n",
-                    static_cast<long long>(tree.files), static_cast<long long>(tree.broken),
-                    static_cast<long long>(tree.unsupported), static_cast<double>(tree.bytes) / 1048576.0,
-                    seconds_since(start));
-        master = root / "master.txt";
-    }
-    if (options.no_master) {
-        master.reset();
-    }
-
+// Scans one tree against its floor and prints the figures under `label`.
+void measure_tree(const std::string& label, const fs::path& root, const std::optional<fs::path>& master, int repeat) {
     (void)read_every_file_once(root);  // warm the page cache
     Timing floor;
     Timing scan;
     std::int64_t bytes = 0;
     korvel::scan::ScanReport report;
     const double rss_before = peak_rss_mib();
-    for (int run = 0; run < options.repeat; ++run) {
+    for (int run = 0; run < repeat; ++run) {
         time_best(floor, [&] { bytes = read_every_file_once(root); });
         report = korvel::scan::ScanReport{};
         time_best(scan, [&] { report = korvel::scan::run_model_scan(root, master); });
@@ -120,23 +90,55 @@ int main(int argc, char** argv) {
     }
     const double peak = peak_rss_mib();
     const auto models = static_cast<double>(report.models_found);
-    std::printf("tree: %s\n", root.string().c_str());
+    std::printf("== %s: %s\n", label.c_str(), root.string().c_str());
     std::printf("models: %lld (ok %lld, incomplete %lld, unsupported %lld, failed %lld), %.1f MiB\n",
                 static_cast<long long>(report.models_found), static_cast<long long>(report.models_complete),
                 static_cast<long long>(report.models_incomplete), static_cast<long long>(report.models_unsupported),
                 static_cast<long long>(report.models_failed), static_cast<double>(bytes) / 1048576.0);
-    std::printf("distinct controls: %lld, occurrences: %lld, master: %s\n",
+    std::printf("distinct controls: %lld, model-control pairs: %lld, master: %s\n",
                 static_cast<long long>(report.unique_control_count()), static_cast<long long>(occurrences),
                 master ? master->string().c_str() : "none");
     std::printf("read-once floor: %.3f s wall, %.3f s cpu (%.0f models/s)\n", floor.wall, floor.cpu,
                 models / floor.wall);
     std::printf("scan:            %.3f s wall, %.3f s cpu (%.0f models/s)\n", scan.wall, scan.cpu, models / scan.wall);
     std::printf("scan / floor:    %.2f wall, %.2f cpu\n", scan.wall / floor.wall, scan.cpu / floor.cpu);
-    std::printf("peak memory:     %.1f MiB (%.1f MiB before scanning; %.0f bytes per occurrence)\n", peak, rss_before,
+    // The peak of the process so far: when a larger tree was measured first,
+    // it still shows that tree's peak.
+    std::printf("peak memory:     %.1f MiB (%.1f MiB before scanning; %.0f bytes per pair)\n", peak, rss_before,
                 occurrences > 0 ? (peak - rss_before) * 1048576.0 / static_cast<double>(occurrences) : 0.0);
-    if (remove_after) {
-        std::error_code ec;
-        fs::remove_all(root, ec);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto parsed = parse(argc, argv);
+    if (!parsed) {
+        std::cerr << "usage: korvel_scan_bench [--models N [--model-bytes B] [--keep DIR]] [--dir FOLDER [--master "
+                     "FILE]] [--repeat R] [--no-master]\n";
+        return 2;
+    }
+    const Options& options = *parsed;
+    // The real folder first: its peak is then its own.
+    if (options.dir) {
+        measure_tree("folder", *options.dir, options.no_master ? std::nullopt : options.master, options.repeat);
+    }
+    if (options.models > 0) {
+        const fs::path root = options.keep ? *options.keep
+                                           : fs::temp_directory_path() /
+                                                 ("korvel-scan-bench-" + std::to_string(options.models));
+        const auto start = Clock::now();
+        const auto tree = korvel::bench::generate_model_tree(root, options.models, options.model_bytes);
+        std::printf("generated %lld models (%lld broken, %lld unsupported), %.1f MiB in %.1f s\n",
+                    static_cast<long long>(tree.files), static_cast<long long>(tree.broken),
+                    static_cast<long long>(tree.unsupported), static_cast<double>(tree.bytes) / 1048576.0,
+                    seconds_since(start));
+        const std::optional<fs::path> master =
+            options.no_master ? std::nullopt : std::optional<fs::path>(root / "master.txt");
+        measure_tree("generated", root, master, options.repeat);
+        if (!options.keep) {
+            std::error_code ec;
+            fs::remove_all(root, ec);
+        }
     }
     return 0;
 }
