@@ -149,6 +149,7 @@ int main(int argc, char** argv) {
     const double rss_before = peak_rss_mib();
     capture::ScanCache cache(cache_path);
     cache.begin(common::PACKAGE_VERSION, capture::new_scan_id(), master.has_value());
+    cache.write_in_background();
     capture::CaptureOrchestrator orchestrator{cache, root};
     bench::Timing scanned;
     scan::ScanReport report;

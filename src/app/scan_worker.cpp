@@ -28,6 +28,7 @@ void set_up_capture(const ScanJob& job, CaptureSetup& setup) {
         const std::string scan_id = capture::new_scan_id();
         setup.cache.emplace(capture::scan_cache_path(lock.instance_id, scan_id));
         setup.cache->begin(common::PACKAGE_VERSION, scan_id, job.master.has_value());
+        setup.cache->write_in_background();
         std::error_code ec;
         const bool folder = fs::is_directory(job.target, ec);
         setup.orchestrator.emplace(

@@ -6,6 +6,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -47,6 +51,25 @@ struct ScanCache::Statements {
     Statement raw_controller;
     Statement attachment;
     Statement master_match;
+};
+
+// One model's facts, copied for the background writer.
+struct ScanCache::PendingModel {
+    std::int64_t model_id = 0;
+    std::string relative_path;
+    scan::ModelReport report;
+    std::optional<mdl::RelationshipsResult> relationships;
+    std::optional<std::vector<MasterMatch>> master_matches;
+};
+
+// The writer thread and the bounded queue that feeds it.
+struct ScanCache::Background {
+    std::mutex mutex;
+    std::condition_variable queued;  // a model was queued, or the writer is told to stop
+    std::condition_variable taken;   // the writer took a model off the queue
+    std::deque<PendingModel> queue;
+    bool stopping = false;
+    std::thread writer;
 };
 
 namespace {
@@ -182,17 +205,87 @@ void ScanCache::begin(std::string_view scanner_version, std::string_view scan_id
     }
 }
 
+void ScanCache::write_in_background() noexcept {
+    if (failed_ || finished_ || !connection_ || background_) {
+        return;
+    }
+    try {
+        background_ = std::make_unique<Background>();
+        background_->writer = std::thread([this] { run_background_writer(); });
+    } catch (const std::exception&) {
+        background_.reset();  // no thread to be had: the writes stay on this one
+    }
+}
+
 void ScanCache::capture_model(std::int64_t model_id, const std::string& relative_path, const scan::ModelReport& report,
                               const mdl::RelationshipsResult* relationships,
                               const std::optional<std::vector<MasterMatch>>& master_matches) noexcept {
     if (failed_ || finished_) {
         return;
     }
+    if (!background_) {
+        write_or_fail(model_id, relative_path, report, relationships, master_matches);
+        return;
+    }
     try {
-        write_model(model_id, relative_path, report, relationships, master_matches);
+        PendingModel pending{model_id, relative_path, report,
+                             relationships != nullptr ? std::optional(*relationships) : std::nullopt, master_matches};
+        std::unique_lock lock(background_->mutex);
+        background_->taken.wait(lock, [&] { return background_->queue.size() < BACKGROUND_QUEUE_MODELS; });
+        background_->queue.push_back(std::move(pending));
+        lock.unlock();
+        background_->queued.notify_one();
     } catch (const std::exception& error) {
         fail("capture failed at model_id=" + std::to_string(model_id) + " (" + relative_path + "): " + error.what());
     }
+}
+
+void ScanCache::write_or_fail(std::int64_t model_id, const std::string& relative_path,
+                              const scan::ModelReport& report, const mdl::RelationshipsResult* relationships,
+                              const std::optional<std::vector<MasterMatch>>& master_matches) noexcept {
+    try {
+        write_model(model_id, relative_path, report, relationships, master_matches);
+    } catch (const std::exception& error) {
+        record_failure("capture failed at model_id=" + std::to_string(model_id) + " (" + relative_path +
+                       "): " + error.what());
+    }
+}
+
+void ScanCache::run_background_writer() {
+    Background& background = *background_;
+    while (true) {
+        std::unique_lock lock(background.mutex);
+        background.queued.wait(lock, [&] { return background.stopping || !background.queue.empty(); });
+        if (background.queue.empty()) {
+            return;  // told to stop, and nothing is left
+        }
+        const PendingModel pending = std::move(background.queue.front());
+        background.queue.pop_front();
+        lock.unlock();
+        background.taken.notify_one();
+        // After a failure the queue still drains, so the scan never waits
+        // for room that would not come.
+        if (!failed_) {
+            write_or_fail(pending.model_id, pending.relative_path, pending.report,
+                          pending.relationships ? &*pending.relationships : nullptr, pending.master_matches);
+        }
+    }
+}
+
+void ScanCache::stop_background(bool drop_queued) noexcept {
+    if (!background_) {
+        return;
+    }
+    {
+        const std::lock_guard lock(background_->mutex);
+        background_->stopping = true;
+        if (drop_queued) {
+            background_->queue.clear();
+        }
+    }
+    background_->queued.notify_one();
+    background_->writer.join();
+    background_.reset();
 }
 
 void ScanCache::write_model(std::int64_t model_id, const std::string& relative_path, const scan::ModelReport& report,
@@ -307,6 +400,7 @@ void ScanCache::write_model(std::int64_t model_id, const std::string& relative_p
 }
 
 void ScanCache::finish() noexcept {
+    stop_background(false);
     if (failed_ || finished_) {
         return;
     }
@@ -330,6 +424,11 @@ void ScanCache::finish() noexcept {
 }
 
 void ScanCache::fail(std::string reason) noexcept {
+    stop_background(true);
+    record_failure(std::move(reason));
+}
+
+void ScanCache::record_failure(std::string reason) noexcept {
     if (failed_) {
         return;
     }
@@ -344,10 +443,15 @@ void ScanCache::fail(std::string reason) noexcept {
             // Closing discards whatever the rollback could not.
         }
     }
-    close();
+    close_connection();
 }
 
 void ScanCache::close() noexcept {
+    stop_background(true);
+    close_connection();
+}
+
+void ScanCache::close_connection() noexcept {
     statements_.reset();
     if (connection_) {
         connection_->close();

@@ -9,6 +9,7 @@
 #include "scan/master.h"
 #include "scan/model_report.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -20,6 +21,9 @@
 namespace korvel::capture {
 
 inline constexpr std::int64_t DEFAULT_BATCH_SIZE = 100;
+// Models waiting for the background writer at most; a scan that reads
+// faster than they are written waits for room.
+inline constexpr std::size_t BACKGROUND_QUEUE_MODELS = 64;
 
 // One exact Master membership of a control: ("BONE" or "FLEX", the control's
 // index, the group names from the Master's root down).
@@ -41,14 +45,22 @@ public:
 
     // Creates the file with its schema and metadata.
     void begin(std::string_view scanner_version, std::string_view scan_id, bool master_loaded) noexcept;
-    // Writes one model's raw facts. `relationships` is null when attachment
-    // extraction did not run; `master_matches` is absent without a Master.
+    // From here on, capture_model hands each model to a thread of the
+    // cache's own that writes it, so a scan reads the next models while the
+    // last ones are written. Every other call is made from the thread that
+    // began the cache; finish(), fail() and close() wait for the writer
+    // first. Does nothing when the cache is not open.
+    void write_in_background() noexcept;
+    // Writes one model's raw facts (or queues them, see above).
+    // `relationships` is null when attachment extraction did not run;
+    // `master_matches` is absent without a Master.
     void capture_model(std::int64_t model_id, const std::string& relative_path, const scan::ModelReport& report,
                        const mdl::RelationshipsResult* relationships,
                        const std::optional<std::vector<MasterMatch>>& master_matches) noexcept;
     // Commits the open batch and marks the scan complete.
     void finish() noexcept;
-    // Marks the cache failed (first reason only), rolls back and closes.
+    // Marks the cache failed (first reason only), drops models still
+    // queued, rolls back and closes.
     void fail(std::string reason) noexcept;
     // Closes without committing, ignoring errors.
     void close() noexcept;
@@ -56,11 +68,24 @@ public:
     [[nodiscard]] const std::filesystem::path& path() const { return path_; }
     [[nodiscard]] std::int64_t batch_size() const { return batch_size_; }
     [[nodiscard]] bool failed() const { return failed_; }
+    // Settled once the writer has stopped (after finish, fail or close).
     [[nodiscard]] const std::optional<std::string>& failure_reason() const { return failure_reason_; }
     [[nodiscard]] bool finished() const { return finished_; }
 
 private:
     struct Statements;
+    struct PendingModel;
+    struct Background;
+    void write_or_fail(std::int64_t model_id, const std::string& relative_path, const scan::ModelReport& report,
+                       const mdl::RelationshipsResult* relationships,
+                       const std::optional<std::vector<MasterMatch>>& master_matches) noexcept;
+    void run_background_writer();
+    // Ends the background writer: after the queued models are written, or at
+    // once with them dropped.
+    void stop_background(bool drop_queued) noexcept;
+    // The failure itself, on whichever thread holds the connection.
+    void record_failure(std::string reason) noexcept;
+    void close_connection() noexcept;
     void write_model(std::int64_t model_id, const std::string& relative_path, const scan::ModelReport& report,
                      const mdl::RelationshipsResult* relationships,
                      const std::optional<std::vector<MasterMatch>>& master_matches);
@@ -70,7 +95,8 @@ private:
     std::optional<Database> connection_;
     std::unique_ptr<Statements> statements_;
     std::int64_t models_since_commit_ = 0;
-    bool failed_ = false;
+    std::unique_ptr<Background> background_;
+    std::atomic<bool> failed_ = false;
     std::optional<std::string> failure_reason_;
     bool finished_ = false;
 };

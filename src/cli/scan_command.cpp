@@ -53,6 +53,7 @@ public:
             const std::string scan_id = capture::new_scan_id();
             cache_.emplace(capture::scan_cache_path(lock_->instance_id, scan_id));
             cache_->begin(common::PACKAGE_VERSION, scan_id, master_loaded);
+            cache_->write_in_background();
             std::error_code ec;
             orchestrator_.emplace(capture::CaptureOrchestrator{
                 *cache_, fs::is_directory(target, ec) ? std::optional(target) : std::nullopt});

@@ -108,11 +108,16 @@ struct ScanRun {
     std::optional<std::string> failure_reason;
 };
 
-// A scan with capture wired as the application does it.
+// A scan with capture wired as the application does it, the writes on the
+// cache's own thread unless `background` is false.
 ScanRun scan_with_capture(const fs::path& target, const fs::path& cache_path,
-                          const std::optional<fs::path>& master = std::nullopt, std::int64_t batch_size = 100) {
+                          const std::optional<fs::path>& master = std::nullopt, std::int64_t batch_size = 100,
+                          bool background = true) {
     ScanCache cache(cache_path, batch_size);
     cache.begin("1.0.2", "0123456789abcdef", master.has_value());
+    if (background) {
+        cache.write_in_background();
+    }
     std::optional<fs::path> root;
     if (fs::is_directory(target)) {
         root = target;
@@ -383,6 +388,89 @@ TEST(ScanCache, TwoHundredFiftyModelsAreAllKeptAcrossThreeCommits) {
     writer.close();
     EXPECT_FALSE(writer.failed());
     EXPECT_EQ(query(cache, "SELECT count(*) FROM models"), (Rows{{"250"}}));
+}
+
+// Every row of every table, in a stable order, for comparing two caches.
+Rows whole_cache(const fs::path& cache) {
+    Rows all;
+    for (const char* table : {"models", "model_entity_status", "bones", "flex_ui_controls", "raw_flex_controllers",
+                              "flex_ui_controller_refs", "attachments", "master_matches"}) {
+        for (Row row : query(cache, std::string("SELECT * FROM ") + table + " ORDER BY rowid")) {
+            row.insert(row.begin(), table);
+            all.push_back(std::move(row));
+        }
+    }
+    return all;
+}
+
+TEST(ScanCache, WritesOnTheBackgroundThreadGiveTheSameCache) {
+    TempDir temp;
+    const fs::path models = temp.path() / "models";
+    for (int i = 0; i < 150; ++i) {
+        const std::string name = "m" + std::to_string(1000 + i);
+        testing::write_file(models / (name + ".mdl"),
+                            i % 10 == 3 ? std::string("broken") : (i % 10 == 5 ? incomplete_model() : character()));
+    }
+    const fs::path master = temp.path() / "master.txt";
+    testing::write_file(master, MASTER);
+    const ScanRun in_background = scan_with_capture(models, temp.path() / "a.sqlite", master, 40, true);
+    const ScanRun in_place = scan_with_capture(models, temp.path() / "b.sqlite", master, 40, false);
+    ASSERT_FALSE(in_background.failure_reason) << *in_background.failure_reason;
+    ASSERT_FALSE(in_place.failure_reason) << *in_place.failure_reason;
+    const Rows rows = whole_cache(temp.path() / "a.sqlite");
+    EXPECT_EQ(query(temp.path() / "a.sqlite", "SELECT count(*) FROM models"), (Rows{{"150"}}));
+    EXPECT_EQ(rows, whole_cache(temp.path() / "b.sqlite"));
+}
+
+// 250 models queued for the writer, the one with id 149 clashing with an
+// earlier relative path: the failure names that model and the batches
+// committed before it stay, as when the writes are made in place.
+TEST(ScanCache, AFailureOnTheBackgroundThreadIsReportedAtFinish) {
+    TempDir temp;
+    const fs::path cache = temp.path() / "scan.sqlite";
+    ScanCache writer(cache);
+    writer.begin("1.0.2", "0123456789abcdef", false);
+    writer.write_in_background();
+    scan::ModelReport report;
+    report.parse_status = "failed";
+    report.status_detail = "bones: not a model";
+    for (std::int64_t id = 0; id < 250; ++id) {
+        writer.capture_model(id, id == 149 ? "m120.mdl" : "m" + std::to_string(id) + ".mdl", report, nullptr,
+                             std::nullopt);
+    }
+    writer.finish();
+    writer.close();
+    ASSERT_TRUE(writer.failed());
+    EXPECT_EQ(writer.failure_reason(),
+              "capture failed at model_id=149 (m120.mdl): UNIQUE constraint failed: models.relative_path");
+    EXPECT_EQ(query(cache, "SELECT count(*), max(model_id) FROM models"), (Rows{{"100", "99"}}));
+    EXPECT_EQ(query(cache, "SELECT value FROM metadata WHERE key = 'scan_status'"), (Rows{{"in_progress"}}));
+}
+
+// A scan that stops with an error fails the cache while models may still be
+// queued: the call returns, the queued models are dropped and nothing later
+// is written.
+TEST(ScanCache, FailingWhileModelsAreQueuedDropsThemAndStops) {
+    TempDir temp;
+    const fs::path cache = temp.path() / "scan.sqlite";
+    ScanCache writer(cache, 10);
+    writer.begin("1.0.2", "0123456789abcdef", false);
+    writer.write_in_background();
+    scan::ModelReport report;
+    report.parse_status = "failed";
+    report.status_detail = "bones: not a model";
+    for (std::int64_t id = 0; id < 200; ++id) {
+        writer.capture_model(id, "m" + std::to_string(id) + ".mdl", report, nullptr, std::nullopt);
+    }
+    writer.fail("scan aborted: invalid target");
+    ASSERT_TRUE(writer.failed());
+    EXPECT_EQ(writer.failure_reason(), "scan aborted: invalid target");
+    writer.capture_model(200, "late.mdl", report, nullptr, std::nullopt);
+    writer.finish();
+    writer.close();
+    EXPECT_EQ(query(cache, "SELECT count(*) FROM models WHERE relative_path = 'late.mdl'"), (Rows{{"0"}}));
+    EXPECT_EQ(query(cache, "SELECT count(*) % 10 FROM models"), (Rows{{"0"}}));  // whole batches only
+    EXPECT_EQ(query(cache, "SELECT value FROM metadata WHERE key = 'scan_status'"), (Rows{{"in_progress"}}));
 }
 
 TEST(ScanCache, AFailedStartIsRememberedAndLaterCallsDoNothing) {
