@@ -156,8 +156,8 @@ int main(int argc, char** argv) {
     bench::time_best(scanned, [&] {
         report = scan::run_model_scan(
             root, master, true, {},
-            [&](const scan::ModelReport& model, const mdl::ModelFile& file, const scan::MasterIndex* index) {
-                orchestrator.on_model_report(model, file, index);
+            [&](scan::ModelReport&& model, const mdl::ModelFile& file, const scan::MasterIndex* index) {
+                orchestrator.on_model_report(std::move(model), file, index);
             });
         cache.finish();
         cache.close();

@@ -92,8 +92,8 @@ void run_scan_job(const ScanJob& job, const PostScanMessage& post) {
     set_up_capture(job, setup);
     scan::ScanModelHook hook;
     if (setup.orchestrator) {
-        hook = [&setup](const scan::ModelReport& report, const mdl::ModelFile& model, const scan::MasterIndex* index) {
-            setup.orchestrator->on_model_report(report, model, index);
+        hook = [&setup](scan::ModelReport&& report, const mdl::ModelFile& model, const scan::MasterIndex* index) {
+            setup.orchestrator->on_model_report(std::move(report), model, index);
         };
     }
     const scan::ProgressCallback progress = [&post](std::int64_t done, std::int64_t total) {

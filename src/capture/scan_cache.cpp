@@ -217,9 +217,9 @@ void ScanCache::write_in_background() noexcept {
     }
 }
 
-void ScanCache::capture_model(std::int64_t model_id, const std::string& relative_path, const scan::ModelReport& report,
+void ScanCache::capture_model(std::int64_t model_id, const std::string& relative_path, scan::ModelReport report,
                               const mdl::RelationshipsResult* relationships,
-                              const std::optional<std::vector<MasterMatch>>& master_matches) noexcept {
+                              std::optional<std::vector<MasterMatch>> master_matches) noexcept {
     if (failed_ || finished_) {
         return;
     }
@@ -228,8 +228,9 @@ void ScanCache::capture_model(std::int64_t model_id, const std::string& relative
         return;
     }
     try {
-        PendingModel pending{model_id, relative_path, report,
-                             relationships != nullptr ? std::optional(*relationships) : std::nullopt, master_matches};
+        PendingModel pending{model_id, relative_path, std::move(report),
+                             relationships != nullptr ? std::optional(*relationships) : std::nullopt,
+                             std::move(master_matches)};
         std::unique_lock lock(background_->mutex);
         background_->taken.wait(lock, [&] { return background_->queue.size() < BACKGROUND_QUEUE_MODELS; });
         background_->queue.push_back(std::move(pending));
@@ -510,7 +511,7 @@ std::vector<MasterMatch> compute_master_matches(const scan::ModelReport& report,
     return matches;
 }
 
-void CaptureOrchestrator::on_model_report(const scan::ModelReport& report, const mdl::ModelFile& model,
+void CaptureOrchestrator::on_model_report(scan::ModelReport report, const mdl::ModelFile& model,
                                           const scan::MasterIndex* master_index) noexcept {
     if (cache.failed()) {
         return;
@@ -526,7 +527,8 @@ void CaptureOrchestrator::on_model_report(const scan::ModelReport& report, const
         if (master_index != nullptr) {
             matches = compute_master_matches(report, *master_index);
         }
-        cache.capture_model(model_id, relative_path, report, relationships ? &*relationships : nullptr, matches);
+        cache.capture_model(model_id, relative_path, std::move(report), relationships ? &*relationships : nullptr,
+                            std::move(matches));
     } catch (const std::exception& error) {
         cache.fail("capture orchestration failed at model_id=" + std::to_string(model_id) + ": " + error.what());
     }

@@ -54,9 +54,9 @@ public:
     // Writes one model's raw facts (or queues them, see above).
     // `relationships` is null when attachment extraction did not run;
     // `master_matches` is absent without a Master.
-    void capture_model(std::int64_t model_id, const std::string& relative_path, const scan::ModelReport& report,
+    void capture_model(std::int64_t model_id, const std::string& relative_path, scan::ModelReport report,
                        const mdl::RelationshipsResult* relationships,
-                       const std::optional<std::vector<MasterMatch>>& master_matches) noexcept;
+                       std::optional<std::vector<MasterMatch>> master_matches) noexcept;
     // Commits the open batch and marks the scan complete.
     void finish() noexcept;
     // Marks the cache failed (first reason only), drops models still
@@ -108,7 +108,7 @@ struct CaptureOrchestrator {
     std::int64_t next_model_id = 0;
 
     // The scan loop's per-model hook; never fails.
-    void on_model_report(const scan::ModelReport& report, const mdl::ModelFile& model,
+    void on_model_report(scan::ModelReport report, const mdl::ModelFile& model,
                          const scan::MasterIndex* master_index) noexcept;
 };
 

@@ -75,8 +75,8 @@ public:
         if (!orchestrator_) {
             return {};
         }
-        return [this](const scan::ModelReport& report, const mdl::ModelFile& model, const scan::MasterIndex* index) {
-            orchestrator_->on_model_report(report, model, index);
+        return [this](scan::ModelReport&& report, const mdl::ModelFile& model, const scan::MasterIndex* index) {
+            orchestrator_->on_model_report(std::move(report), model, index);
         };
     }
 

@@ -406,10 +406,10 @@ ScanAggregator run_scan_loop(const fs::path& target, std::shared_ptr<const Maste
     std::string buffer;  // one file buffer for the whole loop
     for (std::int64_t i = 0; i < total; ++i) {
         mdl::ModelFile model = mdl::load_model_file(paths[static_cast<std::size_t>(i)], false, std::move(buffer));
-        const ModelReport report = report_or_failure(model);
+        ModelReport report = report_or_failure(model);
         aggregator.add_model(report);
         if (on_model_report) {
-            on_model_report(report, model);
+            on_model_report(std::move(report), model);
         }
         buffer = std::move(model.bytes);
         if (progress_callback) {
@@ -427,8 +427,8 @@ ScanReport run_model_scan(const fs::path& target, const std::optional<fs::path>&
     }
     ModelReportHook hook;
     if (on_model_report) {
-        hook = [&](const ModelReport& report, const mdl::ModelFile& model) {
-            on_model_report(report, model, master_index.get());
+        hook = [&](ModelReport&& report, const mdl::ModelFile& model) {
+            on_model_report(std::move(report), model, master_index.get());
         };
     }
     ScanAggregator aggregator = run_scan_loop(target, master_index, recursive, progress_callback, hook);

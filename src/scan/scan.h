@@ -163,12 +163,12 @@ struct ScanReport {
 using ProgressCallback = std::function<void(std::int64_t done, std::int64_t total)>;
 // A per-model hook gets the report and the model file it was built from, so
 // a consumer that needs more of the model reads the same bytes again rather
-// than the file.
-using ModelReportHook = std::function<void(const ModelReport& report, const mdl::ModelFile& model)>;
+// than the file. The loop is done with the report: the hook may keep it.
+using ModelReportHook = std::function<void(ModelReport&& report, const mdl::ModelFile& model)>;
 // The hook of run_model_scan: also gets the Master index the scan loaded
 // (null without a Master).
 using ScanModelHook =
-    std::function<void(const ModelReport& report, const mdl::ModelFile& model, const MasterIndex* master_index)>;
+    std::function<void(ModelReport&& report, const mdl::ModelFile& model, const MasterIndex* master_index)>;
 
 // Fed one ModelReport at a time, in scan order, then finalized once.
 class ScanAggregator {

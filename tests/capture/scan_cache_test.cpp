@@ -125,8 +125,8 @@ ScanRun scan_with_capture(const fs::path& target, const fs::path& cache_path,
     CaptureOrchestrator orchestrator{cache, root};
     ScanRun run{scan::run_model_scan(
                     target, master, true, {},
-                    [&](const scan::ModelReport& report, const mdl::ModelFile& model, const scan::MasterIndex* index) {
-                        orchestrator.on_model_report(report, model, index);
+                    [&](scan::ModelReport&& report, const mdl::ModelFile& model, const scan::MasterIndex* index) {
+                        orchestrator.on_model_report(std::move(report), model, index);
                     }),
                 std::nullopt};
     cache.finish();
