@@ -318,33 +318,40 @@ TEST(ScanCache, RelativePathsCompareWholeComponents) {
     EXPECT_EQ(cache_relative_path("/library/models/a/c.mdl", std::nullopt), "c.mdl");
 }
 
-// 250 models, the model with id 149 clashing with an earlier relative path.
+// 250 models, the model with id 149 clashing with an earlier relative path;
+// written in place and on the cache's own thread alike.
 TEST(ScanCache, AFailurePartWayKeepsTheCommittedBatchesAndNamesTheModel) {
-    TempDir temp;
-    const fs::path cache = temp.path() / "scan.sqlite";
-    ScanCache writer(cache);
-    writer.begin("1.0.2", "0123456789abcdef", false);
-    scan::ModelReport report;
-    report.parse_status = "failed";
-    report.status_detail = "bones: not a model";
-    for (std::int64_t id = 0; id < 250; ++id) {
-        const std::string path = id == 149 ? "m120.mdl" : "m" + std::to_string(id) + ".mdl";
-        writer.capture_model(id, path, report, nullptr, std::nullopt);
-        if (id == 120) {
-            EXPECT_EQ(query(cache, "SELECT count(*) FROM models"), (Rows{{"100"}}));  // committed after the 100th
+    for (const bool background : {false, true}) {
+        SCOPED_TRACE(background ? "written in the background" : "written in place");
+        TempDir temp;
+        const fs::path cache = temp.path() / "scan.sqlite";
+        ScanCache writer(cache);
+        writer.begin("1.0.2", "0123456789abcdef", false);
+        if (background) {
+            writer.write_in_background();
         }
-    }
-    writer.finish();
-    writer.close();
-    ASSERT_TRUE(writer.failed());
-    EXPECT_EQ(writer.failure_reason(),
-              "capture failed at model_id=149 (m120.mdl): UNIQUE constraint failed: models.relative_path");
-    EXPECT_EQ(query(cache, "SELECT count(*), max(model_id) FROM models"), (Rows{{"100", "99"}}));
-    EXPECT_EQ(query(cache, "SELECT count(*) FROM model_entity_status"), (Rows{{"400"}}));
-    EXPECT_EQ(query(cache, "SELECT value FROM metadata WHERE key = 'scan_status'"), (Rows{{"in_progress"}}));
+        scan::ModelReport report;
+        report.parse_status = "failed";
+        report.status_detail = "bones: not a model";
+        for (std::int64_t id = 0; id < 250; ++id) {
+            const std::string path = id == 149 ? "m120.mdl" : "m" + std::to_string(id) + ".mdl";
+            writer.capture_model(id, path, report, nullptr, std::nullopt);
+            if (id == 120 && !background) {
+                EXPECT_EQ(query(cache, "SELECT count(*) FROM models"), (Rows{{"100"}}));  // committed after the 100th
+            }
+        }
+        writer.finish();
+        writer.close();
+        ASSERT_TRUE(writer.failed());
+        EXPECT_EQ(writer.failure_reason(),
+                  "capture failed at model_id=149 (m120.mdl): UNIQUE constraint failed: models.relative_path");
+        EXPECT_EQ(query(cache, "SELECT count(*), max(model_id) FROM models"), (Rows{{"100", "99"}}));
+        EXPECT_EQ(query(cache, "SELECT count(*) FROM model_entity_status"), (Rows{{"400"}}));
+        EXPECT_EQ(query(cache, "SELECT value FROM metadata WHERE key = 'scan_status'"), (Rows{{"in_progress"}}));
 
-    // The cache is not offered for preparation.
-    EXPECT_THROW(prepare_for_export(cache), PreparationError);
+        // The cache is not offered for preparation.
+        EXPECT_THROW(prepare_for_export(cache), PreparationError);
+    }
 }
 
 TEST(ScanCache, ABoneValueThatIsNotANumberFailsThatModelsBonesOnly) {
@@ -420,31 +427,6 @@ TEST(ScanCache, WritesOnTheBackgroundThreadGiveTheSameCache) {
     const Rows rows = whole_cache(temp.path() / "a.sqlite");
     EXPECT_EQ(query(temp.path() / "a.sqlite", "SELECT count(*) FROM models"), (Rows{{"150"}}));
     EXPECT_EQ(rows, whole_cache(temp.path() / "b.sqlite"));
-}
-
-// 250 models queued for the writer, the one with id 149 clashing with an
-// earlier relative path: the failure names that model and the batches
-// committed before it stay, as when the writes are made in place.
-TEST(ScanCache, AFailureOnTheBackgroundThreadIsReportedAtFinish) {
-    TempDir temp;
-    const fs::path cache = temp.path() / "scan.sqlite";
-    ScanCache writer(cache);
-    writer.begin("1.0.2", "0123456789abcdef", false);
-    writer.write_in_background();
-    scan::ModelReport report;
-    report.parse_status = "failed";
-    report.status_detail = "bones: not a model";
-    for (std::int64_t id = 0; id < 250; ++id) {
-        writer.capture_model(id, id == 149 ? "m120.mdl" : "m" + std::to_string(id) + ".mdl", report, nullptr,
-                             std::nullopt);
-    }
-    writer.finish();
-    writer.close();
-    ASSERT_TRUE(writer.failed());
-    EXPECT_EQ(writer.failure_reason(),
-              "capture failed at model_id=149 (m120.mdl): UNIQUE constraint failed: models.relative_path");
-    EXPECT_EQ(query(cache, "SELECT count(*), max(model_id) FROM models"), (Rows{{"100", "99"}}));
-    EXPECT_EQ(query(cache, "SELECT value FROM metadata WHERE key = 'scan_status'"), (Rows{{"in_progress"}}));
 }
 
 // A scan that stops with an error fails the cache while models may still be
