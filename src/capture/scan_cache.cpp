@@ -68,6 +68,10 @@ struct ScanCache::Background {
     std::condition_variable queued;  // a model was queued, or the writer is told to stop
     std::condition_variable taken;   // the writer took a model off the queue
     std::deque<PendingModel> queue;
+    // Models written, handed back so that their memory is released by the
+    // thread that allocated it: releasing it on the writer would contend
+    // with the scan for the allocator's lock on every record.
+    std::vector<PendingModel> written;
     bool stopping = false;
     std::thread writer;
 };
@@ -231,9 +235,11 @@ void ScanCache::capture_model(std::int64_t model_id, const std::string& relative
         PendingModel pending{model_id, relative_path, std::move(report),
                              relationships != nullptr ? std::optional(*relationships) : std::nullopt,
                              std::move(master_matches)};
+        std::vector<PendingModel> written;
         std::unique_lock lock(background_->mutex);
         background_->taken.wait(lock, [&] { return background_->queue.size() < BACKGROUND_QUEUE_MODELS; });
         background_->queue.push_back(std::move(pending));
+        written.swap(background_->written);
         lock.unlock();
         background_->queued.notify_one();
     } catch (const std::exception& error) {
@@ -254,21 +260,26 @@ void ScanCache::write_or_fail(std::int64_t model_id, const std::string& relative
 
 void ScanCache::run_background_writer() {
     Background& background = *background_;
+    std::optional<PendingModel> done;
     while (true) {
         std::unique_lock lock(background.mutex);
+        if (done) {
+            background.written.push_back(std::move(*done));
+            done.reset();
+        }
         background.queued.wait(lock, [&] { return background.stopping || !background.queue.empty(); });
         if (background.queue.empty()) {
             return;  // told to stop, and nothing is left
         }
-        const PendingModel pending = std::move(background.queue.front());
+        done.emplace(std::move(background.queue.front()));
         background.queue.pop_front();
         lock.unlock();
         background.taken.notify_one();
         // After a failure the queue still drains, so the scan never waits
         // for room that would not come.
         if (!failed_) {
-            write_or_fail(pending.model_id, pending.relative_path, pending.report,
-                          pending.relationships ? &*pending.relationships : nullptr, pending.master_matches);
+            write_or_fail(done->model_id, done->relative_path, done->report,
+                          done->relationships ? &*done->relationships : nullptr, done->master_matches);
         }
     }
 }

@@ -3,10 +3,11 @@
 // once into a ModelReport, aggregated into the inventory of distinct controls
 // with per-model details, and classified against a Master when one is given.
 //
-// Texts in the scan records (literals, control types, names, model path
-// texts) are views into the report's shared TextPool: each distinct text is
-// stored once however many models hold it. They stay valid as long as the
-// ScanReport (or any copy of it) that carries `texts` lives.
+// Texts in the scan records (literals, names, model path texts) are views
+// into, or ids in, the report's shared TextPool: each distinct text is stored
+// once however many models hold it. They stay valid as long as the ScanReport
+// (or any copy of it) that carries `texts` lives; a model's facts hold the
+// pool too.
 
 #include "common/text_pool.h"
 #include "scan/master.h"
@@ -56,12 +57,7 @@ struct ControlEntry {
     std::vector<GroupPath> master_group_paths;
 };
 
-// How one model's control occurrences are connected, stored once per model
-// rather than copied into each occurrence: bone names and links, each bone's
-// children, and each flex control's name, remap and controller names. Texts
-// are ids in the scan's pool. Ancestors are walked from the links when asked
-// rather than stored per bone, which would grow with the square of a deep
-// chain.
+// One flex UI control of a model, as its occurrence reads it.
 struct FlexControlFacts {
     common::TextId name = common::NO_TEXT;
     std::int32_t remap_raw = 0;
@@ -71,6 +67,12 @@ struct FlexControlFacts {
                                                    common::NO_TEXT};
 };
 
+// How one model's control occurrences are connected, stored once per model
+// rather than copied into each occurrence: bone names and links, each bone's
+// children, and each flex control's name, remap and controller names. Texts
+// are ids in the scan's pool. Ancestors are walked from the links when asked
+// rather than stored per bone, which would grow with the square of a deep
+// chain.
 struct ModelControlFacts {
     std::shared_ptr<const common::TextPool> texts;
     std::vector<common::TextId> bone_names;  // by bone index
