@@ -48,8 +48,8 @@ private:
 };
 
 // Settings for a database that is thrown away whenever its work fails (the
-// scan cache): its writes need no sync to disk, and a large page cache keeps
-// the B-trees of a whole scan in memory.
+// scan cache): its writes need no sync to disk, and a larger page cache keeps
+// the B-tree pages being written in memory.
 void use_scratch_settings(Database& db);
 
 class Statement {

@@ -3,6 +3,7 @@
 // and paths over and over, and its records hold views into one pool (or the
 // four-byte id of a pooled text) instead of a copy per model.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -38,7 +39,12 @@ private:
 // clearing or allocating: a text is marked when its stamp is this pass's.
 class TextMarks {
 public:
-    void next_pass() { ++pass_; }
+    void next_pass() {
+        if (++pass_ == 0) {  // wrapped: old stamps could pass for new ones
+            std::fill(stamps_.begin(), stamps_.end(), 0);
+            pass_ = 1;
+        }
+    }
     // True the first time `id` is met in this pass.
     [[nodiscard]] bool first_time(TextId id) {
         if (id >= stamps_.size()) {
