@@ -26,6 +26,20 @@ std::int64_t regular_file_size(const fs::path& path) {
     return static_cast<std::int64_t>(fs::file_size(path));
 }
 
+std::optional<std::int64_t> existing_regular_file_size(const fs::path& path) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (!ec) {
+        return static_cast<std::int64_t>(size);  // only a regular file (or a link to one) has a size
+    }
+    // Nothing there, something else, or a failure to look: told apart as
+    // the two calls above tell them.
+    if (!is_existing_regular_file(path)) {
+        return std::nullopt;
+    }
+    return regular_file_size(path);
+}
+
 std::string describe(const std::system_error& error) {
     const std::string description = error.code().message();
     return description.empty() ? std::string(error.what()) : description;

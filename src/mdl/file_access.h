@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -17,6 +18,9 @@ namespace korvel::mdl {
 // folder on the way that may not be searched) throws std::system_error.
 [[nodiscard]] bool is_existing_regular_file(const std::filesystem::path& path);
 [[nodiscard]] std::int64_t regular_file_size(const std::filesystem::path& path);
+// The two above in one: the size of an existing regular file, nothing when
+// there is none. One look at the file in the common case.
+[[nodiscard]] std::optional<std::int64_t> existing_regular_file_size(const std::filesystem::path& path);
 
 // The operating system's description of an error.
 [[nodiscard]] std::string describe(const std::system_error& error);

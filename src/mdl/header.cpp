@@ -78,10 +78,11 @@ MdlHeaderInfo header_from_bytes(const fs::path& path, std::int64_t file_size, st
 
 MdlHeaderInfo parse_mdl_header(const fs::path& path, bool compute_hash) {
     try {
-        if (!is_existing_regular_file(path)) {
+        const std::optional<std::int64_t> found = existing_regular_file_size(path);
+        if (!found) {
             return unreadable(path, "Path does not exist or is not a regular file");
         }
-        const std::int64_t size = regular_file_size(path);
+        const std::int64_t size = *found;
         InputFile file(path);
         const std::string head = file.read(HEADER_SIZE);
         std::optional<std::string> digest;

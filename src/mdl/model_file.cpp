@@ -15,14 +15,14 @@ ModelFile load_model_file(const fs::path& path, bool compute_hash, std::string&&
     model.bytes = std::move(buffer);
     model.bytes.clear();
     try {
-        if (!is_existing_regular_file(path)) {
+        const std::optional<std::int64_t> size = existing_regular_file_size(path);
+        if (!size) {
             model.header = parse_mdl_header(path, compute_hash);
             return model;
         }
-        const std::int64_t size = regular_file_size(path);
         InputFile file(path);
-        file.read_all_into(model.bytes, static_cast<std::size_t>(size));
-        model.header = header_from_bytes(path, size, model.bytes);
+        file.read_all_into(model.bytes, static_cast<std::size_t>(*size));
+        model.header = header_from_bytes(path, *size, model.bytes);
         if (compute_hash) {
             Sha256 sha;
             sha.update(model.bytes);
