@@ -154,11 +154,7 @@ int main(int argc, char** argv) {
     bench::Timing scanned;
     scan::ScanReport report;
     bench::time_best(scanned, [&] {
-        report = scan::run_model_scan(
-            root, master, true, {},
-            [&](scan::ModelReport&& model, const mdl::ModelFile& file, const scan::MasterIndex* index) {
-                orchestrator.on_model_report(std::move(model), file, index);
-            });
+        report = scan::run_model_scan(root, master, true, {}, orchestrator.hook());
         cache.finish();
         cache.close();
     });

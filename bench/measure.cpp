@@ -21,9 +21,10 @@ std::int64_t read_every_file_once(const std::filesystem::path& root) {
     std::int64_t bytes = 0;
     for (const auto& path : scan::discover_mdl_targets(root)) {
         try {
-            mdl::InputFile file(path);
-            bytes +=
-                static_cast<std::int64_t>(file.read_all(static_cast<std::size_t>(mdl::regular_file_size(path))).size());
+            if (const auto size = mdl::existing_regular_file_size(path)) {
+                mdl::InputFile file(path);
+                bytes += static_cast<std::int64_t>(file.read_all(static_cast<std::size_t>(*size)).size());
+            }
         } catch (const std::system_error&) {
         }
     }

@@ -92,9 +92,7 @@ void run_scan_job(const ScanJob& job, const PostScanMessage& post) {
     set_up_capture(job, setup);
     scan::ScanModelHook hook;
     if (setup.orchestrator) {
-        hook = [&setup](scan::ModelReport&& report, const mdl::ModelFile& model, const scan::MasterIndex* index) {
-            setup.orchestrator->on_model_report(std::move(report), model, index);
-        };
+        hook = setup.orchestrator->hook();
     }
     const scan::ProgressCallback progress = [&post](std::int64_t done, std::int64_t total) {
         ScanMessage message;

@@ -53,7 +53,7 @@ struct ScanCache::Statements {
     Statement master_match;
 };
 
-// One model's facts, copied for the background writer.
+// One model's facts, queued for the background writer.
 struct ScanCache::PendingModel {
     std::int64_t model_id = 0;
     std::string relative_path;
@@ -543,6 +543,12 @@ void CaptureOrchestrator::on_model_report(scan::ModelReport report, const mdl::M
     } catch (const std::exception& error) {
         cache.fail("capture orchestration failed at model_id=" + std::to_string(model_id) + ": " + error.what());
     }
+}
+
+scan::ScanModelHook CaptureOrchestrator::hook() {
+    return [this](scan::ModelReport&& report, const mdl::ModelFile& model, const scan::MasterIndex* master_index) {
+        on_model_report(std::move(report), model, master_index);
+    };
 }
 
 }  // namespace korvel::capture

@@ -8,6 +8,7 @@
 #include "mdl/relationships.h"
 #include "scan/master.h"
 #include "scan/model_report.h"
+#include "scan/scan.h"
 
 #include <atomic>
 #include <cstdint>
@@ -110,6 +111,8 @@ struct CaptureOrchestrator {
     // The scan loop's per-model hook; never fails.
     void on_model_report(scan::ModelReport report, const mdl::ModelFile& model,
                          const scan::MasterIndex* master_index) noexcept;
+    // on_model_report as the hook of a scan; the orchestrator must outlive it.
+    [[nodiscard]] scan::ScanModelHook hook();
 };
 
 // The path of a model as the cache records it: relative to the scan folder

@@ -75,9 +75,7 @@ public:
         if (!orchestrator_) {
             return {};
         }
-        return [this](scan::ModelReport&& report, const mdl::ModelFile& model, const scan::MasterIndex* index) {
-            orchestrator_->on_model_report(std::move(report), model, index);
-        };
+        return orchestrator_->hook();
     }
 
     // Ends the capture of a scan that stopped with an error.

@@ -10,6 +10,14 @@ namespace korvel::mdl {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+[[noreturn]] void throw_errno(int error) {
+    throw std::system_error(error, std::generic_category());
+}
+
+// True for an existing regular file, or a symbolic link to one; false when
+// nothing is there or it is something else.
 bool is_existing_regular_file(const fs::path& path) {
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
@@ -22,9 +30,7 @@ bool is_existing_regular_file(const fs::path& path) {
     return fs::is_regular_file(status);
 }
 
-std::int64_t regular_file_size(const fs::path& path) {
-    return static_cast<std::int64_t>(fs::file_size(path));
-}
+}  // namespace
 
 std::optional<std::int64_t> existing_regular_file_size(const fs::path& path) {
     std::error_code ec;
@@ -32,26 +38,18 @@ std::optional<std::int64_t> existing_regular_file_size(const fs::path& path) {
     if (!ec) {
         return static_cast<std::int64_t>(size);  // only a regular file (or a link to one) has a size
     }
-    // Nothing there, something else, or a failure to look: told apart as
-    // the two calls above tell them.
+    // Nothing there, something else, or a failure to look: told apart by
+    // the file's status, in the rare case only.
     if (!is_existing_regular_file(path)) {
         return std::nullopt;
     }
-    return regular_file_size(path);
+    return static_cast<std::int64_t>(fs::file_size(path));  // it became a regular file meanwhile
 }
 
 std::string describe(const std::system_error& error) {
     const std::string description = error.code().message();
     return description.empty() ? std::string(error.what()) : description;
 }
-
-namespace {
-
-[[noreturn]] void throw_errno(int error) {
-    throw std::system_error(error, std::generic_category());
-}
-
-}  // namespace
 
 InputFile::InputFile(const fs::path& path) {
     errno = 0;

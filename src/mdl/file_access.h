@@ -13,13 +13,9 @@
 
 namespace korvel::mdl {
 
-// True for an existing regular file, or a symbolic link to one; false when
-// nothing is there or it is something else. Any other failure to look (a
-// folder on the way that may not be searched) throws std::system_error.
-[[nodiscard]] bool is_existing_regular_file(const std::filesystem::path& path);
-[[nodiscard]] std::int64_t regular_file_size(const std::filesystem::path& path);
-// The two above in one: the size of an existing regular file, nothing when
-// there is none. One look at the file in the common case.
+// The size of an existing regular file, or a symbolic link to one; nothing
+// when nothing is there or it is something else. Any other failure to look
+// (a folder on the way that may not be searched) throws std::system_error.
 [[nodiscard]] std::optional<std::int64_t> existing_regular_file_size(const std::filesystem::path& path);
 
 // The operating system's description of an error.

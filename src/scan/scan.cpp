@@ -168,9 +168,14 @@ std::optional<std::string_view> ModelControlFacts::text(common::TextId id) const
     return id != common::NO_TEXT ? std::optional<std::string_view>(texts->view(id)) : std::nullopt;
 }
 
+// The flex control a flex occurrence stands for.
+const FlexControlFacts& flex_facts(const ControlOccurrence& occurrence) {
+    return occurrence.facts->flex_controls[static_cast<std::size_t>(occurrence.index)];
+}
+
 std::string_view ControlOccurrence::literal() const {
     const auto at = static_cast<std::size_t>(index);
-    return facts->texts->view(is_bone() ? facts->bone_names[at] : facts->flex_controls[at].name);
+    return facts->texts->view(is_bone() ? facts->bone_names[at] : flex_facts(*this).name);
 }
 
 std::string_view ControlOccurrence::control_type() const { return is_bone() ? BONE_TYPE : FLEX_TYPE; }
@@ -198,19 +203,19 @@ std::vector<std::string_view> ControlOccurrence::direct_children() const {
 }
 
 std::optional<bool> ControlOccurrence::stereo() const {
-    return is_bone() ? std::nullopt : std::optional<bool>(facts->flex_controls[static_cast<std::size_t>(index)].stereo);
+    return is_bone() ? std::nullopt : std::optional<bool>(flex_facts(*this).stereo);
 }
 
 std::optional<std::string_view> ControlOccurrence::flex_remap_symbol() const {
     if (is_bone()) {
         return std::nullopt;
     }
-    return mdl::remap_type_symbol(facts->flex_controls[static_cast<std::size_t>(index)].remap_raw);
+    return mdl::remap_type_symbol(flex_facts(*this).remap_raw);
 }
 
 std::optional<int> ControlOccurrence::flex_remap_raw() const {
     return is_bone() ? std::nullopt
-                     : std::optional<int>(facts->flex_controls[static_cast<std::size_t>(index)].remap_raw);
+                     : std::optional<int>(flex_facts(*this).remap_raw);
 }
 
 std::vector<std::pair<std::string_view, std::string_view>> ControlOccurrence::flex_controller_refs() const {
@@ -219,7 +224,7 @@ std::vector<std::pair<std::string_view, std::string_view>> ControlOccurrence::fl
         return refs;
     }
     static constexpr std::array<std::string_view, 4> ROLES = {ROLE_MONO, ROLE_LEFT, ROLE_RIGHT, ROLE_NWAY_VALUE};
-    const FlexControlFacts& control = facts->flex_controls[static_cast<std::size_t>(index)];
+    const FlexControlFacts& control = flex_facts(*this);
     for (std::size_t role = 0; role < ROLES.size(); ++role) {
         if (const auto name = facts->text(control.controller_names[role])) {
             refs.emplace_back(ROLES[role], *name);

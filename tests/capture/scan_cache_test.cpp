@@ -123,12 +123,7 @@ ScanRun scan_with_capture(const fs::path& target, const fs::path& cache_path,
         root = target;
     }
     CaptureOrchestrator orchestrator{cache, root};
-    ScanRun run{scan::run_model_scan(
-                    target, master, true, {},
-                    [&](scan::ModelReport&& report, const mdl::ModelFile& model, const scan::MasterIndex* index) {
-                        orchestrator.on_model_report(std::move(report), model, index);
-                    }),
-                std::nullopt};
+    ScanRun run{scan::run_model_scan(target, master, true, {}, orchestrator.hook()), std::nullopt};
     cache.finish();
     run.failure_reason = cache.failure_reason();
     cache.close();
