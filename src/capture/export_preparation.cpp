@@ -3,7 +3,7 @@
 #include "capture/cache_schema.h"
 #include "capture/scan_cache.h"
 #include "capture/sqlite_db.h"
-#include "capture/temp_storage.h"
+#include "common/text_file.h"
 #include "common/text_forms.h"
 
 #include <algorithm>
@@ -433,10 +433,9 @@ void publish_export(const fs::path& cache_path, const fs::path& destination_path
     if (!ready) {
         throw PreparationError("cache is not in a ready state; cannot publish");
     }
-    const fs::path staging = destination_path.parent_path() /
-                             (destination_path.filename().string() + ".staging-" + random_uuid4_hex().substr(0, 8));
-    fs::copy_file(cache_path, staging, fs::copy_options::overwrite_existing);
-    fs::rename(staging, destination_path);
+    // Published like every other export: the user's file, not a copy of the
+    // private cache's permissions.
+    common::write_file_copy(destination_path, cache_path);
 }
 
 }  // namespace korvel::capture

@@ -29,9 +29,10 @@ using PreparationProgress = std::function<void(std::int64_t done, std::int64_t t
 // leaves the cache "raw" then, ready to be prepared again.
 void prepare_for_export(const std::filesystem::path& cache_path, const PreparationProgress& progress = {});
 
-// Copies a ready cache to the destination through a staging file beside it.
+// Copies a ready cache to the destination through a staging file beside it,
+// as a new file of the user (the cache itself stays private).
 // PreparationError when the cache is not ready; an operating-system error
-// when the copy or the rename fails.
+// when the copy or the rename fails, the destination then as it was.
 void publish_export(const std::filesystem::path& cache_path, const std::filesystem::path& destination_path);
 
 // The bone rows of one model as preparation reads them.

@@ -1,6 +1,8 @@
 #pragma once
 // Writing an export file whole (common/file_replace): UTF-8 text with the
-// platform's line ends, or bytes as they are.
+// platform's line ends, bytes as they are, or a copy of another file. Each
+// lands as a new file of the user, with the permissions the user's new files
+// get, whatever the file it replaces or copies had.
 
 #include <filesystem>
 #include <string_view>
@@ -16,5 +18,10 @@ void write_text_file(const std::filesystem::path& path, std::string_view utf8);
 // Writes `bytes` to `path` as they are, replacing the file; throws as
 // write_text_file.
 void write_file_bytes(const std::filesystem::path& path, std::string_view bytes);
+
+// Writes a byte copy of the file `source` to `path`, replacing the file;
+// throws as write_text_file. The copy does not take the source's
+// permissions: a private file is published as any new file of the user.
+void write_file_copy(const std::filesystem::path& path, const std::filesystem::path& source);
 
 }  // namespace korvel::common

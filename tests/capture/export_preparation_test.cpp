@@ -10,7 +10,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <cmath>
+#include <csignal>
 #include <fstream>
 #include <iterator>
 
@@ -341,6 +345,16 @@ TEST(PrepareForExport, ReportsForeignKeyViolationsAsASquareSequenceOfRows) {
     }
 }
 
+// A ready cache of one model with one bone.
+fs::path ready_cache(const TempDir& temp) {
+    CacheFixture fixture(temp);
+    fixture.model(0);
+    fixture.bone(0, 0, -1);
+    fixture.db.reset();
+    prepare_for_export(fixture.path);
+    return fixture.path;
+}
+
 TEST(PublishExport, RefusesACacheThatIsNotReadyAndNeverCreatesOne) {
     TempDir temp;
     CacheFixture fixture(temp);
@@ -360,25 +374,78 @@ TEST(PublishExport, RefusesACacheThatIsNotReadyAndNeverCreatesOne) {
 
 TEST(PublishExport, PublishesAByteCopyAndReplacesAnEarlierFile) {
     TempDir temp;
-    CacheFixture fixture(temp);
-    fixture.model(0);
-    fixture.bone(0, 0, -1);
-    fixture.db.reset();
-    prepare_for_export(fixture.path);
+    const fs::path cache = ready_cache(temp);
     const fs::path destination = temp.path() / "exports" / "full.sqlite";
     fs::create_directories(destination.parent_path());
     std::ofstream(destination) << "an older file";
 
-    publish_export(fixture.path, destination);
-    publish_export(fixture.path, destination);
+    publish_export(cache, destination);
+    publish_export(cache, destination);
 
-    EXPECT_EQ(read_bytes(destination), read_bytes(fixture.path));
+    EXPECT_EQ(read_bytes(destination), read_bytes(cache));
     std::vector<fs::path> left;
     for (const auto& entry : fs::directory_iterator(destination.parent_path())) {
         left.push_back(entry.path().filename());
     }
     EXPECT_THAT(left, ElementsAre(fs::path("full.sqlite")));
     EXPECT_EQ(metadata(destination, "export_status"), "ready");
+}
+
+fs::perms mode_of(const fs::path& path) { return fs::status(path).permissions() & fs::perms::mask; }
+
+// The export is the user's file: it gets the mode of any new file under the
+// umask, while the cache it copies stays private.
+TEST(PublishExport, TheExportTakesTheUmaskAndTheCacheStaysPrivate) {
+    const std::pair<mode_t, fs::perms> cases[] = {
+        {022, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read},
+        {077, fs::perms::owner_read | fs::perms::owner_write},
+    };
+    for (const auto& [mask, expected] : cases) {
+        TempDir temp;
+        const fs::path cache = ready_cache(temp);
+        const fs::path destination = temp.path() / "full.sqlite";
+        std::ofstream(destination) << "an older file";
+        fs::permissions(destination, fs::perms::owner_read | fs::perms::owner_write);
+
+        const mode_t saved = ::umask(mask);
+        publish_export(cache, destination);
+        ::umask(saved);
+
+        EXPECT_EQ(mode_of(destination), expected) << std::oct << mask;
+        EXPECT_EQ(mode_of(cache), fs::perms::owner_read | fs::perms::owner_write) << std::oct << mask;
+        EXPECT_EQ(read_bytes(destination), read_bytes(cache));
+    }
+}
+
+// Files of this process may grow to a few kilobytes only while the cache is
+// published, so the copy fails part way, as on a full disk.
+TEST(PublishExport, ACopyThatFailsPartWayLeavesTheEarlierFileAndNoStagingFile) {
+    TempDir temp;
+    const fs::path cache = ready_cache(temp);
+    constexpr rlim_t LIMIT = 4096;
+    ASSERT_GT(fs::file_size(cache), LIMIT);
+    const fs::path destination = temp.path() / "exports" / "full.sqlite";
+    fs::create_directories(destination.parent_path());
+    std::ofstream(destination) << "an older file";
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = LIMIT;
+    const auto saved_signal = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    try {
+        publish_export(cache, destination);
+        ADD_FAILURE() << "the copy was not stopped";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code(), std::errc::file_too_large);
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, saved_signal);
+
+    EXPECT_EQ(read_bytes(destination), "an older file");
+    EXPECT_EQ(std::distance(fs::directory_iterator(destination.parent_path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(metadata(cache, "export_status"), "ready");
 }
 
 }  // namespace

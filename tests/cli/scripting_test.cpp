@@ -171,5 +171,28 @@ TEST(CliScripting, AFailedExportLeavesTheEarlierFileAsItWas) {
     EXPECT_GT(fs::file_size(full), 16u * 1024u);
 }
 
+// Every export is the user's file: the SQLite database, copied from the
+// private scan cache, gets the same mode as a TSV written beside it, the mode
+// of any new file under the user's umask.
+TEST(CliScripting, ExportsGetTheModeOfTheUsersNewFiles) {
+    const std::pair<std::string, fs::perms> cases[] = {
+        {"022", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read},
+        {"077", fs::perms::owner_read | fs::perms::owner_write},
+    };
+    for (const auto& [mask, expected] : cases) {
+        const TempDir dir;
+        const std::string model = dir.file("models/chain.mdl", build_model(bone_chain(3))).string();
+        const fs::path out = dir.path() / "out";
+        fs::create_directory(out);
+        const CliRun run = run_cli(
+            {"scan", model, "--sqlite", (out / "full.sqlite").string(), "--full-tsv", (out / "full.tsv").string()},
+            "umask " + mask + ";");
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        for (const char* name : {"full.sqlite", "full.tsv"}) {
+            EXPECT_EQ(fs::status(out / name).permissions() & fs::perms::mask, expected) << name << " umask " << mask;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace korvel::cli
