@@ -42,4 +42,46 @@ scan::ScanReport synthetic_control_report(std::int64_t count) {
     return report;
 }
 
+scan::ScanReport synthetic_model_library(std::int64_t models) {
+    auto pool = std::make_shared<common::TextPool>();
+    scan::ScanReport report;
+    report.target = "/library/models";
+    report.models_found = models;
+    report.models_complete = models;
+    std::vector<std::string_view> paths;
+    for (std::int64_t m = 0; m < models; ++m) {
+        scan::ScannedModel model;
+        model.path = "/library/models/copy_" + std::to_string(m % 60) + "/character_" + std::to_string(m) + ".mdl";
+        model.status = "ok";
+        model.mdl_version = 48 + static_cast<std::int32_t>(m % 2);
+        model.bone_count = 8 + m % 120;
+        model.flex_ui_count = m % 70;
+        model.total_control_count = model.bone_count + model.flex_ui_count;
+        paths.push_back(pool->intern(model.path.string()));
+        report.models.push_back(std::move(model));
+    }
+    std::stable_sort(report.models.begin(), report.models.end(),
+                     [](const auto& a, const auto& b) { return a.path.string() < b.path.string(); });
+    for (int c = 0; c < 300; ++c) {
+        scan::ControlEntry entry;
+        entry.literal = pool->intern(c == 0 ? std::string("bip_head") : "control_" + std::to_string(c));
+        entry.control_type = scan::BONE_TYPE;
+        const std::int64_t every = c == 0 ? 1 : 2 + c % 50;
+        for (std::int64_t m = 0; m < models; ++m) {
+            if ((c == 0 && m % 9 < 5) || (c != 0 && m % every == 0)) {
+                entry.model_paths.push_back(paths[static_cast<std::size_t>(m)]);
+            }
+        }
+        std::sort(entry.model_paths.begin(), entry.model_paths.end());
+        entry.occurrences = static_cast<std::int64_t>(entry.model_paths.size());
+        entry.master_match = scan::MASTER_MATCH_MISSING;
+        report.controls.push_back(std::move(entry));
+    }
+    std::stable_sort(report.controls.begin(), report.controls.end(),
+                     [](const auto& a, const auto& b) { return a.literal < b.literal; });
+    report.master_summary = scan::MasterSummary{300, 0, 0, 300};
+    report.texts = pool;
+    return report;
+}
+
 }  // namespace korvel::bench

@@ -12,4 +12,9 @@ namespace korvel::bench {
 // controls, every seventh named "Jaw_…", one in three EXACT in the Master.
 [[nodiscard]] scan::ScanReport synthetic_control_report(std::int64_t count);
 
+// A library of `models` readable models in 60 folders with a few hundred
+// controls; the first control, "bip_head", is held by five models in nine,
+// as the most widespread control of a real library is.
+[[nodiscard]] scan::ScanReport synthetic_model_library(std::int64_t models);
+
 }  // namespace korvel::bench

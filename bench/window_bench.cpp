@@ -1,8 +1,10 @@
-// The window's responsiveness over a large result: 100,000 control rows in
-// the real Scan Models tab, timing one search keystroke (filter, sort, table
-// model reset and repaint) and one heading click (sort, reset, repaint).
+// The window's responsiveness over a large result, in the real Scan Models
+// tab: 100,000 control rows, timing one search keystroke (filter, sort, table
+// model reset and repaint) and one heading click (sort, reset, repaint); then
+// a library of 36,000 models, timing "View Models" on a control that 20,000
+// of them hold and one keystroke in the scoped models search.
 //
-//   korvel_window_bench [--rows N]
+//   korvel_window_bench [--rows N] [--models N]
 #include "control_report.h"
 
 #include "app/main_window.h"
@@ -13,6 +15,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -55,9 +58,59 @@ Timings time_runs(int runs, const std::function<void(int)>& work) {
 }
 
 void report(const char* what, const Timings& timings) {
-    std::printf("%-42s processor median %5.1f ms (best %5.1f); wall median %5.1f ms (best %5.1f, worst %5.1f)\n",
-                what, timings.processor[timings.processor.size() / 2], timings.processor.front(),
+    std::printf("%-42s processor median %5.1f ms (best %5.1f); wall median %5.1f ms (best %5.1f, worst %5.1f)\n", what,
+                timings.processor[timings.processor.size() / 2], timings.processor.front(),
                 timings.wall[timings.wall.size() / 2], timings.wall.front(), timings.wall.back());
+}
+
+// Hands `report` to the tab as a finished scan would.
+void show_result(korvel::app::MainWindow& window, korvel::scan::ScanReport report) {
+    (void)window.guard().try_start();  // as the scan request does
+    korvel::app::ScanMessage done;
+    done.kind = korvel::app::SCAN_DONE;
+    done.report = std::make_shared<const korvel::scan::ScanReport>(std::move(report));
+    window.scan_tab()->queue()->post(done);
+    window.scan_tab()->poll_queue();
+    window.scan_tab()->controls_panel()->master_filter->setCurrentText(QStringLiteral("All controls"));
+    QApplication::processEvents();
+}
+
+void time_control_table(korvel::app::MainWindow& window, std::int64_t rows) {
+    show_result(window, korvel::bench::synthetic_control_report(rows));
+    ScanGuiApp* tab = window.scan_tab();
+    std::printf("%lld control rows in the controls table\n",
+                static_cast<long long>(tab->visible_control_rows().size()));
+    QLineEdit* search = tab->controls_panel()->search;
+    report("search keystroke (type or erase one letter)",
+           time_runs(10, [&](int run) { QTest::keyClick(search, run % 2 == 0 ? Qt::Key_J : Qt::Key_Backspace); }));
+    QHeaderView* header = tab->controls_panel()->table->horizontalHeader();
+    report("sort by a heading click (name, count)",
+           time_runs(10, [&](int run) { emit header->sectionClicked(run % 4 < 2 ? 0 : 2); }));
+}
+
+void time_scoped_models_table(korvel::app::MainWindow& window, std::int64_t models) {
+    show_result(window, korvel::bench::synthetic_model_library(models));
+    ScanGuiApp* tab = window.scan_tab();
+    // Most widespread first: the first row is the control of the scope.
+    const auto select_first_control = [tab] {
+        tab->controls_panel()->table->selectRow(0);
+        tab->result_tabs()->setCurrentIndex(0);
+        QApplication::processEvents();
+    };
+    select_first_control();
+    std::printf("%lld models; \"View Models\" on a control held by %lld of them\n", static_cast<long long>(models),
+                static_cast<long long>(tab->visible_control_rows().front().model_paths.size()));
+    report("\"View Models\" (both panels rebuilt)", time_runs(10, [&](int run) {
+               if (run > 0) {
+                   select_first_control();
+               }
+               tab->controls_panel()->view_models->click();
+           }));
+    std::printf("%lld rows in the scoped models table\n",
+                static_cast<long long>(tab->models_panel()->model->rows().size()));
+    report("scoped models search keystroke", time_runs(10, [&](int run) {
+               QTest::keyClick(tab->models_panel()->search, run % 2 == 0 ? Qt::Key_7 : Qt::Key_Backspace);
+           }));
 }
 
 }  // namespace
@@ -67,9 +120,12 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     std::int64_t rows = 100000;
+    std::int64_t models = 36000;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--rows") == 0) {
             rows = std::atoll(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--models") == 0) {
+            models = std::atoll(argv[i + 1]);
         }
     }
     QApplication application(argc, argv);
@@ -79,28 +135,7 @@ int main(int argc, char** argv) {
     korvel::app::MainWindow window;
     window.show();
     (void)QTest::qWaitForWindowExposed(&window);
-    ScanGuiApp* tab = window.scan_tab();
-    (void)window.guard().try_start();  // as the scan request does
-    korvel::app::ScanMessage done;
-    done.kind = korvel::app::SCAN_DONE;
-    done.report = std::make_shared<const korvel::scan::ScanReport>(korvel::bench::synthetic_control_report(rows));
-    tab->queue()->post(done);
-    tab->poll_queue();
-    tab->controls_panel()->master_filter->setCurrentText(QStringLiteral("All controls"));
-    QApplication::processEvents();
-    std::printf("%lld control rows in the controls table\n", static_cast<long long>(tab->visible_control_rows().size()));
-
-    QLineEdit* search = tab->controls_panel()->search;
-    report("search keystroke (type or erase one letter)", time_runs(10, [&](int run) {
-               if (run % 2 == 0) {
-                   QTest::keyClick(search, Qt::Key_J);
-               } else {
-                   QTest::keyClick(search, Qt::Key_Backspace);
-               }
-           }));
-    QHeaderView* header = tab->controls_panel()->table->horizontalHeader();
-    report("sort by a heading click (name, count)", time_runs(10, [&](int run) {
-               emit header->sectionClicked(run % 4 < 2 ? 0 : 2);
-           }));
+    time_control_table(window, rows);
+    time_scoped_models_table(window, models);
     return 0;
 }

@@ -178,7 +178,7 @@ void ScanGuiApp::build_status_row(QVBoxLayout* layout) {
     status_layout->setContentsMargins(0, 8, 0, 0);
     status_layout->setSpacing(4);
     status_label_ = new QLabel(qt_text(pres::STATUS_READY), status_row_);
-    status_label_->setAccessibleName(QStringLiteral("Status"));
+    status_label_->setAccessibleDescription(QStringLiteral("Status"));
     progress_ = new QProgressBar(status_row_);
     progress_->setAccessibleName(QStringLiteral("Scan progress"));
     progress_->setTextVisible(false);
@@ -296,7 +296,8 @@ void ScanGuiApp::on_done(const ScanMessage& message) {
     capture_failure_reason_ = message.capture_failure_reason;
     cache_prepared_ = false;
     all_control_rows_ = report_ ? pres::build_control_rows(*report_) : std::vector<pres::ControlRow>{};
-    all_model_rows_ = report_ ? pres::build_model_rows(*report_) : std::vector<pres::ModelRow>{};
+    all_model_rows_ = std::make_shared<const std::vector<pres::ModelRow>>(
+        report_ ? pres::build_model_rows(*report_) : std::vector<pres::ModelRow>{});
     rebuild_results();
 }
 
@@ -317,7 +318,7 @@ void ScanGuiApp::clear_results() {
     report_.reset();
     has_run_ = false;
     all_control_rows_.clear();
-    all_model_rows_.clear();
+    all_model_rows_ = std::make_shared<const std::vector<pres::ModelRow>>();
     model_scope_.reset();
     control_scope_.reset();
     rebuild_results();
@@ -497,7 +498,7 @@ ModelsPanel* ScanGuiApp::make_models_panel(QWidget* parent) {
         scope_header = QString::fromStdString(pres::format_models_scope_header(control_scope_->literal));
     }
     auto* panel =
-        new ModelsPanel(parent, pres::any_model_rows_have_issue(all_model_rows_), scope_header, models_search_);
+        new ModelsPanel(parent, pres::any_model_rows_have_issue(*all_model_rows_), scope_header, models_search_);
     models_panel_ = panel;
     connect(panel->search, &QLineEdit::textChanged, this, [this](const QString& text) {
         models_search_ = text;
@@ -561,8 +562,8 @@ void ScanGuiApp::refresh_controls_table() {
     update_export_enabled();
 
     if (model_scope_) {
-        const auto total = static_cast<std::int64_t>(pres::controls_in_model(*report_, model_scope_->path).size());
-        panel->footer->setText(QString::fromStdString(pres::format_controls_count_footer(shown, total, true)));
+        panel->footer->setText(
+            QString::fromStdString(pres::format_controls_count_footer(shown, model_scope_->control_count, true)));
     } else {
         const auto total = static_cast<std::int64_t>(all_control_rows_.size());
         panel->footer->setText(QString::fromStdString(pres::format_controls_count_footer(shown, total, false)));
@@ -608,20 +609,21 @@ void ScanGuiApp::refresh_models_table() {
     if (panel == nullptr) {
         return;
     }
-    std::optional<std::vector<fs::path>> allowed;
+    std::optional<std::span<const std::string_view>> allowed;
     if (control_scope_) {
-        allowed = pres::models_containing_control(*report_, control_scope_->literal, control_scope_->control_type);
+        allowed = control_scope_->model_paths;
     }
-    std::vector<pres::ModelRow> rows = pres::filter_model_rows(all_model_rows_, models_search_.toStdString(), allowed);
+    std::vector<const pres::ModelRow*> rows =
+        pres::filter_model_row_refs(*all_model_rows_, models_search_.toStdString(), allowed);
     if (models_sort_.column) {
-        rows = pres::sort_model_rows(std::move(rows), *models_sort_.column, models_sort_.reverse);
+        pres::sort_model_row_refs(rows, *models_sort_.column, models_sort_.reverse);
     }
     const auto shown = static_cast<std::int64_t>(rows.size());
-    panel->model->set_rows(std::move(rows));
+    panel->model->set_rows(all_model_rows_, std::move(rows));
     show_sort(panel->table, panel->model->columns(), models_sort_);
     const std::string footer =
         allowed ? pres::format_models_count_footer(shown, static_cast<std::int64_t>(allowed->size()), true)
-                : pres::format_models_count_footer(shown, static_cast<std::int64_t>(all_model_rows_.size()), false);
+                : pres::format_models_count_footer(shown, static_cast<std::int64_t>(all_model_rows_->size()), false);
     panel->footer->setText(QString::fromStdString(footer));
     update_model_actions();
 }
@@ -634,7 +636,7 @@ const pres::ModelRow* ScanGuiApp::selected_model_row() const {
     if (rows.size() != 1) {
         return nullptr;
     }
-    return &models_panel_->model->rows()[static_cast<std::size_t>(rows.front())];
+    return models_panel_->model->rows()[static_cast<std::size_t>(rows.front())];
 }
 
 void ScanGuiApp::update_model_actions() {
@@ -652,7 +654,8 @@ void ScanGuiApp::view_models() {
     if (selected.size() != 1) {
         return;
     }
-    control_scope_ = ControlScope{std::string(selected.front().literal), std::string(selected.front().control_type)};
+    control_scope_ = ControlScope{std::string(selected.front().literal), std::string(selected.front().control_type),
+                                  selected.front().model_paths};
     model_scope_.reset();
     rebuild_results();
     if (result_tabs_ != nullptr) {
@@ -673,7 +676,8 @@ void ScanGuiApp::view_controls() {
     if (row == nullptr) {
         return;
     }
-    model_scope_ = ModelScope{row->path, QString::fromStdString(row->relative_path)};
+    const auto control_count = static_cast<std::int64_t>(pres::controls_in_model(*report_, row->path).size());
+    model_scope_ = ModelScope{row->path, QString::fromStdString(row->relative_path), control_count};
     control_scope_.reset();
     rebuild_results();
 }

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,12 +36,15 @@ using ScanQueue = MessageQueue<ScanMessage>;
 struct ModelScope {
     std::filesystem::path path;
     QString display_text;
+    std::int64_t control_count = 0;  // the model's distinct controls
 };
 
 // The control whose models alone are shown ("View Models").
 struct ControlScope {
     std::string literal;
     std::string control_type;
+    // Its models' path texts in text order, viewing the shown report.
+    std::span<const std::string_view> model_paths;
 };
 
 class ScanGuiApp : public QWidget {
@@ -151,7 +155,8 @@ private:
     std::optional<std::string> capture_failure_reason_;
     bool cache_prepared_ = false;
     std::vector<presentation::ControlRow> all_control_rows_;
-    std::vector<presentation::ModelRow> all_model_rows_;
+    std::shared_ptr<const std::vector<presentation::ModelRow>> all_model_rows_ =
+        std::make_shared<const std::vector<presentation::ModelRow>>();
     std::optional<ModelScope> model_scope_;
     std::optional<ControlScope> control_scope_;
     TableSort controls_sort_;

@@ -82,8 +82,10 @@ QVariant ControlsTableModel::headerData(int section, Qt::Orientation orientation
 ModelsTableModel::ModelsTableModel(std::vector<presentation::ColumnDefinition> columns, QObject* parent)
     : QAbstractTableModel(parent), columns_(std::move(columns)) {}
 
-void ModelsTableModel::set_rows(std::vector<presentation::ModelRow> rows) {
+void ModelsTableModel::set_rows(std::shared_ptr<const std::vector<presentation::ModelRow>> all,
+                                std::vector<const presentation::ModelRow*> rows) {
     beginResetModel();
+    all_ = std::move(all);
     rows_ = std::move(rows);
     endResetModel();
 }
@@ -106,7 +108,7 @@ QVariant ModelsTableModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) {
         return {};
     }
-    const presentation::ModelRow& row = rows_[static_cast<std::size_t>(index.row())];
+    const presentation::ModelRow& row = *rows_[static_cast<std::size_t>(index.row())];
     const std::string_view key = columns_[static_cast<std::size_t>(index.column())].key;
     if (key == "relative_path") {
         return QString::fromStdString(row.relative_path);

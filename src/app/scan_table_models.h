@@ -9,6 +9,7 @@
 #include <QAbstractTableModel>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace korvel::app {
@@ -45,8 +46,11 @@ class ModelsTableModel : public QAbstractTableModel {
 public:
     explicit ModelsTableModel(std::vector<presentation::ColumnDefinition> columns, QObject* parent = nullptr);
 
-    void set_rows(std::vector<presentation::ModelRow> rows);
-    [[nodiscard]] const std::vector<presentation::ModelRow>& rows() const { return rows_; }
+    // Shows `rows`, which point into `all` (one model reset); the model keeps
+    // `all` alive for as long as it shows them.
+    void set_rows(std::shared_ptr<const std::vector<presentation::ModelRow>> all,
+                  std::vector<const presentation::ModelRow*> rows);
+    [[nodiscard]] const std::vector<const presentation::ModelRow*>& rows() const { return rows_; }
     [[nodiscard]] const std::vector<presentation::ColumnDefinition>& columns() const { return columns_; }
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -57,7 +61,8 @@ public:
 
 private:
     std::vector<presentation::ColumnDefinition> columns_;
-    std::vector<presentation::ModelRow> rows_;
+    std::shared_ptr<const std::vector<presentation::ModelRow>> all_;
+    std::vector<const presentation::ModelRow*> rows_;
 };
 
 }  // namespace korvel::app

@@ -4,6 +4,7 @@
 #include "common/unicode.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace korvel::presentation {
 
@@ -381,42 +382,117 @@ bool any_model_rows_have_issue(const std::vector<ModelRow>& rows) {
     return std::any_of(rows.begin(), rows.end(), [](const ModelRow& row) { return !row.issue_label.empty(); });
 }
 
-std::vector<ModelRow> filter_model_rows(const std::vector<ModelRow>& rows, std::string_view search_text,
-                                        const std::optional<std::vector<fs::path>>& restrict_to_paths) {
+std::vector<const ModelRow*> filter_model_row_refs(
+    const std::vector<ModelRow>& rows, std::string_view search_text,
+    std::optional<std::span<const std::string_view>> restrict_to_sorted_paths) {
     const std::string needle = folded_needle(search_text);
-    std::vector<ModelRow> kept;
+    std::vector<const ModelRow*> kept;
+    kept.reserve(rows.size());
     for (const ModelRow& row : rows) {
-        if (restrict_to_paths &&
-            std::find(restrict_to_paths->begin(), restrict_to_paths->end(), row.path) == restrict_to_paths->end()) {
+        if (restrict_to_sorted_paths && !std::binary_search(restrict_to_sorted_paths->begin(),
+                                                            restrict_to_sorted_paths->end(), row.path.string())) {
             continue;
         }
         if (!needle.empty() && !lowered_contains(row.relative_path, needle)) {
             continue;
         }
-        kept.push_back(row);
+        kept.push_back(&row);
     }
     return kept;
 }
 
-std::vector<ModelRow> sort_model_rows(std::vector<ModelRow> rows, std::string_view column, bool reverse) {
-    std::string ModelRow::*field = nullptr;
-    if (column == "relative_path") {
-        field = &ModelRow::relative_path;
-    } else if (column == "version") {
-        field = &ModelRow::version;
-    } else if (column == "bone_count") {
-        field = &ModelRow::bone_count;
-    } else if (column == "flex_count") {
-        field = &ModelRow::flex_count;
-    } else if (column == "control_count") {
-        field = &ModelRow::control_count;
-    } else if (column == "issue_label") {
-        field = &ModelRow::issue_label;
-    } else {
-        return rows;
+std::vector<ModelRow> filter_model_rows(const std::vector<ModelRow>& rows, std::string_view search_text,
+                                        const std::optional<std::vector<fs::path>>& restrict_to_paths) {
+    std::optional<std::span<const std::string_view>> allowed;
+    std::vector<std::string> texts;
+    std::vector<std::string_view> views;
+    if (restrict_to_paths) {
+        for (const fs::path& path : *restrict_to_paths) {
+            texts.push_back(path.string());
+        }
+        std::sort(texts.begin(), texts.end());
+        views.assign(texts.begin(), texts.end());
+        allowed = views;
     }
-    return stable_sorted(std::move(rows), reverse,
-                         [field](const ModelRow& a, const ModelRow& b) { return a.*field < b.*field; });
+    std::vector<ModelRow> kept;
+    for (const ModelRow* row : filter_model_row_refs(rows, search_text, allowed)) {
+        kept.push_back(*row);
+    }
+    return kept;
+}
+
+namespace {
+
+// A count or version cell as a number for sorting; "—" and anything
+// else that is not a number sorts after every number.
+std::optional<std::int64_t> cell_number(std::string_view text) {
+    if (!text.empty() && text.front() == 'v') {
+        text.remove_prefix(1);
+    }
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool number_less(const std::optional<std::int64_t>& a, const std::optional<std::int64_t>& b) {
+    if (a && b) {
+        return *a < *b;
+    }
+    return a.has_value() && !b.has_value();
+}
+
+void sort_by_number(std::vector<const ModelRow*>& rows, std::string ModelRow::*field, bool reverse) {
+    std::vector<std::pair<std::optional<std::int64_t>, const ModelRow*>> keyed;
+    keyed.reserve(rows.size());
+    for (const ModelRow* row : rows) {
+        keyed.emplace_back(cell_number(row->*field), row);
+    }
+    keyed = stable_sorted(std::move(keyed), reverse,
+                          [](const auto& a, const auto& b) { return number_less(a.first, b.first); });
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        rows[i] = keyed[i].second;
+    }
+}
+
+void sort_by_text(std::vector<const ModelRow*>& rows, std::string ModelRow::*field, bool reverse) {
+    rows = stable_sorted(std::move(rows), reverse,
+                         [field](const ModelRow* a, const ModelRow* b) { return a->*field < b->*field; });
+}
+
+}  // namespace
+
+void sort_model_row_refs(std::vector<const ModelRow*>& rows, std::string_view column, bool reverse) {
+    if (column == "relative_path") {
+        sort_by_text(rows, &ModelRow::relative_path, reverse);
+    } else if (column == "issue_label") {
+        sort_by_text(rows, &ModelRow::issue_label, reverse);
+    } else if (column == "version") {
+        sort_by_number(rows, &ModelRow::version, reverse);
+    } else if (column == "bone_count") {
+        sort_by_number(rows, &ModelRow::bone_count, reverse);
+    } else if (column == "flex_count") {
+        sort_by_number(rows, &ModelRow::flex_count, reverse);
+    } else if (column == "control_count") {
+        sort_by_number(rows, &ModelRow::control_count, reverse);
+    }
+}
+
+std::vector<ModelRow> sort_model_rows(std::vector<ModelRow> rows, std::string_view column, bool reverse) {
+    std::vector<const ModelRow*> refs;
+    refs.reserve(rows.size());
+    for (const ModelRow& row : rows) {
+        refs.push_back(&row);
+    }
+    sort_model_row_refs(refs, column, reverse);
+    std::vector<ModelRow> sorted;
+    sorted.reserve(rows.size());
+    for (const ModelRow* row : refs) {
+        sorted.push_back(*row);
+    }
+    return sorted;
 }
 
 std::string format_controls_scope_header(std::string_view relative_path) {
@@ -465,8 +541,9 @@ std::vector<fs::path> models_containing_control(const scan::ScanReport& report, 
 }
 
 std::vector<scan::ControlIdentity> controls_in_model(const scan::ScanReport& report, const fs::path& path) {
+    // The report's own path texts: compared as texts, not component by component.
     for (const scan::ScannedModel& model : report.models) {
-        if (model.path == path) {
+        if (model.path.native() == path.native()) {
             return model.controls();
         }
     }

@@ -144,8 +144,18 @@ struct SummaryLine {
 [[nodiscard]] std::vector<ModelRow> filter_model_rows(
     const std::vector<ModelRow>& rows, std::string_view search_text = "",
     const std::optional<std::vector<std::filesystem::path>>& restrict_to_paths = std::nullopt);
+// Path, read issue: by text. Version and the three counts: by number, with
+// "—" after every number when ascending.
 [[nodiscard]] std::vector<ModelRow> sort_model_rows(std::vector<ModelRow> rows, std::string_view column,
                                                     bool reverse = false);
+// The same filter and sort over the rows in place, for a table of tens of
+// thousands of models: the kept rows are pointers into `rows`, and the
+// allowed models are path texts in text order (a control's `model_paths`),
+// so matching a row costs the same however many models a scope allows.
+[[nodiscard]] std::vector<const ModelRow*> filter_model_row_refs(
+    const std::vector<ModelRow>& rows, std::string_view search_text,
+    std::optional<std::span<const std::string_view>> restrict_to_sorted_paths);
+void sort_model_row_refs(std::vector<const ModelRow*>& rows, std::string_view column, bool reverse = false);
 
 [[nodiscard]] std::string format_controls_scope_header(std::string_view relative_path);
 [[nodiscard]] std::string format_models_scope_header(std::string_view literal);

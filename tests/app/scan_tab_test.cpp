@@ -241,6 +241,76 @@ TEST_F(ScanTabTest, NavigatesFromControlsToModelsAndBack) {
     EXPECT_EQ(tab()->result_tabs()->tabText(0), QStringLiteral("Controls Found"));
 }
 
+// A finished scan of `models` models under /lib, every tenth failed; the
+// control "head" is held by every third model.
+scan::ScanReport library_report(int models) {
+    auto pool = std::make_shared<common::TextPool>();
+    scan::ScanReport report;
+    report.target = "/lib";
+    report.models_found = models;
+    scan::ControlEntry head;
+    head.literal = pool->intern("head");
+    head.control_type = scan::BONE_TYPE;
+    for (int m = 0; m < models; ++m) {
+        scan::ScannedModel model;
+        model.path = "/lib/m" + std::to_string(10000 + m) + ".mdl";
+        model.status = m % 10 == 9 ? "failed" : "ok";
+        model.mdl_version = 49;
+        model.bone_count = m % 200;
+        if (m % 3 == 0) {
+            head.model_paths.push_back(pool->intern(model.path.string()));
+        }
+        report.models.push_back(std::move(model));
+    }
+    head.occurrences = static_cast<std::int64_t>(head.model_paths.size());
+    report.controls.push_back(std::move(head));
+    report.texts = pool;
+    return report;
+}
+
+TEST_F(ScanTabTest, ViewModelsOnALargeLibraryListsExactlyTheControlsModels) {
+    ASSERT_TRUE(window_.guard().try_start());
+    ScanMessage done;
+    done.kind = SCAN_DONE;
+    done.report = std::make_shared<const scan::ScanReport>(library_report(3000));
+    tab()->queue()->post(done);
+    tab()->poll_queue();
+    tab()->controls_panel()->table->selectRow(0);
+    QTest::mouseClick(tab()->controls_panel()->view_models, Qt::LeftButton);
+
+    ModelsPanel* models = tab()->models_panel();
+    const QStringList paths = column_texts(models->table, 0);
+    ASSERT_EQ(paths.size(), 1000);
+    for (int i = 0; i < paths.size(); ++i) {
+        ASSERT_EQ(paths[i], QStringLiteral("m%1.mdl").arg(10000 + 3 * i));
+    }
+    EXPECT_EQ(models->footer->text(), QStringLiteral("1,000 shown / 1,000 models containing this control"));
+    QTest::keyClicks(models->search, QStringLiteral("m1299"));
+    EXPECT_EQ(column_texts(models->table, 0), (QStringList{"m12991.mdl", "m12994.mdl", "m12997.mdl"}));
+    EXPECT_EQ(models->footer->text(), QStringLiteral("3 shown / 1,000 models containing this control"));
+}
+
+TEST_F(ScanTabTest, CountColumnsSortAsNumbersWithUnavailableLast) {
+    ASSERT_TRUE(window_.guard().try_start());
+    ScanMessage done;
+    done.kind = SCAN_DONE;
+    done.report = std::make_shared<const scan::ScanReport>(library_report(30));
+    tab()->queue()->post(done);
+    tab()->poll_queue();
+    ModelsPanel* models = tab()->models_panel();
+    const int bones = static_cast<int>(headings(models->table).indexOf(QStringLiteral("Bones")));
+    ASSERT_GE(bones, 0);
+    emit models->table->horizontalHeader()->sectionClicked(bones);
+    QStringList expected;
+    for (int m = 0; m < 30; ++m) {
+        if (m % 10 != 9) {
+            expected << QString::number(m);
+        }
+    }
+    expected << QStringLiteral("\u2014") << QStringLiteral("\u2014") << QStringLiteral("\u2014");
+    EXPECT_EQ(column_texts(models->table, bones), expected);
+}
+
 TEST_F(ScanTabTest, TheTableModelsKeepTheItemModelRulesThroughFiltersAndSorts) {
     scan(fixture_.models, fixture_.master);
     const auto testers = testing_support::watch_table_models(*tab());

@@ -267,6 +267,71 @@ TEST(ModelRows, ShowUnavailableValuesAndRelativePaths) {
     EXPECT_EQ(build_model_rows(report)[0].relative_path, (root / "sub" / "Hero.mdl").string());
 }
 
+ModelRow model_row(std::string path, std::string version, std::string bones) {
+    ModelRow row;
+    row.path = path;
+    row.relative_path = std::move(path);
+    row.version = std::move(version);
+    row.bone_count = bones;
+    row.flex_count = bones;
+    row.control_count = std::move(bones);
+    return row;
+}
+
+std::vector<std::string> relative_paths(const std::vector<ModelRow>& rows) {
+    std::vector<std::string> out;
+    for (const ModelRow& row : rows) {
+        out.push_back(row.relative_path);
+    }
+    return out;
+}
+
+TEST(ModelRows, CountsAndVersionsSortAsNumbersWithUnavailableLast) {
+    const std::string none(UNAVAILABLE);
+    const std::vector<ModelRow> rows = {model_row("a", "v49", "118"), model_row("b", none, none),
+                                        model_row("c", "v7", "8"), model_row("d", "v48", "73"),
+                                        model_row("e", "v1234", "8")};
+    struct Case {
+        std::string_view column;
+        bool reverse;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"bone_count", false, {"c", "e", "d", "a", "b"}},
+        {"flex_count", false, {"c", "e", "d", "a", "b"}},
+        {"control_count", false, {"c", "e", "d", "a", "b"}},
+        // Reversed, equal counts keep their incoming order.
+        {"control_count", true, {"b", "a", "d", "c", "e"}},
+        {"version", false, {"c", "d", "a", "e", "b"}},
+        {"relative_path", true, {"e", "d", "c", "b", "a"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(relative_paths(sort_model_rows(rows, c.column, c.reverse)), c.expected) << c.column;
+    }
+}
+
+TEST(ModelRows, AControlScopeKeepsExactlyItsModelsInRowOrder) {
+    std::vector<ModelRow> rows;
+    std::vector<std::string> held;  // every third model
+    for (int m = 0; m < 3000; ++m) {
+        rows.push_back(model_row("/lib/m" + std::to_string(m) + ".mdl", "v49", "1"));
+        if (m % 3 == 0) {
+            held.push_back(rows.back().path.string());
+        }
+    }
+    std::vector<std::string_view> sorted(held.begin(), held.end());
+    std::sort(sorted.begin(), sorted.end());
+    const auto kept = filter_model_row_refs(rows, "", std::span<const std::string_view>(sorted));
+    ASSERT_EQ(kept.size(), held.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_EQ(kept[i], &rows[i * 3]);
+    }
+    const auto searched = filter_model_row_refs(rows, "M2997", std::span<const std::string_view>(sorted));
+    ASSERT_EQ(searched.size(), 1u);
+    EXPECT_EQ(searched.front()->relative_path, "/lib/m2997.mdl");
+    EXPECT_EQ(filter_model_row_refs(rows, "", std::nullopt).size(), rows.size());
+}
+
 TEST(Provenance, ModelsOfAControlAndControlsOfAModel) {
     scan::ScanReport report = master_report();
     report.controls[0].model_paths = {"/m/b.mdl", "/m/a.mdl"};
