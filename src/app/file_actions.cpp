@@ -8,20 +8,22 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QProcess>
-#include <QStringList>
 #include <QUrl>
+#include <QWidget>
 
 #ifdef KORVEL_HAVE_DBUS
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #endif
+
+#include <utility>
 
 namespace korvel::app {
 
 namespace {
 
-// The desktop's file manager, asked over D-Bus to select the file.
-bool show_item_over_dbus(const std::filesystem::path& path) {
+bool real_show_items(QObject* context, const QString& url, std::function<void(bool shown)> replied) {
 #ifdef KORVEL_HAVE_DBUS
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
@@ -30,16 +32,56 @@ bool show_item_over_dbus(const std::filesystem::path& path) {
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(QString::fromStdString(path.string())).toString()} << QString();
-    const QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
-    return reply.type() == QDBusMessage::ReplyMessage;
+    call << QStringList{url} << QString();
+    // The watcher belongs to the context, so a reply that comes after the
+    // window has gone reaches nobody.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [replied = std::move(replied)](QDBusPendingCallWatcher* finished) {
+                         finished->deleteLater();
+                         replied(!finished->isError());
+                     });
+    return true;
 #else
-    (void)path;
+    (void)context;
+    (void)url;
+    (void)replied;
     return false;
 #endif
 }
 
+std::optional<QString> real_start_detached(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    if (!process.startDetached()) {
+        return process.errorString();
+    }
+    return std::nullopt;
+}
+
+// The platform's own command: Explorer with the file selected, or the
+// file's folder opened on Linux.
+void start_file_manager(QWidget* parent, const std::filesystem::path& path) {
+    const std::vector<std::string> command = presentation::show_in_folder_command(path);
+    QStringList arguments;
+    for (std::size_t i = 1; i < command.size(); ++i) {
+        arguments << QString::fromStdString(command[i]);
+    }
+    if (const std::optional<QString> error =
+            file_manager_calls().start_detached(QString::fromStdString(command.front()), arguments)) {
+        show_error(parent, QStringLiteral("Could not open File Explorer:\n") + *error);
+    }
+}
+
 }  // namespace
+
+FileManagerCalls real_file_manager_calls() { return FileManagerCalls{real_show_items, real_start_detached}; }
+
+FileManagerCalls& file_manager_calls() {
+    static FileManagerCalls table = real_file_manager_calls();
+    return table;
+}
 
 void reveal_in_file_manager(QWidget* parent, const std::filesystem::path& path) {
     std::error_code ec;
@@ -47,19 +89,18 @@ void reveal_in_file_manager(QWidget* parent, const std::filesystem::path& path) 
         show_error(parent, QStringLiteral("This file no longer exists:\n") + native_path_text(path));
         return;
     }
-    if (common::current_platform() == common::Platform::linux && show_item_over_dbus(path)) {
+    if (common::current_platform() != common::Platform::linux) {
+        start_file_manager(parent, path);
         return;
     }
-    const std::vector<std::string> command = presentation::show_in_folder_command(path);
-    QStringList arguments;
-    for (std::size_t i = 1; i < command.size(); ++i) {
-        arguments << QString::fromStdString(command[i]);
-    }
-    QProcess process;
-    process.setProgram(QString::fromStdString(command.front()));
-    process.setArguments(arguments);
-    if (!process.startDetached()) {
-        show_error(parent, QStringLiteral("Could not open File Explorer:\n") + process.errorString());
+    const QString url = QUrl::fromLocalFile(QString::fromStdString(path.string())).toString();
+    const bool sent = file_manager_calls().show_items(parent, url, [parent, path](bool shown) {
+        if (!shown) {
+            start_file_manager(parent, path);
+        }
+    });
+    if (!sent) {
+        start_file_manager(parent, path);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app/about_dialog.h"
 #include "app/branding.h"
 #include "app/dialog_placement.h"
+#include "app/file_actions.h"
 #include "app/main_window.h"
 #include "app/operation_guard.h"
 #include "app/settings.h"
@@ -12,15 +13,22 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace korvel::app {
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::IsolatedSettings;
+using testing_support::PromptRecorder;
 using testing_support::read_bytes;
+using testing_support::text_of;
 
 TEST(DialogPlacement, CentresOverTheParentAndKeepsTheTitleBarOnScreen) {
     struct Case {
@@ -79,6 +87,98 @@ TEST(OperationGuard, AdmitsOneOperationAndTellsListenersInOrder) {
     EXPECT_FALSE(guard.running());
     EXPECT_EQ(calls, (std::vector<std::string>{"first busy", "second busy", "first idle", "second idle", "first idle",
                                                "second idle"}));
+}
+
+// Stands in for the desktop: holds the file manager's D-Bus reply until the
+// test gives it, and records every program started.
+class FakeDesktop {
+public:
+    explicit FakeDesktop(bool session_bus) : saved_(file_manager_calls()) {
+        FileManagerCalls& calls = file_manager_calls();
+        calls.show_items = [this, session_bus](QObject*, const QString& url, std::function<void(bool)> replied) {
+            if (!session_bus) {
+                return false;
+            }
+            asked << url;
+            pending.push_back(std::move(replied));
+            return true;
+        };
+        calls.start_detached = [this](const QString& program, const QStringList& arguments) {
+            started.push_back(QStringList{program} + arguments);
+            return start_error;
+        };
+    }
+    ~FakeDesktop() { file_manager_calls() = saved_; }
+    FakeDesktop(const FakeDesktop&) = delete;
+    FakeDesktop& operator=(const FakeDesktop&) = delete;
+
+    void reply(bool shown) {
+        for (const auto& replied : std::exchange(pending, {})) {
+            replied(shown);
+        }
+    }
+
+    QStringList asked;
+    std::vector<std::function<void(bool)>> pending;
+    std::vector<QStringList> started;
+    std::optional<QString> start_error;
+
+private:
+    FileManagerCalls saved_;
+};
+
+// The D-Bus call never holds the window, and the folder is opened only when
+// that call failed: a file manager that answers late opens one window, not two.
+TEST(ShowInFolder, OpensTheFolderOnlyWhenTheFileManagerCallFails) {
+    struct Case {
+        const char* name;
+        bool session_bus;
+        std::optional<bool> reply;  // absent: no call to answer
+        std::size_t folders_opened;
+    };
+    const Case cases[] = {
+        {"no session bus", false, std::nullopt, 1},
+        {"an error reply", true, false, 1},
+        {"the file manager shows it", true, true, 0},
+    };
+    const korvel::testing::TempDir dir;
+    const fs::path model = dir.file("models/a.mdl", "model");
+    const QStringList open_folder{QStringLiteral("xdg-open"), QString::fromStdString(model.parent_path().string())};
+    for (const Case& c : cases) {
+        PromptRecorder recorder;
+        FakeDesktop desktop(c.session_bus);
+        reveal_in_file_manager(nullptr, model);
+        if (c.reply) {
+            EXPECT_EQ(desktop.asked,
+                      QStringList{QUrl::fromLocalFile(QString::fromStdString(model.string())).toString()})
+                << c.name;
+            EXPECT_TRUE(desktop.started.empty()) << c.name << ": started before the file manager answered";
+            desktop.reply(*c.reply);
+        }
+        EXPECT_EQ(desktop.started, std::vector<QStringList>(c.folders_opened, open_folder)) << c.name;
+        EXPECT_TRUE(recorder.messages.empty()) << c.name;
+    }
+}
+
+TEST(ShowInFolder, AMissingFileOrAFolderThatCannotBeOpenedIsOneErrorBox) {
+    const korvel::testing::TempDir dir;
+    const fs::path model = dir.file("a.mdl", "model");
+    const fs::path missing = dir.path() / "gone.mdl";
+    PromptRecorder recorder;
+    FakeDesktop desktop(true);
+    reveal_in_file_manager(nullptr, missing);
+    EXPECT_TRUE(desktop.asked.isEmpty());
+
+    desktop.start_error = QStringLiteral("No such program");
+    reveal_in_file_manager(nullptr, model);
+    desktop.reply(false);
+
+    ASSERT_EQ(recorder.messages.size(), 2U);
+    EXPECT_EQ(recorder.messages[0].kind, MessageKind::error);
+    EXPECT_EQ(recorder.messages[0].title, QStringLiteral("Korvel"));
+    EXPECT_EQ(recorder.messages[0].text, QStringLiteral("This file no longer exists:\n") + text_of(missing));
+    EXPECT_EQ(recorder.messages[1].text, QStringLiteral("Could not open File Explorer:\nNo such program"));
+    EXPECT_EQ(desktop.started.size(), 1U);
 }
 
 TEST(Settings, TheOverrideFolderHoldsBothFilesWhateverLocalAppDataSays) {
