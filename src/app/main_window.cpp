@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
@@ -39,6 +40,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     compare_tab_ = new DiffGuiApp(tabs_, this, guard_);
     tabs_->addTab(scan_tab_, QStringLiteral("Scan Models"));
     tabs_->addTab(compare_tab_, QStringLiteral("Compare Models"));
+    // Where a person starts: typing or pasting the model or folder to scan.
+    scan_tab_->target_entry()->setFocus();
     setCentralWidget(tabs_);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/capture_instance.h"
 #include "app/file_actions.h"
+#include "app/file_drops.h"
 #include "app/primary_button.h"
 #include "app/prompts.h"
 #include "app/qt_text.h"
@@ -13,6 +14,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -72,6 +75,7 @@ ScanGuiApp::ScanGuiApp(QWidget* parent, QWidget* root, SharedOperationGuard& sha
     connect(master_edit_, &QLineEdit::textChanged, this, &ScanGuiApp::update_master_help);
     update_master_help();
     rebuild_results();
+    setAcceptDrops(true);
 
     poll_timer_ = new QTimer(this);
     poll_timer_->setInterval(QUEUE_POLL_MS);
@@ -86,6 +90,7 @@ void ScanGuiApp::build_setup(QVBoxLayout* layout) {
     column->setSpacing(0);
 
     target_edit_ = new QLineEdit(setup);
+    target_edit_->setAcceptDrops(false);  // a dropped file goes to the tab, which sorts it out
     auto* target_label = new QLabel(QStringLiteral("Model or Model Folder"), setup);
     target_label->setBuddy(target_edit_);
     target_edit_->setAccessibleName(target_label->text());
@@ -119,6 +124,7 @@ void ScanGuiApp::build_setup(QVBoxLayout* layout) {
     master_layout->setContentsMargins(0, 2, 0, 0);
     master_layout->setSpacing(6);
     master_edit_ = new QLineEdit(master_row_);
+    master_edit_->setAcceptDrops(false);
     auto* master_label = new QLabel(QStringLiteral("Master file:"), master_row_);
     master_label->setBuddy(master_edit_);
     master_edit_->setAccessibleName(master_label->text());
@@ -186,6 +192,27 @@ void ScanGuiApp::build_status_row(QVBoxLayout* layout) {
     status_layout->addWidget(status_label_);
     status_layout->addWidget(progress_);
     layout->addWidget(status_row_);
+}
+
+void ScanGuiApp::dragEnterEvent(QDragEnterEvent* event) {
+    if (!scan_drop(dropped_paths(event->mimeData())).empty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void ScanGuiApp::dropEvent(QDropEvent* event) {
+    const ScanDrop drop = scan_drop(dropped_paths(event->mimeData()));
+    if (drop.empty()) {
+        return;
+    }
+    if (drop.target) {
+        target_edit_->setText(*drop.target);
+    }
+    if (drop.master) {
+        master_edit_->setText(*drop.master);
+        master_check_->setChecked(true);
+    }
+    event->acceptProposedAction();
 }
 
 void ScanGuiApp::set_busy(bool busy) { set_primary_button_busy(scan_button_, SCAN_ACCENT, busy); }

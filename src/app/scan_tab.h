@@ -20,6 +20,8 @@
 #include <vector>
 
 class QCheckBox;
+class QDragEnterEvent;
+class QDropEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -79,6 +81,12 @@ public:
     [[nodiscard]] ControlsPanel* controls_panel() const { return controls_panel_; }
     [[nodiscard]] ModelsPanel* models_panel() const { return models_panel_; }
     [[nodiscard]] QTabWidget* result_tabs() const { return result_tabs_; }
+
+protected:
+    // A model file or folder dropped from the file manager sets the target;
+    // a ".txt" file sets the Master and ticks its check.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void build_setup(QVBoxLayout* layout);

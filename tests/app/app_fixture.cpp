@@ -2,6 +2,11 @@
 
 #include "app/settings.h"
 
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
@@ -127,6 +132,24 @@ QStringList headings(const QTableView* table) {
         texts << table->model()->headerData(column, Qt::Horizontal).toString();
     }
     return texts;
+}
+
+bool drop_paths(QWidget* tab, const QStringList& paths, const QWidget* over) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& path : paths) {
+        urls << QUrl::fromLocalFile(path);
+    }
+    data.setUrls(urls);
+    const QPointF at = over->mapTo(tab, over->rect().center());
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tab, &enter);
+    if (!enter.isAccepted()) {
+        return false;
+    }
+    QDropEvent event(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tab, &event);
+    return true;
 }
 
 }  // namespace korvel::app::testing_support

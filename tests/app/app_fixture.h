@@ -99,6 +99,10 @@ template <typename Widget>
     return find_named<QPushButton>(root, name);
 }
 
+// Drags `paths` from the file manager over `over` and drops them onto `tab`;
+// false when the tab refuses the drag (and so nothing is dropped).
+[[nodiscard]] bool drop_paths(QWidget* tab, const QStringList& paths, const QWidget* over);
+
 // The texts of one column of a table, top to bottom.
 [[nodiscard]] QStringList column_texts(const QTableView* table, int column);
 [[nodiscard]] QStringList headings(const QTableView* table);

@@ -522,18 +522,7 @@ TEST_F(CompareTabTest, AModelAgainstItselfHasNoChangesAndAnUnchangedDigest) {
 
 TEST_F(CompareTabTest, DroppedFilesFillOldThenNewAndSwapExchangesThem) {
     auto drop = [this](const QStringList& files, QWidget* over) {
-        QMimeData data;
-        QList<QUrl> urls;
-        for (const QString& file : files) {
-            urls << QUrl::fromLocalFile(file);
-        }
-        data.setUrls(urls);
-        const QPointF at = over->mapTo(tab(), over->rect().center());
-        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(tab(), &enter);
-        ASSERT_TRUE(enter.isAccepted());
-        QDropEvent event(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(tab(), &event);
+        ASSERT_TRUE(testing_support::drop_paths(tab(), files, over));
     };
     drop({QStringLiteral("/models/a.mdl"), QStringLiteral("/models/b.mdl")}, tab()->change_table());
     EXPECT_EQ(tab()->old_entry()->text(), QStringLiteral("/models/a.mdl"));

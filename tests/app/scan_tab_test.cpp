@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -309,6 +310,39 @@ TEST_F(ScanTabTest, CountColumnsSortAsNumbersWithUnavailableLast) {
     }
     expected << QStringLiteral("\u2014") << QStringLiteral("\u2014") << QStringLiteral("\u2014");
     EXPECT_EQ(column_texts(models->table, bones), expected);
+}
+
+TEST_F(ScanTabTest, KeyboardFocusStartsInTheTargetEntry) {
+    QApplication::setActiveWindow(&window_);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+    EXPECT_EQ(QApplication::focusWidget(), tab()->target_entry());
+}
+
+TEST_F(ScanTabTest, DroppedModelsFoldersAndMastersFillTheSetup) {
+    using testing_support::drop_paths;
+    const QString folder = text_of(fixture_.models);
+    const QString model = text_of(fixture_.models / "heroes" / "alpha.mdl");
+    const QString master = text_of(fixture_.master);
+    tab()->master_check()->setChecked(false);
+
+    ASSERT_TRUE(drop_paths(tab(), {folder}, tab()->results_body()));
+    EXPECT_EQ(tab()->target_entry()->text(), folder);
+    EXPECT_FALSE(tab()->master_check()->isChecked());
+
+    ASSERT_TRUE(drop_paths(tab(), {master}, tab()->target_entry()));
+    EXPECT_EQ(tab()->target_entry()->text(), folder);  // a Master leaves the target as it is
+    EXPECT_EQ(tab()->master_entry()->text(), master);
+    EXPECT_TRUE(tab()->master_check()->isChecked());
+    EXPECT_TRUE(tab()->master_row()->isVisible());
+
+    // Both at once, in any order; a file of another kind is ignored.
+    ASSERT_TRUE(drop_paths(tab(), {QStringLiteral("/elsewhere/notes.TXT"), QStringLiteral("/x/skin.vtf"), model},
+                           tab()->scan_button()));
+    EXPECT_EQ(tab()->target_entry()->text(), model);
+    EXPECT_EQ(tab()->master_entry()->text(), QDir::toNativeSeparators(QStringLiteral("/elsewhere/notes.TXT")));
+
+    EXPECT_FALSE(drop_paths(tab(), {QStringLiteral("/x/skin.vtf")}, tab()->results_body()));
+    EXPECT_EQ(tab()->target_entry()->text(), model);
 }
 
 TEST_F(ScanTabTest, TheTableModelsKeepTheItemModelRulesThroughFiltersAndSorts) {
