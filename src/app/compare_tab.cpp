@@ -2,6 +2,8 @@
 
 #include "app/compare_table_models.h"
 #include "app/file_actions.h"
+#include "app/file_drops.h"
+#include "app/flow_layout.h"
 #include "app/primary_button.h"
 #include "app/prompts.h"
 #include "app/qt_text.h"
@@ -27,9 +29,9 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
+#include <array>
 #include <thread>
 
 namespace korvel::app {
@@ -63,18 +65,52 @@ bool is_file(const QString& path) {
     return fs::is_regular_file(to_path(path), ec);
 }
 
-// The local files among dropped items, in their order.
-QStringList dropped_files(const QMimeData* data) {
-    QStringList files;
-    if (data == nullptr || !data->hasUrls()) {
-        return files;
+// Sets the text of a line of the results; an empty line is hidden, so that
+// it takes no height from the table in a small window.
+void set_line_text(QLabel* line, const QString& text) {
+    line->setText(text);
+    line->setVisible(!text.isEmpty());
+}
+
+// A filter row's widgets.
+struct FilterRow {
+    QWidget* row = nullptr;
+    QLabel* search_label = nullptr;
+    QLineEdit* search = nullptr;
+    std::array<QCheckBox*, 3> boxes{};
+};
+
+// A search label and entry, then "Show:" and three ticked check boxes, which
+// go under the search when the row is too narrow for both.
+FilterRow make_filter_row(QWidget* parent, const QString& search_label, int search_characters,
+                          const std::array<QString, 3>& box_texts) {
+    FilterRow parts;
+    parts.row = new QWidget(parent);
+    auto* flow = new FlowLayout(parts.row, 20, 4);
+    auto* search_group = new QWidget(parts.row);
+    auto* search_line = new QHBoxLayout(search_group);
+    search_line->setContentsMargins(0, 0, 0, 0);
+    search_line->setSpacing(4);
+    parts.search = new QLineEdit(search_group);
+    parts.search->setFixedWidth(characters_wide(parts.search, search_characters));
+    parts.search->setClearButtonEnabled(true);
+    parts.search_label = make_field_label(search_group, search_label, parts.search);
+    search_line->addWidget(parts.search_label);
+    search_line->addWidget(parts.search);
+    flow->addWidget(search_group);
+
+    auto* show_group = new QWidget(parts.row);
+    auto* show_line = new QHBoxLayout(show_group);
+    show_line->setContentsMargins(0, 0, 0, 0);
+    show_line->setSpacing(0);
+    show_line->addWidget(new QLabel(QStringLiteral("Show:"), show_group));
+    for (std::size_t i = 0; i < box_texts.size(); ++i) {
+        parts.boxes[i] = make_check_box(show_group, box_texts[i], true);
+        show_line->addSpacing(i == 0 ? 4 : 8);
+        show_line->addWidget(parts.boxes[i]);
     }
-    for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile()) {
-            files << QDir::toNativeSeparators(url.toLocalFile());
-        }
-    }
-    return files;
+    flow->addWidget(show_group);
+    return parts;
 }
 
 }  // namespace
@@ -162,7 +198,7 @@ void DiffGuiApp::build_status_row(QVBoxLayout* layout) {
     status_layout->setContentsMargins(0, 8, 0, 0);
     status_layout->setSpacing(6);
     status_label_ = new QLabel(status_row_);
-    status_label_->setAccessibleName(QStringLiteral("Status"));
+    status_label_->setAccessibleDescription(QStringLiteral("Status"));
     progress_ = new QProgressBar(status_row_);
     progress_->setAccessibleName(QStringLiteral("Comparison progress"));
     progress_->setTextVisible(false);
@@ -210,18 +246,19 @@ QWidget* DiffGuiApp::build_header(QWidget* parent) {
     grid->setVerticalSpacing(2);
     grid->addWidget(make_bold_label(header, QStringLiteral("Old Model")), 0, 0);
     grid->addWidget(make_bold_label(header, QStringLiteral("New Model")), 1, 0);
-    // The file name takes up to 36 characters, fewer when the summary needs
-    // the room (the full path is its tool tip); the versions line up beside it.
+    // The file name takes up to 36 characters, down to 14 ending in "…" when
+    // the summary needs the room (the full path is its tool tip); the versions
+    // line up beside it. Labels that show a value are named by it for screen
+    // readers; what the value is goes in their description.
     auto model_labels = [header, grid](QLabel*& name, QLabel*& version, const QString& side, int row) {
-        name = new QLabel(header);
+        name = new ElidingLabel(header);
         name->setContentsMargins(12, 0, 0, 0);
         name->setMinimumWidth(12 + characters_wide(name, 14));
         name->setMaximumWidth(12 + characters_wide(name, 36));
-        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        name->setAccessibleName(side + QStringLiteral(" file name"));
+        name->setAccessibleDescription(side + QStringLiteral(" file name"));
         version = new QLabel(header);
         version->setContentsMargins(12, 0, 0, 0);
-        version->setAccessibleName(side + QStringLiteral(" version"));
+        version->setAccessibleDescription(side + QStringLiteral(" version"));
         grid->addWidget(name, row, 1);
         grid->addWidget(version, row, 2);
     };
@@ -230,24 +267,28 @@ QWidget* DiffGuiApp::build_header(QWidget* parent) {
     grid->setColumnStretch(1, 1);
     grid->setColumnMinimumWidth(3, 24);
     grid->setColumnStretch(3, 0);
-    summary_ = make_bold_label(header, QString());
-    summary_->setAccessibleName(QStringLiteral("Summary"));
+    // The rollup wraps rather than run under the button; the flex count goes
+    // under the bone count when they do not fit side by side.
+    summary_ = new WrappingLabel(header);
+    set_bold(summary_);
+    summary_->setAccessibleDescription(QStringLiteral("Summary"));
     grid->addWidget(summary_, 0, 4);
     auto* counts = new QWidget(header);
-    auto* counts_row = new QHBoxLayout(counts);
-    counts_row->setContentsMargins(0, 0, 0, 0);
-    counts_row->setSpacing(0);
-    bones_count_ = new QLabel(counts);
-    bones_count_->setAccessibleName(QStringLiteral("Bones"));
-    flex_count_ = new QLabel(counts);
-    flex_count_->setAccessibleName(QStringLiteral("Flex Controls"));
-    counts_row->addWidget(new QLabel(QStringLiteral("Bones"), counts));
-    counts_row->addSpacing(6);
-    counts_row->addWidget(bones_count_);
-    counts_row->addSpacing(20);
-    counts_row->addWidget(new QLabel(QStringLiteral("Flex Controls"), counts));
-    counts_row->addSpacing(6);
-    counts_row->addWidget(flex_count_);
+    auto* counts_flow = new FlowLayout(counts, 20, 2);
+    auto count_group = [counts, counts_flow](const QString& caption) {
+        auto* group = new QWidget(counts);
+        auto* line = new QHBoxLayout(group);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(6);
+        auto* value = new QLabel(group);
+        value->setAccessibleDescription(caption);
+        line->addWidget(new QLabel(caption, group));
+        line->addWidget(value);
+        counts_flow->addWidget(group);
+        return value;
+    };
+    bones_count_ = count_group(QStringLiteral("Bones"));
+    flex_count_ = count_group(QStringLiteral("Flex Controls"));
     grid->addWidget(counts, 1, 4);
     auto* details_cell = new QWidget(header);
     auto* details_row = new QHBoxLayout(details_cell);
@@ -296,56 +337,26 @@ QWidget* DiffGuiApp::build_left_column(QWidget* parent) {
 }
 
 QWidget* DiffGuiApp::build_change_filter_row(QWidget* parent) {
-    auto* row = new QWidget(parent);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(0);
-    change_search_ = new QLineEdit(row);
-    change_search_->setFixedWidth(characters_wide(change_search_, 24));
-    change_search_->setClearButtonEnabled(true);
-    line->addWidget(make_field_label(row, QStringLiteral("Search changes:"), change_search_));
-    line->addSpacing(4);
-    line->addWidget(change_search_);
-    line->addSpacing(20);
-    line->addWidget(new QLabel(QStringLiteral("Show:"), row));
-    show_added_ = make_check_box(row, QStringLiteral("Added"), true);
-    show_removed_ = make_check_box(row, QStringLiteral("Removed"), true);
-    show_changed_ = make_check_box(row, QStringLiteral("Changed"), true);
-    line->addSpacing(4);
-    line->addWidget(show_added_);
-    line->addSpacing(8);
-    line->addWidget(show_removed_);
-    line->addSpacing(8);
-    line->addWidget(show_changed_);
-    line->addStretch(1);
-    return row;
+    const FilterRow row =
+        make_filter_row(parent, QStringLiteral("Search changes:"), 24,
+                        {QStringLiteral("Added"), QStringLiteral("Removed"), QStringLiteral("Changed")});
+    change_search_ = row.search;
+    show_added_ = row.boxes[0];
+    show_removed_ = row.boxes[1];
+    show_changed_ = row.boxes[2];
+    return row.row;
 }
 
 QWidget* DiffGuiApp::build_overlap_filter_row(QWidget* parent) {
-    auto* row = new QWidget(parent);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(0);
-    overlap_search_ = new QLineEdit(row);
-    overlap_search_->setFixedWidth(characters_wide(overlap_search_, 20));
-    overlap_search_->setClearButtonEnabled(true);
-    overlap_search_label_ = make_field_label(row, qt_text(pres::overlap_search_label("")), overlap_search_);
-    line->addWidget(overlap_search_label_);
-    line->addSpacing(4);
-    line->addWidget(overlap_search_);
-    line->addSpacing(20);
-    line->addWidget(new QLabel(QStringLiteral("Show:"), row));
-    show_both_ = make_check_box(row, QStringLiteral("Both models"), true);
-    show_old_only_ = make_check_box(row, QStringLiteral("Old only"), true);
-    show_new_only_ = make_check_box(row, QStringLiteral("New only"), true);
-    line->addSpacing(4);
-    line->addWidget(show_both_);
-    line->addSpacing(8);
-    line->addWidget(show_old_only_);
-    line->addSpacing(8);
-    line->addWidget(show_new_only_);
-    line->addStretch(1);
-    return row;
+    const FilterRow row =
+        make_filter_row(parent, qt_text(pres::overlap_search_label("")), 20,
+                        {QStringLiteral("Both models"), QStringLiteral("Old only"), QStringLiteral("New only")});
+    overlap_search_ = row.search;
+    overlap_search_label_ = row.search_label;
+    show_both_ = row.boxes[0];
+    show_old_only_ = row.boxes[1];
+    show_new_only_ = row.boxes[2];
+    return row.row;
 }
 
 QWidget* DiffGuiApp::build_right_column(QWidget* parent) {
@@ -358,9 +369,10 @@ QWidget* DiffGuiApp::build_right_column(QWidget* parent) {
     reason_->setWordWrap(true);
     reason_->setMaximumWidth(REASON_WRAP_WIDTH);
     reason_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    reason_->setAccessibleName(QStringLiteral("Reason"));
+    reason_->setAccessibleDescription(QStringLiteral("Reason"));
+    reason_->setContentsMargins(0, 0, 0, 4);
+    reason_->hide();
     column->addWidget(reason_);
-    column->addSpacing(4);
 
     detail_layout_ = new QVBoxLayout();
     detail_layout_->setSpacing(0);
@@ -371,7 +383,7 @@ QWidget* DiffGuiApp::build_right_column(QWidget* parent) {
     overlap_filter_row_ = build_overlap_filter_row(right);
     detail_layout_->addWidget(overlap_filter_row_);
     overlap_counts_ = new QLabel(right);
-    overlap_counts_->setAccessibleName(QStringLiteral("Counts"));
+    overlap_counts_->setAccessibleDescription(QStringLiteral("Counts"));
     overlap_counts_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     overlap_counts_->setContentsMargins(0, 2, 0, 0);
     detail_layout_->addWidget(overlap_counts_);
@@ -390,7 +402,7 @@ QWidget* DiffGuiApp::build_right_column(QWidget* parent) {
     full_list_table_->hide();
     column->addWidget(full_list_table_, 1);
     empty_label_ = make_empty_state(right, QString());
-    empty_label_->setAccessibleName(QStringLiteral("Empty state"));
+    empty_label_->setAccessibleDescription(QStringLiteral("Empty state"));
     column->addWidget(empty_label_, 1);
 
     column->addSpacing(6);
@@ -404,9 +416,9 @@ QWidget* DiffGuiApp::build_right_column(QWidget* parent) {
     actions->addWidget(copy_name_);
     actions->addStretch(1);
     column->addLayout(actions);
-    column->addSpacing(4);
     footer_ = new QLabel(right);
-    footer_->setAccessibleName(QStringLiteral("Footer"));
+    footer_->setAccessibleDescription(QStringLiteral("Footer"));
+    footer_->setContentsMargins(0, 4, 0, 0);
     column->addWidget(footer_);
 
     connect(details_, &QPushButton::clicked, this, &DiffGuiApp::show_record_details);
@@ -503,13 +515,13 @@ void DiffGuiApp::swap_paths() {
 }
 
 void DiffGuiApp::dragEnterEvent(QDragEnterEvent* event) {
-    if (!dropped_files(event->mimeData()).isEmpty()) {
+    if (!dropped_paths(event->mimeData()).isEmpty()) {
         event->acceptProposedAction();
     }
 }
 
 void DiffGuiApp::dropEvent(QDropEvent* event) {
-    const QStringList files = dropped_files(event->mimeData());
+    const QStringList files = dropped_paths(event->mimeData());
     if (files.isEmpty()) {
         return;
     }
@@ -660,10 +672,10 @@ void DiffGuiApp::clear_results() {
     }
     full_list_ = false;
     sections_model_->set_rows({});
-    for (QLabel* label :
-         {reason_, summary_, bones_count_, flex_count_, old_name_, new_name_, old_version_, new_version_}) {
+    for (QLabel* label : {summary_, bones_count_, flex_count_, old_name_, new_name_, old_version_, new_version_}) {
         label->setText(QString());
     }
+    set_line_text(reason_, QString());
     old_name_->setToolTip(QString());
     new_name_->setToolTip(QString());
     details_all_->setEnabled(false);
@@ -732,7 +744,7 @@ void DiffGuiApp::show_section(const pres::SectionSummaryRow& row) {
     if (!row.note.empty()) {
         reason << qt_text(row.note);
     }
-    reason_->setText(reason.join(QLatin1Char('\n')));
+    set_line_text(reason_, reason.join(QLatin1Char('\n')));
     lay_out_details();
     refresh_view();
 }
@@ -774,7 +786,7 @@ void DiffGuiApp::refresh_change_view() {
         change_table_->hide();
         empty_label_->setText(empty_text);
         empty_label_->show();
-        footer_->setText(QString());
+        set_line_text(footer_, QString());
         update_row_actions();
         return;
     }
@@ -797,7 +809,7 @@ void DiffGuiApp::refresh_change_view() {
     changes_model_->set_content(std::move(columns), std::move(rows));
     layout_columns(change_table_, layouts);
     show_sort_indicator(change_table_, sorted, change_sort_.reverse);
-    footer_->setText(QStringLiteral("%1 shown / %2 total for this section").arg(shown).arg(change_rows_.size()));
+    set_line_text(footer_, QStringLiteral("%1 shown / %2 total for this section").arg(shown).arg(change_rows_.size()));
     update_row_actions();
 }
 
@@ -816,13 +828,13 @@ void DiffGuiApp::refresh_full_list_view() {
         full_list_table_->hide();
         empty_label_->setText(qt_text(pres::format_not_comparable_reason(current_overlap_->reason)));
         empty_label_->show();
-        footer_->setText(QString());
-        overlap_counts_->setText(QString());
+        set_line_text(footer_, QString());
+        set_line_text(overlap_counts_, QString());
         update_row_actions();
         return;
     }
     full_list_table_->show();
-    overlap_counts_->setText(qt_text(pres::format_overlap_counts(*current_overlap_)));
+    set_line_text(overlap_counts_, qt_text(pres::format_overlap_counts(*current_overlap_)));
     std::vector<pres::OverlapRow> rows =
         pres::filter_overlap_rows(overlap_rows_, overlap_filters_.search.toStdString(), overlap_filters_.show_both,
                                   overlap_filters_.show_old_only, overlap_filters_.show_new_only);
@@ -832,10 +844,10 @@ void DiffGuiApp::refresh_full_list_view() {
     overlap_model_->set_rows(std::move(rows));
     const int sorted = !overlap_sort_.column ? -1 : *overlap_sort_.column == "literal" ? 0 : 1;
     show_sort_indicator(full_list_table_, sorted, overlap_sort_.reverse);
-    footer_->setText(QStringLiteral("%1 shown / %2 total %3")
-                         .arg(shown)
-                         .arg(overlap_rows_.size())
-                         .arg(qt_text(pres::overlap_footer_noun(current_section_.value_or("")))));
+    set_line_text(footer_, QStringLiteral("%1 shown / %2 total %3")
+                               .arg(shown)
+                               .arg(overlap_rows_.size())
+                               .arg(qt_text(pres::overlap_footer_noun(current_section_.value_or("")))));
     update_row_actions();
 }
 

@@ -6,7 +6,9 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 
 #include <algorithm>
@@ -20,6 +22,35 @@ void TableSort::click(const std::string& key) {
         column = key;
         reverse = false;
     }
+}
+
+WrappingLabel::WrappingLabel(QWidget* parent, const QString& text) : QLabel(text, parent) { setWordWrap(true); }
+
+QSize WrappingLabel::sizeHint() const {
+    // QLabel's own hint for wrapped text is a guess at a pleasing shape,
+    // often several short lines; this one is the text on as few lines as it has.
+    const QMargins margins = contentsMargins();
+    const int width = fontMetrics().size(0, text()).width() + margins.left() + margins.right() + 2 * margin();
+    return {width, heightForWidth(width)};
+}
+
+ElidingLabel::ElidingLabel(QWidget* parent) : QLabel(parent) {}
+
+QSize ElidingLabel::minimumSizeHint() const {
+    const QMargins margins = contentsMargins();
+    return {margins.left() + margins.right() + characters_wide(this, 4), QLabel::minimumSizeHint().height()};
+}
+
+void ElidingLabel::paintEvent(QPaintEvent* event) {
+    const QRect area = contentsRect();
+    if (fontMetrics().horizontalAdvance(text()) <= area.width()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+    style()->drawItemText(&painter, area, static_cast<int>(alignment()), palette(), isEnabled(), shown,
+                          foregroundRole());
 }
 
 QPushButton* make_button(QWidget* parent, const QString& text) {
@@ -44,11 +75,15 @@ QLabel* make_grey_label(QWidget* parent, const QString& text) {
 
 QLabel* make_bold_label(QWidget* parent, const QString& text) {
     auto* label = new QLabel(text, parent);
+    set_bold(label);
+    return label;
+}
+
+void set_bold(QLabel* label) {
     QFont font = label->font();
     font.setPointSize(9);
     font.setBold(true);
     label->setFont(font);
-    return label;
 }
 
 QLabel* make_field_label(QWidget* parent, const QString& text, QWidget* buddy) {
@@ -61,6 +96,7 @@ QLabel* make_field_label(QWidget* parent, const QString& text, QWidget* buddy) {
 QLabel* make_empty_state(QWidget* parent, const QString& text) {
     QLabel* label = make_grey_label(parent, text);
     label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
     return label;
 }
 
@@ -89,7 +125,11 @@ QTableView* make_table(QWidget* parent, QAbstractItemModel* model, const std::ve
     table->verticalHeader()->hide();
     // Fixed row heights: a reset of 100,000 rows then measures nothing per row.
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    table->verticalHeader()->setDefaultSectionSize(QFontMetrics(table->font()).height() + 6);
+    const int row_height = QFontMetrics(table->font()).height() + 6;
+    table->verticalHeader()->setDefaultSectionSize(row_height);
+    // In a small window the table gives up height down to its heading and
+    // one row, which it scrolls through, and the rows around it stay whole.
+    table->setMinimumHeight(2 * table->frameWidth() + table->horizontalHeader()->sizeHint().height() + row_height);
     QHeaderView* header = table->horizontalHeader();
     header->setSectionsClickable(sortable);
     header->setHighlightSections(false);

@@ -3,6 +3,7 @@
 // boxes and labels, tables over an item model, the sort of one table chosen
 // by heading clicks, and the separators and empty-state labels of a result.
 
+#include <QLabel>
 #include <QString>
 
 #include <optional>
@@ -12,7 +13,6 @@
 class QAbstractItemModel;
 class QCheckBox;
 class QFrame;
-class QLabel;
 class QPushButton;
 class QTableView;
 class QWidget;
@@ -34,11 +34,33 @@ struct ColumnLayout {
     bool stretch = false;
 };
 
+// A label that asks for the width of its text on one line and wraps it at
+// word boundaries when its row is narrower, so that it is never cut.
+class WrappingLabel : public QLabel {
+public:
+    explicit WrappingLabel(QWidget* parent, const QString& text = QString());
+    [[nodiscard]] QSize sizeHint() const override;
+};
+
+// A one-line label that, when narrower than its text, shows its start
+// followed by "…". Its text, and so its accessible name, stays whole; the
+// caller puts the whole text in the tool tip.
+class ElidingLabel : public QLabel {
+public:
+    explicit ElidingLabel(QWidget* parent);
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // A push button whose accessible name is its text; never a default button.
 [[nodiscard]] QPushButton* make_button(QWidget* parent, const QString& text);
 [[nodiscard]] QCheckBox* make_check_box(QWidget* parent, const QString& text, bool checked);
 [[nodiscard]] QLabel* make_grey_label(QWidget* parent, const QString& text);
 [[nodiscard]] QLabel* make_bold_label(QWidget* parent, const QString& text);
+// Sets the label's font to the bold 9-point font of headings.
+void set_bold(QLabel* label);
 // A label naming `buddy`, which takes the label's text as its accessible name.
 [[nodiscard]] QLabel* make_field_label(QWidget* parent, const QString& text, QWidget* buddy);
 // A grey centred label standing in for a table without rows.

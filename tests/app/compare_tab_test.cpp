@@ -2,6 +2,7 @@
 #include "app/main_window.h"
 #include "app/scan_tab.h"
 #include "app_fixture.h"
+#include "window_checks.h"
 #include "compare/diff_report.h"
 #include "presentation/comparison_rows.h"
 
@@ -569,6 +570,33 @@ TEST_F(CompareTabTest, EveryControlIsNamedForScreenReadersByItsVisibleText) {
     EXPECT_EQ(tab()->old_entry()->accessibleName(), QStringLiteral("Old Model"));
     EXPECT_EQ(tab()->change_search()->accessibleName(), QStringLiteral("Search changes:"));
     EXPECT_EQ(tab()->section_table()->accessibleName(), QStringLiteral("Sections"));
+}
+
+TEST_F(CompareTabTest, NothingOverlapsOrIsCutAtTheMinimumAndTheDefaultSize) {
+    // Pairs with many changes and with a file that is no model (every section
+    // not comparable, the longest rollup and version texts).
+    const testing_support::ScanFixture fixture;
+    const fs::path alpha = fixture.models / "heroes" / "alpha.mdl";
+    const fs::path junk = fixture.dir.file("junk.mdl", "not a model at all");
+    std::vector<std::pair<fs::path, fs::path>> pairs = {{alpha, fixture.models / "heroes" / "beta.mdl"},
+                                                        {alpha, junk}};
+    if (const auto pair = corpus_pair()) {
+        pairs.emplace_back(pair->scout, pair->male_07);
+        pairs.emplace_back(pair->scout, junk);
+    }
+    for (const auto& [old_model, new_model] : pairs) {
+        compare(old_model, new_model);
+        for (const QSize size : {window_.minimumSize(), QSize(1080, 760)}) {
+            window_.resize(size);
+            for (const bool full : {false, true}) {
+                select("bones");
+                tab()->full_list_switch()->setChecked(full);
+                QTest::qWait(20);
+                EXPECT_EQ(testing_support::layout_faults(*tab()), QStringList())
+                    << new_model.filename() << " at " << size.width() << "x" << size.height() << (full ? " full" : "");
+            }
+        }
+    }
 }
 
 class CompareExportTest : public CompareTabTest {

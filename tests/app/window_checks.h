@@ -1,0 +1,21 @@
+#pragma once
+// Checks on the window as a person or a screen reader meets it: labels
+// named by what they show, and layouts that hold at a given size.
+
+#include <QStringList>
+
+class QWidget;
+
+namespace korvel::app::testing_support {
+
+// The visible labels under `root` that show a text but whose accessible
+// name, as a screen reader gets it, is not that text: each as "name|text".
+[[nodiscard]] QStringList labels_not_named_by_their_text(const QWidget& root);
+
+// What is wrong with the layout under `root` at its current size: two
+// visible siblings that overlap, a widget that sticks out of its parent, a
+// label or button too small for its text (a label that ends its text in "…"
+// must hold the whole text in its tool tip). Empty when all is well.
+[[nodiscard]] QStringList layout_faults(const QWidget& root);
+
+}  // namespace korvel::app::testing_support
