@@ -22,15 +22,24 @@ namespace pres = korvel::presentation;
 
 namespace {
 
+// A cell that shows its whole text as its tool tip, for texts wider than
+// their column.
+QStandardItem* text_cell(const QString& text) {
+    auto* cell = new QStandardItem(text);  // owned by the model it is put in
+    cell->setToolTip(text);
+    return cell;
+}
+
 QTableView* issue_table(QWidget* parent, const pres::ReadIssueTab& tab) {
     auto* model = new QStandardItemModel(static_cast<int>(tab.entries.size()), 2, parent);
     model->setHorizontalHeaderLabels({QStringLiteral("Path"), QStringLiteral("Reason")});
     for (std::size_t i = 0; i < tab.entries.size(); ++i) {
         const int row = static_cast<int>(i);
-        model->setItem(row, 0, new QStandardItem(native_path_text(tab.entries[i].first)));
-        model->setItem(row, 1, new QStandardItem(QString::fromStdString(tab.entries[i].second)));
+        model->setItem(row, 0, text_cell(native_path_text(tab.entries[i].first)));
+        model->setItem(row, 1, text_cell(QString::fromStdString(tab.entries[i].second)));
     }
-    QTableView* table = make_table(parent, model, {{460, false}, {260, false}}, false);
+    // The reason takes the width the path leaves.
+    QTableView* table = make_table(parent, model, {{460, false}, {260, true}}, false);
     table->setAccessibleName(QString::fromStdString(tab.name));
     return table;
 }

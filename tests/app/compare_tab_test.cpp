@@ -2,9 +2,9 @@
 #include "app/main_window.h"
 #include "app/scan_tab.h"
 #include "app_fixture.h"
-#include "window_checks.h"
 #include "compare/diff_report.h"
 #include "presentation/comparison_rows.h"
+#include "window_checks.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -566,7 +566,10 @@ TEST_F(CompareTabTest, EveryControlIsNamedForScreenReadersByItsVisibleText) {
                 EXPECT_FALSE(widget->accessibleName().isEmpty()) << widget->metaObject()->className();
             }
         }
+        // The rollup, counts, names and footer are named by what they show.
+        EXPECT_EQ(testing_support::labels_not_named_by_their_text(window_), QStringList());
     }
+    EXPECT_EQ(tab()->summary_label()->accessibleDescription(), QStringLiteral("Summary"));
     EXPECT_EQ(tab()->old_entry()->accessibleName(), QStringLiteral("Old Model"));
     EXPECT_EQ(tab()->change_search()->accessibleName(), QStringLiteral("Search changes:"));
     EXPECT_EQ(tab()->section_table()->accessibleName(), QStringLiteral("Sections"));
@@ -578,8 +581,7 @@ TEST_F(CompareTabTest, NothingOverlapsOrIsCutAtTheMinimumAndTheDefaultSize) {
     const testing_support::ScanFixture fixture;
     const fs::path alpha = fixture.models / "heroes" / "alpha.mdl";
     const fs::path junk = fixture.dir.file("junk.mdl", "not a model at all");
-    std::vector<std::pair<fs::path, fs::path>> pairs = {{alpha, fixture.models / "heroes" / "beta.mdl"},
-                                                        {alpha, junk}};
+    std::vector<std::pair<fs::path, fs::path>> pairs = {{alpha, fixture.models / "heroes" / "beta.mdl"}, {alpha, junk}};
     if (const auto pair = corpus_pair()) {
         pairs.emplace_back(pair->scout, pair->male_07);
         pairs.emplace_back(pair->scout, junk);

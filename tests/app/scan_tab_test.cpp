@@ -1,8 +1,10 @@
 #include "app/scan_tab.h"
+#include "app/choice_dialog.h"
 #include "app/main_window.h"
 #include "app/settings.h"
 #include "app_fixture.h"
 #include "presentation/scan_rows.h"
+#include "window_checks.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -178,6 +180,7 @@ TEST_F(ScanTabTest, AFolderScanWithAMasterShowsLinkedTablesAndSavesTheSettings) 
 }
 
 TEST_F(ScanTabTest, EveryControlIsNamedForScreenReadersByItsVisibleText) {
+    EXPECT_EQ(testing_support::labels_not_named_by_their_text(window_), QStringList());  // "Ready"
     scan(fixture_.models, fixture_.master);
     for (const QWidget* widget : window_.findChildren<QWidget*>()) {
         if (!widget->isVisibleTo(&window_)) {
@@ -198,6 +201,18 @@ TEST_F(ScanTabTest, EveryControlIsNamedForScreenReadersByItsVisibleText) {
     }
     EXPECT_EQ(tab()->controls_panel()->search->accessibleName(), QStringLiteral("Search controls:"));
     EXPECT_EQ(tab()->controls_panel()->table->accessibleName(), QStringLiteral("Controls Found"));
+
+    // Labels are named by the value they show, on both result tabs and in
+    // the export choice.
+    select_row_with(tab()->controls_panel()->table, QStringLiteral("blink"));
+    EXPECT_EQ(testing_support::labels_not_named_by_their_text(window_), QStringList());
+    QTest::mouseClick(tab()->controls_panel()->view_models, Qt::LeftButton);
+    EXPECT_EQ(testing_support::labels_not_named_by_their_text(window_), QStringList());
+    QTest::mouseClick(tab()->controls_panel()->export_button, Qt::LeftButton);  // cancelled
+    ASSERT_FALSE(prompts_.asked.empty());
+    const ChoiceDialog choice(&window_, prompts_.asked.back());
+    EXPECT_EQ(testing_support::labels_not_named_by_their_text(choice), QStringList());
+    EXPECT_EQ(tab()->status_label()->accessibleDescription(), QStringLiteral("Status"));
 }
 
 TEST_F(ScanTabTest, NavigatesFromControlsToModelsAndBack) {
@@ -487,10 +502,11 @@ TEST_F(ScanTabTest, UnknownMessagesAreIgnoredAndAResultWithoutCacheExplainsItsSq
     EXPECT_FALSE(fs::exists(fixture_.dir.path() / "out.sqlite"));
 }
 
-TEST_F(ScanTabTest, TheIssuesDialogListsEachKindWithItsCount) {
+TEST_F(ScanTabTest, TheIssuesDialogListsEachKindWithItsCountAndWholeTexts) {
     kt::ModelSpec old_model;
     old_model.version = 37;
     fixture_.dir.file("models/old/ancient.mdl", kt::build_model(old_model));
+    fixture_.dir.file("models/old/tiny.mdl", std::string("IDST1\0", 6));
     scan(fixture_.models);
     QPushButton* view = button(tab()->results_body(), QStringLiteral("View Model Read Issues"));
     ASSERT_NE(view, nullptr);
@@ -506,13 +522,30 @@ TEST_F(ScanTabTest, TheIssuesDialogListsEachKindWithItsCount) {
     ASSERT_EQ(tabs->count(), 3);
     EXPECT_EQ(tabs->tabText(0), QStringLiteral("Incomplete (0)"));
     EXPECT_EQ(tabs->tabText(1), QStringLiteral("Unsupported (1)"));
-    EXPECT_EQ(tabs->tabText(2), QStringLiteral("Failed (0)"));
+    EXPECT_EQ(tabs->tabText(2), QStringLiteral("Failed (1)"));
     int none_labels = 0;
     for (const QLabel* label : tabs->findChildren<QLabel*>()) {
         none_labels += label->text() == QStringLiteral("(none)") ? 1 : 0;
     }
-    EXPECT_EQ(none_labels, 2);
+    EXPECT_EQ(none_labels, 1);
+    EXPECT_EQ(testing_support::labels_not_named_by_their_text(*dialog), QStringList());
     EXPECT_EQ(dialog->size(), QSize(760, 420));
+
+    // A reason wider than its column can be read: every cell has its whole
+    // text as tool tip, and the column takes the width the dialog gains.
+    tabs->setCurrentIndex(2);
+    auto* failed = tabs->currentWidget()->findChild<QTableView*>();
+    const QAbstractItemModel* cells = failed->model();
+    ASSERT_EQ(cells->rowCount(), 1);
+    const QString reason = cells->index(0, 1).data().toString();
+    EXPECT_TRUE(reason.startsWith(QStringLiteral("bones: File is only 6 bytes;"))) << reason.toStdString();
+    for (int column = 0; column < 2; ++column) {
+        EXPECT_EQ(cells->index(0, column).data(Qt::ToolTipRole), cells->index(0, column).data());
+    }
+    dialog->resize(1400, 420);
+    QTest::qWait(20);
+    EXPECT_EQ(failed->columnWidth(0), 460);
+    EXPECT_GT(failed->columnWidth(1), 800);
     dialog->close();
 }
 

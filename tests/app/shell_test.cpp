@@ -6,6 +6,7 @@
 #include "app/operation_guard.h"
 #include "app/settings.h"
 #include "app_fixture.h"
+#include "window_checks.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -293,6 +294,7 @@ TEST(AboutDialog, ShowsNameVersionAndTextAndClosesOnEscape) {
     EXPECT_TRUE(texts.contains(QStringLiteral("Version 1.0.2")));
     EXPECT_TRUE(texts.contains(QString::fromUtf8(ABOUT_BODY_TEXT)));
     EXPECT_TRUE(texts.contains(QStringLiteral("More SFM tools:")));
+    EXPECT_EQ(testing_support::labels_not_named_by_their_text(*dialog), QStringList());
     EXPECT_TRUE(dialog->isModal());
     const QPointer<QDialog> watched(dialog);
     QTest::keyClick(dialog, Qt::Key_Escape);

@@ -20,8 +20,7 @@ QStringList labels_not_named_by_their_text(const QWidget& root) {
             continue;
         }
         QString text = label->text();
-        if (label->textFormat() == Qt::RichText ||
-            (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))) {
+        if (label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))) {
             QTextDocument document;
             document.setHtml(text);
             text = document.toPlainText();
