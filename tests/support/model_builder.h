@@ -98,7 +98,7 @@ struct BoneSpec {
     std::int32_t proctype = 0;
     std::int32_t procindex = 0;
     // When set, sznameindex is written as this raw value instead of a pooled name.
-    std::optional<std::int32_t> raw_name_offset;
+    std::optional<std::int32_t> raw_name_offset{};
 };
 
 struct FlexControllerSpec {

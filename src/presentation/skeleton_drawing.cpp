@@ -1,0 +1,238 @@
+#include "presentation/skeleton_drawing.h"
+
+#include "common/text_forms.h"
+#include "mdl/bone_context.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace korvel::presentation {
+
+namespace {
+
+std::size_t at(std::int64_t index) { return static_cast<std::size_t>(index); }
+
+bool is_finite(const mdl::Vec3& position) {
+    return std::isfinite(position[0]) && std::isfinite(position[1]) && std::isfinite(position[2]);
+}
+
+void include(Bounds& bounds, Point2 point) {
+    bounds.min_x = std::min(bounds.min_x, point.x);
+    bounds.min_y = std::min(bounds.min_y, point.y);
+    bounds.max_x = std::max(bounds.max_x, point.x);
+    bounds.max_y = std::max(bounds.max_y, point.y);
+}
+
+}  // namespace
+
+std::string_view skeleton_view_name(SkeletonView view) {
+    switch (view) {
+        case SkeletonView::side:
+            return "side";
+        case SkeletonView::top:
+            return "top";
+        case SkeletonView::front:
+            break;
+    }
+    return "front";
+}
+
+std::string_view skeleton_view_label(SkeletonView view) {
+    switch (view) {
+        case SkeletonView::side:
+            return "Side";
+        case SkeletonView::top:
+            return "Top";
+        case SkeletonView::front:
+            break;
+    }
+    return "Front";
+}
+
+std::optional<SkeletonView> parse_skeleton_view(std::string_view name) {
+    for (const SkeletonView view : SKELETON_VIEWS) {
+        if (skeleton_view_name(view) == name) {
+            return view;
+        }
+    }
+    return std::nullopt;
+}
+
+Skeleton build_skeleton(const std::vector<mdl::BoneRecord>& bones) {
+    const mdl::BoneHierarchy hierarchy = mdl::build_bone_hierarchy(bones);
+    Skeleton skeleton;
+    skeleton.bones.resize(bones.size());
+    // Breadth-first, so a parent is settled before its children: a bone is
+    // drawn when its parent is, or when it is a true root (a raw parent of
+    // -1, not a bone cut loose from a bad link or a loop).
+    for (const std::int64_t index : hierarchy.order) {
+        const std::size_t i = at(index);
+        SkeletonBone& bone = skeleton.bones[i];
+        bone.name = bones[i].name.value_or(std::string());
+        bone.parent = hierarchy.effective.parents[i];
+        bone.position = hierarchy.poses[i].position;
+        const bool whole_chain = bone.parent == -1 ? bones[i].is_root() : skeleton.bones[at(bone.parent)].drawn;
+        bone.drawn = whole_chain && is_finite(bone.position);
+        if (!bone.drawn) {
+            ++skeleton.left_out;
+        }
+    }
+    return skeleton;
+}
+
+LoadedSkeleton load_skeleton(const std::filesystem::path& path) {
+    const mdl::BoneExtractionResult table = mdl::extract_bones(path);
+    LoadedSkeleton loaded;
+    loaded.ok = table.ok();
+    if (!loaded.ok) {
+        loaded.message = table.message.empty() ? table.status : table.message;
+        return loaded;
+    }
+    loaded.skeleton = build_skeleton(table.bones);
+    return loaded;
+}
+
+std::optional<std::int64_t> find_bone(const Skeleton& skeleton, std::string_view name) {
+    for (std::size_t i = 0; i < skeleton.bones.size(); ++i) {
+        if (skeleton.bones[i].name == name) {
+            return static_cast<std::int64_t>(i);
+        }
+    }
+    return std::nullopt;
+}
+
+Point2 project(const mdl::Vec3& position, SkeletonView view) {
+    switch (view) {
+        case SkeletonView::side:
+            return {position[1], position[2]};
+        case SkeletonView::top:
+            return {position[0], position[1]};
+        case SkeletonView::front:
+            break;
+    }
+    return {position[0], position[2]};
+}
+
+SkeletonFigure project_skeleton(const Skeleton& skeleton, SkeletonView view) {
+    SkeletonFigure figure;
+    figure.view = view;
+    figure.joints.reserve(skeleton.bones.size() - static_cast<std::size_t>(skeleton.left_out));
+    for (std::size_t i = 0; i < skeleton.bones.size(); ++i) {
+        const SkeletonBone& bone = skeleton.bones[i];
+        if (!bone.drawn) {
+            continue;
+        }
+        const auto index = static_cast<std::int64_t>(i);
+        const Point2 here = project(bone.position, view);
+        figure.joints.push_back({index, here});
+        if (bone.parent != -1) {
+            figure.segments.push_back({index, project(skeleton.bones[at(bone.parent)].position, view), here});
+        }
+        if (!figure.bounds) {
+            figure.bounds = Bounds{here.x, here.y, here.x, here.y};
+        }
+        include(*figure.bounds, here);
+    }
+    return figure;
+}
+
+Fit fit_to_rect(const std::optional<Bounds>& bounds, const PixelRect& area, double margin) {
+    Fit fit;
+    fit.centre_x = area.x + area.width / 2.0;
+    fit.centre_y = area.y + area.height / 2.0;
+    if (!bounds) {
+        return fit;
+    }
+    const double room_x = std::max(0.0, area.width - 2.0 * margin);
+    const double room_y = std::max(0.0, area.height - 2.0 * margin);
+    const double extent_x = bounds->max_x - bounds->min_x;
+    const double extent_y = bounds->max_y - bounds->min_y;
+    double scale = std::numeric_limits<double>::infinity();
+    if (extent_x > 0.0) {
+        scale = room_x / extent_x;
+    }
+    if (extent_y > 0.0) {
+        scale = std::min(scale, room_y / extent_y);
+    }
+    fit.scale = std::isfinite(scale) ? scale : 1.0;
+    fit.mid_x = bounds->min_x + extent_x / 2.0;
+    fit.mid_y = bounds->min_y + extent_y / 2.0;
+    return fit;
+}
+
+PlacedFigure place_figure(const SkeletonFigure& figure, const Fit& fit) {
+    PlacedFigure placed;
+    placed.segments.reserve(figure.segments.size());
+    for (const SkeletonSegment& segment : figure.segments) {
+        placed.segments.push_back({fit.to_pixels(segment.from), fit.to_pixels(segment.to)});
+    }
+    placed.joints.reserve(figure.joints.size());
+    for (const SkeletonJoint& joint : figure.joints) {
+        placed.joints.push_back(fit.to_pixels(joint.at));
+    }
+    return placed;
+}
+
+std::optional<std::size_t> joint_at(const PlacedFigure& placed, Point2 pixel, double radius) {
+    std::optional<std::size_t> nearest;
+    double best = radius * radius;
+    for (std::size_t i = 0; i < placed.joints.size(); ++i) {
+        const double dx = placed.joints[i].x - pixel.x;
+        const double dy = placed.joints[i].y - pixel.y;
+        const double distance = dx * dx + dy * dy;
+        if (distance < best || (distance == best && !nearest)) {
+            best = distance;
+            nearest = i;
+        }
+    }
+    return nearest;
+}
+
+std::vector<BoneRole> bone_roles(const Skeleton& skeleton, std::optional<std::int64_t> selected) {
+    const auto n = static_cast<std::int64_t>(skeleton.bones.size());
+    if (!selected || *selected < 0 || *selected >= n) {
+        return std::vector<BoneRole>(skeleton.bones.size(), BoneRole::plain);
+    }
+    std::vector<BoneRole> roles(skeleton.bones.size(), BoneRole::muted);
+    // The forest reaches a root within n steps; the cap only guards.
+    std::int64_t current = skeleton.bones[at(*selected)].parent;
+    for (std::int64_t step = 0; current >= 0 && current < n && step < n; ++step) {
+        roles[at(current)] = BoneRole::chain;
+        current = skeleton.bones[at(current)].parent;
+    }
+    roles[at(*selected)] = BoneRole::lit;
+    return roles;
+}
+
+SkeletonHighlight highlight_control(const Skeleton& skeleton, std::string_view literal, std::string_view control_type) {
+    SkeletonHighlight highlight;
+    if (control_type != "Bone") {
+        highlight.notes.emplace_back("A flex control has no bone: nothing is lit.");
+        return highlight;
+    }
+    const std::optional<std::int64_t> bone = find_bone(skeleton, literal);
+    if (!bone) {
+        highlight.notes.push_back("This model has no bone " + common::quoted_text(literal) + ".");
+    } else if (!skeleton.bones[at(*bone)].drawn) {
+        highlight.notes.push_back(common::quoted_text(literal) +
+                                  " is left out: its position cannot be composed (a broken or looping parent chain).");
+    } else {
+        highlight.bone = bone;
+    }
+    return highlight;
+}
+
+std::vector<std::string> skeleton_notes(const Skeleton& skeleton) {
+    if (skeleton.bones.empty()) {
+        return {"This model has no bones."};
+    }
+    if (skeleton.left_out == 0) {
+        return {};
+    }
+    const bool one = skeleton.left_out == 1;
+    return {common::grouped(skeleton.left_out) + (one ? " bone left out: its" : " bones left out: their") +
+            " position cannot be composed (a broken or looping parent chain)."};
+}
+
+}  // namespace korvel::presentation
