@@ -185,13 +185,32 @@ void ScanGuiApp::build_status_row(QVBoxLayout* layout) {
     status_layout->setSpacing(4);
     status_label_ = new QLabel(qt_text(pres::STATUS_READY), status_row_);
     status_label_->setAccessibleDescription(QStringLiteral("Status"));
+    // A scan or an SQLite export of this tab can be stopped from the end of the row.
+    cancel_button_ = make_button(status_row_, QStringLiteral("Cancel"));
+    cancel_button_->hide();
+    connect(cancel_button_, &QPushButton::clicked, this, &ScanGuiApp::cancel_work);
+    auto* text_line = new QHBoxLayout();
+    text_line->addWidget(status_label_, 1);
+    text_line->addWidget(cancel_button_, 0, Qt::AlignRight | Qt::AlignVCenter);
     progress_ = new QProgressBar(status_row_);
     progress_->setAccessibleName(QStringLiteral("Scan progress"));
     progress_->setTextVisible(false);
     progress_->hide();
-    status_layout->addWidget(status_label_);
+    status_layout->addLayout(text_line);
     status_layout->addWidget(progress_);
     layout->addWidget(status_row_);
+}
+
+void ScanGuiApp::show_cancel(bool shown) {
+    cancel_button_->setEnabled(true);
+    cancel_button_->setVisible(shown);
+}
+
+void ScanGuiApp::cancel_work() {
+    if (stop_) {
+        stop_->request();
+    }
+    cancel_button_->setEnabled(false);  // the worker ends at its next model
 }
 
 void ScanGuiApp::dragEnterEvent(QDragEnterEvent* event) {
@@ -274,11 +293,13 @@ void ScanGuiApp::request_scan() {
 
     start_scan_worker(to_path(target), use_master ? std::optional(to_path(master)) : std::nullopt,
                       include_subfolders_->isChecked());
+    show_cancel(true);
 }
 
 void ScanGuiApp::start_scan_worker(const fs::path& target, const std::optional<fs::path>& master, bool recursive) {
+    stop_ = std::make_shared<common::StopRequest>();
     ScanJob job{target, master, recursive,
-                []() -> capture::InstanceLock& { return ensure_structured_capture_instance(); }};
+                []() -> capture::InstanceLock& { return ensure_structured_capture_instance(); }, stop_};
     // Detached: a worker never keeps the process alive; the queue outlives the tab.
     std::thread([job = std::move(job), queue = queue_] {
         run_scan_job(job, [&queue](ScanMessage message) { queue->post(std::move(message)); });
@@ -298,7 +319,10 @@ void ScanGuiApp::handle(const ScanMessage& message) {
         on_done(message);
     } else if (message.kind == SCAN_ERROR) {
         on_error(QString::fromStdString(message.text));
-    } else if (message.kind == SQLITE_EXPORT_DONE || message.kind == SQLITE_EXPORT_ERROR) {
+    } else if (message.kind == SCAN_CANCELLED) {
+        on_cancelled();
+    } else if (message.kind == SQLITE_EXPORT_DONE || message.kind == SQLITE_EXPORT_ERROR ||
+               message.kind == SQLITE_EXPORT_CANCELLED) {
         on_sqlite_export_finished(message);
     }
 }
@@ -313,6 +337,7 @@ void ScanGuiApp::on_progress(std::int64_t done, std::int64_t total) {
 
 void ScanGuiApp::on_done(const ScanMessage& message) {
     guard_.finish();
+    show_cancel(false);
     progress_->hide();
     status_row_->hide();
     report_ = message.report;
@@ -323,16 +348,24 @@ void ScanGuiApp::on_done(const ScanMessage& message) {
     capture_failure_reason_ = message.capture_failure_reason;
     cache_prepared_ = false;
     all_control_rows_ = report_ ? pres::build_control_rows(*report_) : std::vector<pres::ControlRow>{};
-    all_model_rows_ = std::make_shared<const std::vector<pres::ModelRow>>(
-        report_ ? pres::build_model_rows(*report_) : std::vector<pres::ModelRow>{});
+    all_model_rows_ = std::make_shared<const std::vector<pres::ModelRow>>(report_ ? pres::build_model_rows(*report_)
+                                                                                  : std::vector<pres::ModelRow>{});
     rebuild_results();
 }
 
 void ScanGuiApp::on_error(const QString& text) {
     guard_.finish();
+    show_cancel(false);
     progress_->hide();
     show_status(qt_text(pres::STATUS_ERROR));
     show_error(root_, text);
+}
+
+void ScanGuiApp::on_cancelled() {
+    guard_.finish();
+    show_cancel(false);
+    progress_->hide();
+    show_status(QStringLiteral("Scan cancelled"));
 }
 
 void ScanGuiApp::clear_results() {

@@ -76,6 +76,7 @@ public:
     [[nodiscard]] QWidget* master_row() const { return master_row_; }
     [[nodiscard]] QLabel* status_label() const { return status_label_; }
     [[nodiscard]] QProgressBar* progress_bar() const { return progress_; }
+    [[nodiscard]] QPushButton* cancel_button() const { return cancel_button_; }
     [[nodiscard]] QWidget* status_row() const { return status_row_; }
     [[nodiscard]] QWidget* results_body() const { return results_body_; }
     [[nodiscard]] ControlsPanel* controls_panel() const { return controls_panel_; }
@@ -97,11 +98,15 @@ private:
     void start_scan_worker(const std::filesystem::path& target, const std::optional<std::filesystem::path>& master,
                            bool recursive);
     void show_status(const QString& text);
+    void show_cancel(bool shown);
+    // Asks the running scan or export to stop at its next model.
+    void cancel_work();
 
     void handle(const ScanMessage& message);
     void on_progress(std::int64_t done, std::int64_t total);
     void on_done(const ScanMessage& message);
     void on_error(const QString& text);
+    void on_cancelled();
 
     void rebuild_results();
     void replace_results_body(QWidget* body);
@@ -151,6 +156,9 @@ private:
     QWidget* status_row_ = nullptr;
     QLabel* status_label_ = nullptr;
     QProgressBar* progress_ = nullptr;
+    QPushButton* cancel_button_ = nullptr;
+    // The stop request of the running scan or export, shared with its worker.
+    std::shared_ptr<common::StopRequest> stop_;
     QGroupBox* results_group_ = nullptr;
     QWidget* results_body_ = nullptr;
     QPointer<ControlsPanel> controls_panel_;

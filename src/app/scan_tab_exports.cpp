@@ -166,11 +166,14 @@ void ScanGuiApp::start_sqlite_export(const fs::path& destination) {
         return;
     }
     show_status(QStringLiteral("Preparing SQLite export\u2026"));
+    show_cancel(true);
     exporting_cache_ = *cache_path_;
     update_export_enabled();
-    std::thread([cache = *cache_path_, destination, prepared = cache_prepared_, queue = queue_] {
-        run_sqlite_export_job(cache, destination, prepared,
-                              [&queue](ScanMessage message) { queue->post(std::move(message)); });
+    stop_ = std::make_shared<common::StopRequest>();
+    std::thread([cache = *cache_path_, destination, prepared = cache_prepared_, queue = queue_, stop = stop_] {
+        run_sqlite_export_job(
+            cache, destination, prepared, [&queue](ScanMessage message) { queue->post(std::move(message)); },
+            stop.get());
     }).detach();
 }
 
@@ -178,6 +181,7 @@ void ScanGuiApp::on_sqlite_export_finished(const ScanMessage& message) {
     const std::optional<fs::path> exported = exporting_cache_;
     exporting_cache_.reset();
     guard_.finish();
+    show_cancel(false);
     status_row_->hide();
     update_export_enabled();
     // A Clear Results or new scan during the export left its cache to delete now.
@@ -185,7 +189,9 @@ void ScanGuiApp::on_sqlite_export_finished(const ScanMessage& message) {
         capture::cleanup_cache(cache);
     }
     deferred_cache_deletions_.clear();
-    if (message.kind == SQLITE_EXPORT_DONE) {
+    if (message.kind == SQLITE_EXPORT_CANCELLED) {
+        show_status(QStringLiteral("Export cancelled"));
+    } else if (message.kind == SQLITE_EXPORT_DONE) {
         if (exported && cache_path_ == exported) {
             cache_prepared_ = true;
         }

@@ -105,7 +105,18 @@ void run_scan_job(const ScanJob& job, const PostScanMessage& post) {
     std::shared_ptr<const scan::ScanReport> report;
     try {
         report = std::make_shared<const scan::ScanReport>(
-            scan::run_model_scan(job.target, job.master, job.recursive, progress, hook));
+            scan::run_model_scan(job.target, job.master, job.recursive, progress, hook, job.stop.get()));
+    } catch (const common::Stopped&) {
+        // Nothing of a stopped scan is kept: its cache goes at once.
+        if (setup.cache) {
+            setup.cache->fail("scan cancelled");
+            setup.cache->close();
+            capture::cleanup_cache(setup.cache->path());
+        }
+        ScanMessage message;
+        message.kind = SCAN_CANCELLED;
+        post(std::move(message));
+        return;
     } catch (...) {
         const ScanFailure failure = describe_scan_failure(job);
         if (setup.cache) {
@@ -136,15 +147,18 @@ void run_scan_job(const ScanJob& job, const PostScanMessage& post) {
 }
 
 void run_sqlite_export_job(const fs::path& cache_path, const fs::path& destination, bool cache_prepared,
-                           const PostScanMessage& post) {
+                           const PostScanMessage& post, const common::StopRequest* stop) {
     ScanMessage message;
     try {
         if (!cache_prepared) {
-            capture::prepare_for_export(cache_path);
+            capture::prepare_for_export(cache_path, {}, stop);
         }
+        common::stop_if_requested(stop);
         capture::publish_export(cache_path, destination);
         message.kind = SQLITE_EXPORT_DONE;
         message.text = destination.string();
+    } catch (const common::Stopped&) {
+        message.kind = SQLITE_EXPORT_CANCELLED;
     } catch (const capture::PreparationError& error) {
         message.kind = SQLITE_EXPORT_ERROR;
         message.text = std::string("Could not prepare the SQLite export:\n\n") + error.what();

@@ -4,6 +4,7 @@
 // job ends with exactly one final message on the tab's queue.
 
 #include "capture/temp_storage.h"
+#include "common/stop_request.h"
 #include "scan/scan.h"
 
 #include <cstdint>
@@ -20,6 +21,10 @@ inline constexpr const char* SCAN_DONE = "done";
 inline constexpr const char* SCAN_ERROR = "error";
 inline constexpr const char* SQLITE_EXPORT_DONE = "sqlite_export_done";
 inline constexpr const char* SQLITE_EXPORT_ERROR = "sqlite_export_error";
+// A job stopped on the person's request: the scan's cache is gone, the
+// export's destination untouched.
+inline constexpr const char* SCAN_CANCELLED = "cancelled";
+inline constexpr const char* SQLITE_EXPORT_CANCELLED = "sqlite_export_cancelled";
 
 struct ScanMessage {
     std::string kind;
@@ -39,14 +44,18 @@ struct ScanJob {
     bool recursive = true;
     // The process's capture instance (set up on first use; may throw).
     std::function<capture::InstanceLock&()> capture_instance;
+    // Looked at between two models.
+    std::shared_ptr<const common::StopRequest> stop;
 };
 
-// Runs the scan and posts progress, then one "done" or "error".
+// Runs the scan and posts progress, then one "done", "error" or "cancelled".
 void run_scan_job(const ScanJob& job, const PostScanMessage& post);
 
 // Prepares the cache (unless already prepared) and publishes it to the
-// destination; posts one "sqlite_export_done" or "sqlite_export_error".
+// destination; posts one "sqlite_export_done", "sqlite_export_error" or
+// "sqlite_export_cancelled". A stop is looked at between the preparation's
+// models and before publishing.
 void run_sqlite_export_job(const std::filesystem::path& cache_path, const std::filesystem::path& destination,
-                           bool cache_prepared, const PostScanMessage& post);
+                           bool cache_prepared, const PostScanMessage& post, const common::StopRequest* stop = nullptr);
 
 }  // namespace korvel::app

@@ -354,7 +354,7 @@ void validate_prepared(Database& db) {
     }
 }
 
-void run_preparation(Database& db, const PreparationProgress& progress) {
+void run_preparation(Database& db, const PreparationProgress& progress, const common::StopRequest* stop) {
     if (read_metadata(db, META_SCAN_STATUS) != SCAN_STATUS_COMPLETE) {
         throw PreparationError("scan is not complete; cannot prepare an in-progress cache");
     }
@@ -370,11 +370,13 @@ void run_preparation(Database& db, const PreparationProgress& progress) {
         TransformWriter writer(db);
         const auto total = static_cast<std::int64_t>(model_ids.size());
         for (std::int64_t done = 0; done < total; ++done) {
+            common::stop_if_requested(stop);
             writer.prepare_model(model_ids[static_cast<std::size_t>(done)]);
             if (progress) {
                 progress(done + 1, total);
             }
         }
+        common::stop_if_requested(stop);
         transaction.commit();
     }
     {
@@ -384,7 +386,9 @@ void run_preparation(Database& db, const PreparationProgress& progress) {
         }
         transaction.commit();
     }
+    common::stop_if_requested(stop);
     validate_prepared(db);
+    common::stop_if_requested(stop);
     {
         Transaction transaction(db);
         write_metadata(db, META_EXPORT_STATUS, EXPORT_STATUS_READY);
@@ -395,12 +399,13 @@ void run_preparation(Database& db, const PreparationProgress& progress) {
 
 }  // namespace
 
-void prepare_for_export(const fs::path& cache_path, const PreparationProgress& progress) {
+void prepare_for_export(const fs::path& cache_path, const PreparationProgress& progress,
+                        const common::StopRequest* stop) {
     std::optional<Database> db;
     try {
         db.emplace(cache_path, false);
         use_scratch_settings(*db);
-        run_preparation(*db, progress);
+        run_preparation(*db, progress, stop);
     } catch (const std::exception& error) {
         if (db) {
             try {
@@ -412,7 +417,8 @@ void prepare_for_export(const fs::path& cache_path, const PreparationProgress& p
                 // The cache stays as it is; the next preparation starts over.
             }
         }
-        if (dynamic_cast<const PreparationError*>(&error) != nullptr) {
+        if (dynamic_cast<const PreparationError*>(&error) != nullptr ||
+            dynamic_cast<const common::Stopped*>(&error) != nullptr) {
             throw;
         }
         throw PreparationError(std::string("preparation failed: ") + error.what());

@@ -4,6 +4,7 @@
 // the secondary indexes, validation, and publishing a byte copy of the ready
 // cache through a staging file and an atomic rename.
 
+#include "common/stop_request.h"
 #include "mdl/quaternions.h"
 
 #include <array>
@@ -26,8 +27,10 @@ public:
 using PreparationProgress = std::function<void(std::int64_t done, std::int64_t total)>;
 
 // Prepares the cache in place; raises PreparationError on any problem and
-// leaves the cache "raw" then, ready to be prepared again.
-void prepare_for_export(const std::filesystem::path& cache_path, const PreparationProgress& progress = {});
+// leaves the cache "raw" then, ready to be prepared again. A stop requested
+// through `stop` leaves it raw the same way and raises common::Stopped.
+void prepare_for_export(const std::filesystem::path& cache_path, const PreparationProgress& progress = {},
+                        const common::StopRequest* stop = nullptr);
 
 // Copies a ready cache to the destination through a staging file beside it,
 // as a new file of the user (the cache itself stays private).

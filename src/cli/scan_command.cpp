@@ -5,6 +5,7 @@
 #include "cli/output_files.h"
 #include "cli/scan_json.h"
 #include "common/platform.h"
+#include "common/stop_request.h"
 #include "common/text_forms.h"
 #include "common/version.h"
 #include "presentation/missing_snippet.h"
@@ -12,6 +13,7 @@
 #include "presentation/scan_rows.h"
 #include "scan/scan.h"
 
+#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -40,6 +42,41 @@ struct ScanOptions {
         return {&controls_txt, &controls_tsv, &full_tsv, &sqlite, &missing_snippet};
     }
 };
+
+// SIGINT and SIGTERM ask the scan to stop between two models, so that it
+// ends leaving no file at the user's paths and no instance folder.
+common::StopRequest interrupt_request;
+volatile std::sig_atomic_t interrupt_signal = 0;
+
+void on_interrupt(int signal_number) {
+    interrupt_signal = signal_number;
+    interrupt_request.request();
+}
+
+// Routes both signals to the stop request for as long as it lives.
+class InterruptStops {
+public:
+    InterruptStops()
+        : previous_interrupt_(std::signal(SIGINT, on_interrupt)),
+          previous_terminate_(std::signal(SIGTERM, on_interrupt)) {}
+    ~InterruptStops() {
+        std::signal(SIGINT, previous_interrupt_);
+        std::signal(SIGTERM, previous_terminate_);
+    }
+    InterruptStops(const InterruptStops&) = delete;
+    InterruptStops& operator=(const InterruptStops&) = delete;
+
+private:
+    using Handler = void (*)(int);
+    Handler previous_interrupt_;
+    Handler previous_terminate_;
+};
+
+// The exit status of a scan stopped by a signal, as a shell reports it.
+int cancelled() {
+    std::cerr << "korvel-cli: scan cancelled\n";
+    return 128 + static_cast<int>(interrupt_signal);
+}
 
 // A scan's capture for the SQLite export: this process's instance folder
 // (removed again when the command ends) and the scan's cache in it.
@@ -97,7 +134,8 @@ public:
         if (cache_->failed()) {
             return cache_->failure_reason();
         }
-        capture::prepare_for_export(cache_->path());
+        capture::prepare_for_export(cache_->path(), {}, &interrupt_request);
+        common::stop_if_requested(&interrupt_request);
         capture::publish_export(cache_->path(), destination);
         return std::nullopt;
     }
@@ -225,10 +263,13 @@ void write_missing_snippet(const ScanOptions& options, const scan::ScanReport& r
 void write_exports(const ScanOptions& options, const scan::ScanReport& report,
                    const std::vector<presentation::ControlRow>& rows) {
     for (const OutputFile* current_results : {&options.controls_txt, &options.controls_tsv}) {
+        common::stop_if_requested(&interrupt_request);
         write_output(*current_results, [&](const fs::path& path) { presentation::write_current_results(rows, path); });
     }
+    common::stop_if_requested(&interrupt_request);
     write_output(options.full_tsv, [&](const fs::path& path) { presentation::write_full_scan_data_tsv(report, path); });
     if (options.missing_snippet.requested()) {
+        common::stop_if_requested(&interrupt_request);
         write_missing_snippet(options, report);
     }
 }
@@ -241,6 +282,7 @@ int run_scan(const ScanOptions& options) {
     if (!options.master.empty()) {
         master = fs::path(options.master);
     }
+    const InterruptStops interrupts;
     std::optional<CaptureSession> capture;
     if (options.sqlite.requested()) {
         capture.emplace(options.target, master.has_value());
@@ -250,7 +292,12 @@ int run_scan(const ScanOptions& options) {
         ProgressBar progress;
         try {
             report = scan::run_model_scan(options.target, master, !options.no_subfolders, progress.callback(),
-                                          capture ? capture->hook() : scan::ScanModelHook{});
+                                          capture ? capture->hook() : scan::ScanModelHook{}, &interrupt_request);
+        } catch (const common::Stopped&) {
+            if (capture) {
+                capture->abort("scan cancelled");
+            }
+            return cancelled();
         } catch (const std::exception& error) {
             if (capture) {
                 capture->abort(std::string("scan failed: ") + error.what());
@@ -259,6 +306,9 @@ int run_scan(const ScanOptions& options) {
         }
     }
 
+    if (interrupt_request.requested()) {
+        return cancelled();
+    }
     const auto rows = presentation::default_sorted_control_rows(presentation::build_control_rows(report));
     if (options.json) {
         write_scan_json(std::cout, report);
@@ -275,6 +325,8 @@ int run_scan(const ScanOptions& options) {
         }
     } catch (const capture::PreparationError& error) {
         return fail(std::string("SQLite export failed: ") + error.what());
+    } catch (const common::Stopped&) {
+        return cancelled();
     }
     return 0;
 }

@@ -90,12 +90,12 @@ void add_flex_facts(const ModelReport& report, common::TextPool& texts, ModelCon
     };
     facts.flex_controls.reserve(report.flex_ui_controls.size());
     for (const auto& control : report.flex_ui_controls) {
-        facts.flex_controls.push_back(FlexControlFacts{
-            control.has_usable_literal() ? texts.intern_id(*control.name) : common::NO_TEXT,
-            control.raw_remap_type,
-            control.stereo,
-            {name_of(control.mono_controller_index), name_of(control.left_controller_index),
-             name_of(control.right_controller_index), name_of(control.nway_value_controller_index)}});
+        facts.flex_controls.push_back(
+            FlexControlFacts{control.has_usable_literal() ? texts.intern_id(*control.name) : common::NO_TEXT,
+                             control.raw_remap_type,
+                             control.stereo,
+                             {name_of(control.mono_controller_index), name_of(control.left_controller_index),
+                              name_of(control.right_controller_index), name_of(control.nway_value_controller_index)}});
     }
 }
 
@@ -214,8 +214,7 @@ std::optional<std::string_view> ControlOccurrence::flex_remap_symbol() const {
 }
 
 std::optional<int> ControlOccurrence::flex_remap_raw() const {
-    return is_bone() ? std::nullopt
-                     : std::optional<int>(flex_facts(*this).remap_raw);
+    return is_bone() ? std::nullopt : std::optional<int>(flex_facts(*this).remap_raw);
 }
 
 std::vector<std::pair<std::string_view, std::string_view>> ControlOccurrence::flex_controller_refs() const {
@@ -401,7 +400,8 @@ ModelReport read_model_report(const fs::path& path, std::string& buffer) {
 }
 
 ScanAggregator run_scan_loop(const fs::path& target, std::shared_ptr<const MasterIndex> master_index, bool recursive,
-                             const ProgressCallback& progress_callback, const ModelReportHook& on_model_report) {
+                             const ProgressCallback& progress_callback, const ModelReportHook& on_model_report,
+                             const common::StopRequest* stop) {
     const std::vector<fs::path> paths = discover_mdl_targets(target, recursive);
     ScanAggregator aggregator(std::move(master_index));
     const auto total = static_cast<std::int64_t>(paths.size());
@@ -410,6 +410,7 @@ ScanAggregator run_scan_loop(const fs::path& target, std::shared_ptr<const Maste
     }
     std::string buffer;  // one file buffer for the whole loop
     for (std::int64_t i = 0; i < total; ++i) {
+        common::stop_if_requested(stop);
         mdl::ModelFile model = mdl::load_model_file(paths[static_cast<std::size_t>(i)], false, std::move(buffer));
         ModelReport report = report_or_failure(model);
         aggregator.add_model(report);
@@ -425,7 +426,8 @@ ScanAggregator run_scan_loop(const fs::path& target, std::shared_ptr<const Maste
 }
 
 ScanReport run_model_scan(const fs::path& target, const std::optional<fs::path>& master_path, bool recursive,
-                          const ProgressCallback& progress_callback, const ScanModelHook& on_model_report) {
+                          const ProgressCallback& progress_callback, const ScanModelHook& on_model_report,
+                          const common::StopRequest* stop) {
     std::shared_ptr<const MasterIndex> master_index;
     if (master_path) {
         master_index = std::make_shared<const MasterIndex>(load_master_index(*master_path));
@@ -436,7 +438,7 @@ ScanReport run_model_scan(const fs::path& target, const std::optional<fs::path>&
             on_model_report(std::move(report), model, master_index.get());
         };
     }
-    ScanAggregator aggregator = run_scan_loop(target, master_index, recursive, progress_callback, hook);
+    ScanAggregator aggregator = run_scan_loop(target, master_index, recursive, progress_callback, hook, stop);
     return aggregator.build_report(target, master_path);
 }
 

@@ -9,6 +9,7 @@
 // (or any copy of it) that carries `texts` lives; a model's facts hold the
 // pool too.
 
+#include "common/stop_request.h"
 #include "common/text_pool.h"
 #include "scan/master.h"
 #include "scan/model_report.h"
@@ -63,8 +64,7 @@ struct FlexControlFacts {
     std::int32_t remap_raw = 0;
     bool stereo = false;
     // Controller names by role (mono, left, right, nway_value).
-    std::array<common::TextId, 4> controller_names{common::NO_TEXT, common::NO_TEXT, common::NO_TEXT,
-                                                   common::NO_TEXT};
+    std::array<common::TextId, 4> controller_names{common::NO_TEXT, common::NO_TEXT, common::NO_TEXT, common::NO_TEXT};
 };
 
 // How one model's control occurrences are connected, stored once per model
@@ -217,17 +217,20 @@ private:
 // the next model.
 [[nodiscard]] ModelReport read_model_report(const std::filesystem::path& path, std::string& buffer);
 
-// The one loop; the returned aggregator is not yet finalized.
+// The one loop; the returned aggregator is not yet finalized. With `stop`,
+// a requested stop raises common::Stopped before the next model is read.
 [[nodiscard]] ScanAggregator run_scan_loop(const std::filesystem::path& target,
                                            std::shared_ptr<const MasterIndex> master_index = nullptr,
                                            bool recursive = true, const ProgressCallback& progress_callback = {},
-                                           const ModelReportHook& on_model_report = {});
+                                           const ModelReportHook& on_model_report = {},
+                                           const common::StopRequest* stop = nullptr);
 
 // The scan of the Scan Models tab: loads the Master afresh (when given)
 // before anything is discovered, then runs the loop and finalizes.
 [[nodiscard]] ScanReport run_model_scan(const std::filesystem::path& target,
                                         const std::optional<std::filesystem::path>& master_path = std::nullopt,
                                         bool recursive = true, const ProgressCallback& progress_callback = {},
-                                        const ScanModelHook& on_model_report = {});
+                                        const ScanModelHook& on_model_report = {},
+                                        const common::StopRequest* stop = nullptr);
 
 }  // namespace korvel::scan

@@ -1,4 +1,5 @@
 #include "app/scan_tab.h"
+#include "app/capture_instance.h"
 #include "app/choice_dialog.h"
 #include "app/main_window.h"
 #include "app/settings.h"
@@ -377,6 +378,56 @@ TEST_F(ScanTabTest, TheTableModelsKeepTheItemModelRulesThroughFiltersAndSorts) {
     emit models->table->horizontalHeader()->sectionClicked(0);
     models->search->clear();
     EXPECT_GT(controls->model->rowCount(), 0);
+// The scan caches left in this process's capture instance folder.
+std::vector<fs::path> scan_caches() {
+    std::vector<fs::path> caches;
+    for (const auto& entry : fs::directory_iterator(ensure_structured_capture_instance().dir_path)) {
+        if (entry.path().extension() == ".sqlite") {
+            caches.push_back(entry.path());
+        }
+    }
+    std::sort(caches.begin(), caches.end());
+    return caches;
+}
+
+// A folder of 500 copies of one fixture model: long enough a scan or export
+// for a click on Cancel to come while it runs.
+fs::path many_models(const ScanFixture& fixture) {
+    const fs::path many = fixture.dir.path() / "many";
+    const std::string model = read_bytes(fixture.models / "heroes" / "alpha.mdl");
+    for (int i = 0; i < 500; ++i) {
+        kt::write_file(many / ("m" + std::to_string(i) + ".mdl"), model);
+    }
+    return many;
+}
+
+TEST_F(ScanTabTest, CancelDuringAScanLeavesNoCacheNoResultAndAFreeGuard) {
+    const fs::path many = many_models(fixture_);
+    EXPECT_FALSE(tab()->cancel_button()->isVisible());
+    const std::vector<fs::path> caches_before = scan_caches();  // other tests' results
+    tab()->target_entry()->setText(text_of(many));
+    QTest::mouseClick(tab()->scan_button(), Qt::LeftButton);
+    ASSERT_TRUE(tab()->cancel_button()->isVisible());
+    QTest::mouseClick(tab()->cancel_button(), Qt::LeftButton);
+    ASSERT_TRUE(testing_support::wait_until_idle(window_.guard()));
+
+    EXPECT_EQ(tab()->status_label()->text(), QStringLiteral("Scan cancelled"));
+    EXPECT_TRUE(tab()->status_row()->isVisible());
+    EXPECT_FALSE(tab()->progress_bar()->isVisible());
+    EXPECT_FALSE(tab()->cancel_button()->isVisible());
+    EXPECT_EQ(tab()->report(), nullptr);
+    EXPECT_EQ(tab()->controls_panel(), nullptr);
+    EXPECT_FALSE(tab()->scan_cache_path().has_value());
+    EXPECT_EQ(scan_caches(), caches_before);
+    EXPECT_TRUE(tab()->scan_button()->isEnabled());
+    EXPECT_TRUE(prompts_.messages.empty());
+
+    // The tab is ready for the next scan.
+    scan(fixture_.models);
+    ASSERT_NE(tab()->report(), nullptr);
+    EXPECT_EQ(tab()->report()->models_found, 3);
+}
+
 }
 
 TEST_F(ScanTabTest, HeadingClicksSortAscendingThenDescendingThenAscending) {
@@ -690,6 +741,30 @@ TEST_F(ScanExportTest, AFailedTextExportLeavesNothingAtThePath) {
         left.push_back(entry.path().filename());
     }
     EXPECT_EQ(left.size(), 3U) << "no staging file stays behind";  // models, cfg, taken.txt
+}
+
+TEST_F(ScanExportTest, CancelDuringAnSqliteExportKeepsTheResultAndWritesNothing) {
+    scan(many_models(fixture_), fixture_.master);
+    const fs::path cache = *tab()->scan_cache_path();
+    prompts_.choices = {std::string("full_scan_data"), std::string("sqlite")};
+    const fs::path destination = fixture_.dir.path() / "cancelled.sqlite";
+    prompts_.files = {text_of(destination)};
+    QTest::mouseClick(tab()->controls_panel()->export_button, Qt::LeftButton);
+    ASSERT_TRUE(tab()->cancel_button()->isVisible());
+    QTest::mouseClick(tab()->cancel_button(), Qt::LeftButton);
+    ASSERT_TRUE(testing_support::wait_until_idle(window_.guard()));
+
+    EXPECT_EQ(tab()->status_label()->text(), QStringLiteral("Export cancelled"));
+    EXPECT_FALSE(tab()->cancel_button()->isVisible());
+    EXPECT_TRUE(prompts_.messages.empty());
+    EXPECT_FALSE(fs::exists(destination));
+    EXPECT_TRUE(fs::exists(cache));
+    EXPECT_FALSE(tab()->cache_prepared());
+    ASSERT_NE(tab()->controls_panel(), nullptr);
+    EXPECT_TRUE(tab()->controls_panel()->export_button->isEnabled());
+
+    export_as({std::string("full_scan_data"), std::string("sqlite")}, destination);
+    EXPECT_TRUE(tab()->cache_prepared());
 }
 
 }  // namespace

@@ -280,6 +280,29 @@ TEST(PrepareForExport, WritesTransformsIndexesAndReadyMetadata) {
                 ElementsAre(1.0, 2.0, 3.0, 14.0, 5.0, 6.0, 7.0, 28.0, 9.0, 10.0, 11.0, 42.0));
 }
 
+TEST(PrepareForExport, AStopBetweenModelsLeavesTheCacheRawAndARetrySucceeds) {
+    TempDir temp;
+    CacheFixture fixture(temp);
+    fixture.model(0);
+    fixture.bone(0, 0, -1, {10, 20, 30});
+    fixture.model(1);
+    fixture.bone(1, 0, -1, {1, 2, 3});
+    fixture.db.reset();
+    common::StopRequest stop;
+    EXPECT_THROW(prepare_for_export(
+                     fixture.path, [&](std::int64_t, std::int64_t) { stop.request(); }, &stop),
+                 common::Stopped);
+    EXPECT_EQ(metadata(fixture.path, "export_status"), "raw");
+    EXPECT_THROW(publish_export(fixture.path, temp.path() / "out.sqlite"), PreparationError);
+    EXPECT_FALSE(fs::exists(temp.path() / "out.sqlite"));
+
+    prepare_for_export(fixture.path);
+    EXPECT_EQ(metadata(fixture.path, "export_status"), "ready");
+    fixture.db.emplace(fixture.path, false);
+    EXPECT_THAT(fixture.bone_statuses(0), ElementsAre("ok"));
+    EXPECT_THAT(fixture.bone_statuses(1), ElementsAre("ok"));
+}
+
 TEST(PrepareForExport, AFailedValidationLeavesTheCacheRawAndARetrySucceeds) {
     TempDir temp;
     CacheFixture fixture(temp);

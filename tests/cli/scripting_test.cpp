@@ -7,8 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace korvel::cli {
@@ -191,6 +198,76 @@ TEST(CliScripting, ExportsGetTheModeOfTheUsersNewFiles) {
         for (const char* name : {"full.sqlite", "full.tsv"}) {
             EXPECT_EQ(fs::status(out / name).permissions() & fs::perms::mask, expected) << name << " umask " << mask;
         }
+    }
+}
+
+// Starts korvel-cli with its temporary root under `tmp`, its output and
+// errors going to files; the child's process id.
+pid_t start_cli(const std::vector<std::string>& args, const fs::path& tmp, const fs::path& out, const fs::path& err) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("XDG_RUNTIME_DIR", "", 1);
+        setenv("TMPDIR", tmp.c_str(), 1);
+        dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
+        dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
+        std::vector<char*> argv{const_cast<char*>(KORVEL_CLI_PATH)};
+        for (const std::string& arg : args) {
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(KORVEL_CLI_PATH, argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// The instance folders under a temporary root.
+std::vector<fs::path> instance_folders(const fs::path& tmp) {
+    std::vector<fs::path> folders;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(tmp / ("korvel-" + std::to_string(getuid())), ec)) {
+        folders.push_back(entry.path());
+    }
+    return folders;
+}
+
+TEST(CliScripting, AnInterruptedScanLeavesNoFileAndNoInstanceFolder) {
+    for (const int signal_number : {SIGINT, SIGTERM}) {
+        const TempDir dir;
+        const fs::path models = dir.path() / "models";
+        fs::create_directories(models);
+        for (const char* name : {"a.mdl", "b.mdl", "c.mdl"}) {
+            (void)dir.file("models/" + std::string(name), build_model(bone_chain(3)));
+        }
+        // The Master is a pipe: the scan waits on it, after its capture is
+        // set up and before any model is read, until the signal has come.
+        const fs::path master = dir.path() / "master.txt";
+        ASSERT_EQ(mkfifo(master.c_str(), 0600), 0);
+        const fs::path tmp = dir.path() / "tmp";
+        fs::create_directories(tmp);
+        const pid_t pid =
+            start_cli({"scan", models.string(), "--master", master.string(), "--sqlite",
+                       (dir.path() / "out.sqlite").string(), "--full-tsv", (dir.path() / "out.tsv").string()},
+                      tmp, dir.path() / "stdout", dir.path() / "stderr");
+        ASSERT_GT(pid, 0);
+        for (int wait = 0; wait < 1000 && instance_folders(tmp).empty(); ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_EQ(instance_folders(tmp).size(), 1U);
+        kill(pid, signal_number);
+        const int pipe = open(master.c_str(), O_WRONLY);
+        const std::string text = "r { control bone_0 }";
+        EXPECT_EQ(write(pipe, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        close(pipe);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal_number);
+        EXPECT_EQ(file_text(dir.path() / "stderr"), "korvel-cli: scan cancelled\n");
+        EXPECT_EQ(file_text(dir.path() / "stdout"), "");
+        EXPECT_FALSE(fs::exists(dir.path() / "out.sqlite"));
+        EXPECT_FALSE(fs::exists(dir.path() / "out.tsv"));
+        EXPECT_TRUE(instance_folders(tmp).empty());
     }
 }
 

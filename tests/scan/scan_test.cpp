@@ -213,6 +213,28 @@ TEST(ScanLoop, ErrorsFromTheHookReachTheCaller) {
         std::runtime_error);
 }
 
+TEST(ScanLoop, AStopRequestEndsTheScanBetweenTwoModels) {
+    const testing::TempDir dir;
+    for (const char* name : {"a.mdl", "b.mdl", "c.mdl", "d.mdl"}) {
+        (void)dir.file(name, model_bytes({bone("root")}));
+    }
+    common::StopRequest stop;
+    int hooked = 0;
+    const auto stop_after_two = [&](std::int64_t done, std::int64_t) {
+        if (done == 2) {
+            stop.request();
+        }
+    };
+    const auto count = [&](ModelReport&&, const mdl::ModelFile&, const MasterIndex*) { ++hooked; };
+    EXPECT_THROW((void)run_model_scan(dir.path(), std::nullopt, true, stop_after_two, count, &stop), common::Stopped);
+    EXPECT_EQ(hooked, 2);
+    // Asked before it starts, a scan reads nothing.
+    EXPECT_THROW((void)run_model_scan(dir.path(), std::nullopt, true, {}, count, &stop), common::Stopped);
+    EXPECT_EQ(hooked, 2);
+    // Without a request it runs to the end.
+    EXPECT_EQ(run_model_scan(dir.path(), std::nullopt, true, {}, count, nullptr).models_found, 4);
+}
+
 TEST(ScanLoop, MasterProblemsStopTheScanBeforeDiscovery) {
     const testing::TempDir dir;
     const auto broken = dir.file("broken.txt", "r { control");
