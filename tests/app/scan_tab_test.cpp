@@ -216,6 +216,23 @@ TEST_F(ScanTabTest, EveryControlIsNamedForScreenReadersByItsVisibleText) {
     EXPECT_EQ(tab()->status_label()->accessibleDescription(), QStringLiteral("Status"));
 }
 
+TEST_F(ScanTabTest, NothingOverlapsOrIsCutAtTheMinimumAndTheDefaultSize) {
+    fixture_.dir.file("models/old/tiny.mdl", std::string("IDST1\0", 6));  // read issues beside the summary
+    scan(fixture_.models, fixture_.master);
+    ASSERT_NE(tab()->controls_panel(), nullptr);
+    select_row_with(tab()->controls_panel()->table, QStringLiteral("blink"));
+    QTest::mouseClick(tab()->controls_panel()->view_models, Qt::LeftButton);  // a scoped models tab
+    for (const QSize size : {window_.minimumSize(), QSize(1080, 760)}) {
+        window_.resize(size);
+        for (const int result_tab : {0, 1}) {
+            tab()->findChild<QTabWidget*>()->setCurrentIndex(result_tab);
+            QTest::qWait(20);
+            EXPECT_EQ(testing_support::layout_faults(*tab()), QStringList())
+                << size.width() << "x" << size.height() << " tab " << result_tab;
+        }
+    }
+}
+
 TEST_F(ScanTabTest, NavigatesFromControlsToModelsAndBack) {
     scan(fixture_.models, fixture_.master);
     ControlsPanel* controls = tab()->controls_panel();

@@ -1,6 +1,6 @@
 // Takes the README's pictures of the real window: drives it as a person
-// would (fills the setup, scans, opens a details dialog) and saves what it
-// shows as PNG files.
+// would (fills the setup, scans, opens a details dialog, compares, shrinks
+// the window to its minimum size) and saves what it shows as PNG files.
 //
 //     korvel_screenshots OUTPUT_FOLDER CORPUS_FOLDER
 #include "app/compare_tab.h"
@@ -22,7 +22,9 @@
 #include <QTest>
 
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <vector>
 
 namespace {
 
@@ -36,6 +38,25 @@ void save(QWidget* widget, const fs::path& path) {
     }
 }
 
+// The window at its minimum size, laid out again before the picture.
+void save_at_minimum(MainWindow& window, const fs::path& path) {
+    const QSize size = window.size();
+    window.resize(window.minimumSize());
+    save(&window, path);
+    window.resize(size);
+    QTest::qWait(50);
+}
+
+// Copies the first `size` bytes of `from` to `to`.
+bool copy_head(const fs::path& from, const fs::path& to, std::streamsize size) {
+    std::ifstream in(from, std::ios::binary);
+    std::vector<char> bytes(static_cast<std::size_t>(size));
+    in.read(bytes.data(), size);
+    std::ofstream out(to, std::ios::binary);
+    out.write(bytes.data(), in.gcount());
+    return in.gcount() == size && static_cast<bool>(out);
+}
+
 bool wait_idle(MainWindow& window) {
     QElapsedTimer timer;
     timer.start();
@@ -45,6 +66,106 @@ bool wait_idle(MainWindow& window) {
         }
         QTest::qWait(50);
     }
+    return true;
+}
+
+// Saves the dialog with this title (or title start) and closes it.
+void save_dialog(const MainWindow& window, const QString& title, const fs::path& path) {
+    for (QDialog* dialog : window.findChildren<QDialog*>()) {
+        if (dialog->windowTitle().startsWith(title)) {
+            save(dialog, path);
+            dialog->close();
+        }
+    }
+}
+
+// The shared corpus against its Master: setup, both result tabs, a
+// control's details, and both tabs at the window's minimum size.
+bool scan_pictures(MainWindow& window, const fs::path& corpus, const fs::path& out) {
+    korvel::app::ScanGuiApp* tab = window.scan_tab();
+    tab->target_entry()->setText(QString::fromStdString((corpus / "models").string()));
+    tab->master_check()->setChecked(true);
+    tab->master_entry()->setText(
+        QString::fromStdString((corpus / "masters/tf/cfg/sfm_defaultanimationgroups.txt").string()));
+    save(&window, out / "scan-setup.png");
+
+    QTest::mouseClick(tab->scan_button(), Qt::LeftButton);
+    if (!wait_idle(window)) {
+        return false;
+    }
+    tab->controls_panel()->master_filter->setCurrentText(QStringLiteral("All controls"));
+    tab->controls_panel()->table->selectRow(3);
+    save(&window, out / "scan-controls.png");
+    QTest::mouseClick(tab->controls_panel()->details, Qt::LeftButton);
+    save_dialog(window, QStringLiteral("Details -- "), out / "scan-details.png");
+    save_at_minimum(window, out / "scan-controls-minimum.png");
+    QTest::mouseClick(tab->controls_panel()->view_models, Qt::LeftButton);
+    save(&window, out / "scan-models.png");
+    save_at_minimum(window, out / "scan-models-minimum.png");
+    return true;
+}
+
+// The TF2 scout against a Half-Life 2 citizen, then against a copy of the
+// citizen cut short after its header (every section not comparable, the
+// longest rollup), at the default and the minimum size.
+bool compare_pictures(MainWindow& window, const fs::path& scout, const fs::path& male_07, const fs::path& cut,
+                      const fs::path& out) {
+    window.tabs()->setCurrentIndex(1);
+    korvel::app::DiffGuiApp* compare = window.compare_tab();
+    compare->old_entry()->setText(QString::fromStdString(scout.string()));
+    compare->new_entry()->setText(QString::fromStdString(male_07.string()));
+    QTest::mouseClick(compare->compare_button(), Qt::LeftButton);
+    if (!wait_idle(window)) {
+        return false;
+    }
+    compare->select_section("raw_flex");
+    const int last_row = compare->change_table()->model()->rowCount() - 1;
+    compare->change_table()->selectRow(last_row);
+    compare->change_table()->scrollToBottom();
+    save(&window, out / "compare-change.png");
+    save_at_minimum(window, out / "compare-change-minimum.png");
+
+    compare->select_section("bones");
+    compare->full_list_switch()->setChecked(true);
+    compare->full_list_table()->selectRow(1);
+    save(&window, out / "compare-full-list.png");
+    save_at_minimum(window, out / "compare-full-list-minimum.png");
+    QTest::mouseClick(compare->comparison_details_button(), Qt::LeftButton);
+    save_dialog(window, QStringLiteral("Comparison Details"), out / "compare-details.png");
+
+    compare->new_entry()->setText(QString::fromStdString(cut.string()));
+    QTest::mouseClick(compare->compare_button(), Qt::LeftButton);
+    if (!wait_idle(window)) {
+        return false;
+    }
+    compare->select_section("bones");
+    save(&window, out / "compare-unreadable.png");
+    save_at_minimum(window, out / "compare-unreadable-minimum.png");
+    return true;
+}
+
+// A folder of a whole model and two unreadable ones: the Issues dialog on
+// its "Failed" tab.
+bool issues_picture(MainWindow& window, const fs::path& folder, const fs::path& out) {
+    window.tabs()->setCurrentIndex(0);
+    korvel::app::ScanGuiApp* tab = window.scan_tab();
+    tab->target_entry()->setText(QString::fromStdString(folder.string()));
+    tab->master_check()->setChecked(false);
+    QTest::mouseClick(tab->scan_button(), Qt::LeftButton);
+    if (!wait_idle(window)) {
+        return false;
+    }
+    for (QPushButton* button : tab->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("View Model Read Issues")) {
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+    }
+    for (QDialog* dialog : window.findChildren<QDialog*>()) {
+        if (dialog->windowTitle() == QStringLiteral("Issues")) {
+            dialog->findChild<QTabWidget*>()->setCurrentIndex(2);
+        }
+    }
+    save_dialog(window, QStringLiteral("Issues"), out / "scan-issues.png");
     return true;
 }
 
@@ -66,63 +187,26 @@ int main(int argc, char** argv) {
         std::cerr << text.toStdString() << '\n';
     };
 
+    // Damaged copies of a real model, in a folder of their own.
+    const fs::path scout = corpus / "models/tf/models/player/scout.mdl";
+    const fs::path male_07 = corpus / "models/lambdagon/models/player/rebel/male_07_playermodel.mdl";
+    const QTemporaryDir work;
+    const fs::path damaged = fs::path(work.path().toStdString()) / "damaged";
+    fs::create_directories(damaged);
+    const fs::path cut = damaged / "male_07_cut.mdl";
+    std::error_code ec;
+    fs::copy_file(male_07, damaged / "male_07_playermodel.mdl", ec);
+    if (ec || !copy_head(male_07, cut, 200) || !copy_head(male_07, damaged / "male_07_header.mdl", 6)) {
+        std::cerr << "could not copy " << male_07 << '\n';
+        return 1;
+    }
+
     MainWindow window;
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) {
         return 1;
     }
-    korvel::app::ScanGuiApp* tab = window.scan_tab();
-    tab->target_entry()->setText(QString::fromStdString((corpus / "models").string()));
-    tab->master_check()->setChecked(true);
-    tab->master_entry()->setText(
-        QString::fromStdString((corpus / "masters/tf/cfg/sfm_defaultanimationgroups.txt").string()));
-    save(&window, out / "scan-setup.png");
-
-    QTest::mouseClick(tab->scan_button(), Qt::LeftButton);
-    if (!wait_idle(window)) {
-        return 1;
-    }
-    tab->controls_panel()->master_filter->setCurrentText(QStringLiteral("All controls"));
-    tab->controls_panel()->table->selectRow(3);
-    save(&window, out / "scan-controls.png");
-
-    QTest::mouseClick(tab->controls_panel()->details, Qt::LeftButton);
-    for (QDialog* dialog : window.findChildren<QDialog*>()) {
-        if (dialog->windowTitle().startsWith(QStringLiteral("Details -- "))) {
-            save(dialog, out / "scan-details.png");
-            dialog->close();
-        }
-    }
-    QTest::mouseClick(tab->controls_panel()->view_models, Qt::LeftButton);
-    save(&window, out / "scan-models.png");
-
-    // The Compare Models tab: the TF2 scout against a Half-Life 2 citizen.
-    window.tabs()->setCurrentIndex(1);
-    korvel::app::DiffGuiApp* compare = window.compare_tab();
-    compare->old_entry()->setText(QString::fromStdString((corpus / "models/tf/models/player/scout.mdl").string()));
-    compare->new_entry()->setText(
-        QString::fromStdString((corpus / "models/lambdagon/models/player/rebel/male_07_playermodel.mdl").string()));
-    QTest::mouseClick(compare->compare_button(), Qt::LeftButton);
-    if (!wait_idle(window)) {
-        return 1;
-    }
-    compare->select_section("raw_flex");
-    const int last_row = compare->change_table()->model()->rowCount() - 1;
-    compare->change_table()->selectRow(last_row);
-    compare->change_table()->scrollToBottom();
-    save(&window, out / "compare-change.png");
-
-    compare->select_section("bones");
-    compare->full_list_switch()->setChecked(true);
-    compare->full_list_table()->selectRow(1);
-    save(&window, out / "compare-full-list.png");
-
-    QTest::mouseClick(compare->comparison_details_button(), Qt::LeftButton);
-    for (QDialog* dialog : window.findChildren<QDialog*>()) {
-        if (dialog->windowTitle() == QStringLiteral("Comparison Details")) {
-            save(dialog, out / "compare-details.png");
-            dialog->close();
-        }
-    }
-    return 0;
+    const bool taken = scan_pictures(window, corpus, out) && compare_pictures(window, scout, male_07, cut, out) &&
+                       issues_picture(window, damaged, out);
+    return taken ? 0 : 1;
 }
