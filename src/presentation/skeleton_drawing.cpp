@@ -205,6 +205,35 @@ std::vector<BoneRole> bone_roles(const Skeleton& skeleton, std::optional<std::in
     return roles;
 }
 
+int draw_layer(BoneRole role) { return role == BoneRole::lit ? 2 : role == BoneRole::chain ? 1 : 0; }
+
+std::string_view line_colour(BoneRole role) {
+    switch (role) {
+        case BoneRole::muted:
+            return "#c9d0d8";
+        case BoneRole::chain:
+        case BoneRole::lit:
+            return "#1f5fa8";
+        case BoneRole::plain:
+            break;
+    }
+    return "#5a6b7d";
+}
+
+std::string_view joint_colour(BoneRole role) {
+    switch (role) {
+        case BoneRole::muted:
+            return "#b9c2cc";
+        case BoneRole::chain:
+            return "#1f5fa8";
+        case BoneRole::lit:
+            return "#e8590c";
+        case BoneRole::plain:
+            break;
+    }
+    return "#2f3e4e";
+}
+
 SkeletonHighlight highlight_control(const Skeleton& skeleton, std::string_view literal, std::string_view control_type) {
     SkeletonHighlight highlight;
     if (control_type != "Bone") {

@@ -130,6 +130,13 @@ struct PlacedFigure {
 // bone lit, its chain up to its root stronger and the rest muted.
 enum class BoneRole : unsigned char { plain, muted, chain, lit };
 [[nodiscard]] std::vector<BoneRole> bone_roles(const Skeleton& skeleton, std::optional<std::int64_t> selected);
+// Drawn in layers, 0 first: the chain over the bones it crosses, the lit
+// bone over everything.
+[[nodiscard]] int draw_layer(BoneRole role);
+// Colours of a role as "#rrggbb", the same in the window and in SVG.
+[[nodiscard]] std::string_view line_colour(BoneRole role);
+[[nodiscard]] std::string_view joint_colour(BoneRole role);
+inline constexpr std::string_view LIT_OUTLINE_COLOUR = "#7a2e06";
 
 // What the picture lights for a selected control (literal and type "Bone" or
 // "Flex"), and the lines said under it about that control.

@@ -30,8 +30,6 @@ std::string_view role_classes(BoneRole role) {
     return "";
 }
 
-int layer_of(BoneRole role) { return role == BoneRole::lit ? 2 : role == BoneRole::chain ? 1 : 0; }
-
 // The drawing's sizes in model units, from its larger extent.
 struct Sizes {
     double pad = 1.0;
@@ -79,21 +77,15 @@ void append_joint(std::string& out, const Skeleton& skeleton, const SkeletonJoin
 
 std::string style(const Sizes& sizes) {
     const std::string stroke = number(sizes.stroke);
-    return "<style>\n"
-           ".bone{stroke:#5a6b7d;stroke-width:" +
-           stroke +
-           ";stroke-linecap:round}\n"
-           ".joint{fill:#2f3e4e}\n"
-           ".bone.muted{stroke:#c9d0d8}\n"
-           ".joint.muted{fill:#b9c2cc}\n"
-           ".bone.chain{stroke:#1f5fa8;stroke-width:" +
-           number(sizes.stroke * 2.0) +
-           "}\n"
-           ".joint.chain{fill:#1f5fa8}\n"
-           ".joint.lit{fill:#e8590c;stroke:#7a2e06;stroke-width:" +
-           stroke +
-           "}\n"
-           "</style>\n";
+    return "<style>\n.bone{stroke:" + std::string(line_colour(BoneRole::plain)) + ";stroke-width:" + stroke +
+           ";stroke-linecap:round}\n.joint{fill:" + std::string(joint_colour(BoneRole::plain)) +
+           "}\n.bone.muted{stroke:" + std::string(line_colour(BoneRole::muted)) +
+           "}\n.joint.muted{fill:" + std::string(joint_colour(BoneRole::muted)) +
+           "}\n.bone.chain{stroke:" + std::string(line_colour(BoneRole::chain)) +
+           ";stroke-width:" + number(sizes.stroke * 2.0) +
+           "}\n.joint.chain{fill:" + std::string(joint_colour(BoneRole::chain)) +
+           "}\n.joint.lit{fill:" + std::string(joint_colour(BoneRole::lit)) +
+           ";stroke:" + std::string(LIT_OUTLINE_COLOUR) + ";stroke-width:" + stroke + "}\n</style>\n";
 }
 
 }  // namespace
@@ -149,12 +141,12 @@ std::string skeleton_svg(const Skeleton& skeleton, SkeletonView view, std::optio
     // The chain over the muted bones it crosses, and the lit bone over all.
     for (const int layer : {0, 1, 2}) {
         for (const SkeletonSegment& segment : figure.segments) {
-            if (layer_of(role_of(segment.bone)) == layer) {
+            if (draw_layer(role_of(segment.bone)) == layer) {
                 append_segment(out, skeleton, segment, role_of(segment.bone));
             }
         }
         for (const SkeletonJoint& joint : figure.joints) {
-            if (layer_of(role_of(joint.bone)) == layer) {
+            if (draw_layer(role_of(joint.bone)) == layer) {
                 append_joint(out, skeleton, joint, role_of(joint.bone), sizes);
             }
         }

@@ -1,0 +1,265 @@
+#include "app/skeleton_view.h"
+
+#include "app/qt_text.h"
+#include "app/widgets.h"
+#include "common/text_forms.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+namespace korvel::app {
+
+namespace pres = korvel::presentation;
+
+namespace {
+
+constexpr double MARGIN = 12.0;
+constexpr double HIT_RADIUS = 6.0;
+constexpr double JOINT_RADIUS = 2.5;
+constexpr double LIT_RADIUS = 6.5;
+
+QColor colour(std::string_view hex) {
+    return QColor(QString::fromLatin1(hex.data(), static_cast<qsizetype>(hex.size())));
+}
+
+double line_width(pres::BoneRole role) {
+    return role == pres::BoneRole::chain || role == pres::BoneRole::lit ? 2.5 : 1.3;
+}
+
+std::size_t at(std::int64_t index) { return static_cast<std::size_t>(index); }
+
+// The segments and joints of one role, in pixels.
+struct RoleBatch {
+    QVector<QLineF> lines;
+    QVector<QPointF> joints;
+};
+
+}  // namespace
+
+SkeletonCanvas::SkeletonCanvas(QWidget* parent) : QWidget(parent) {
+    setAccessibleName(QStringLiteral("Skeleton"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+QSize SkeletonCanvas::sizeHint() const { return {320, 360}; }
+
+QSize SkeletonCanvas::minimumSizeHint() const { return {120, 120}; }
+
+void SkeletonCanvas::set_skeleton(std::shared_ptr<const pres::Skeleton> skeleton) {
+    skeleton_ = std::move(skeleton);
+    figures_ = {};
+    selected_.reset();
+    roles_.clear();
+    placed_valid_ = false;
+    picture_valid_ = false;
+    update();
+}
+
+void SkeletonCanvas::set_view(pres::SkeletonView view) {
+    view_ = view;
+    placed_valid_ = false;
+    picture_valid_ = false;
+    update();
+}
+
+void SkeletonCanvas::set_selected(std::optional<std::int64_t> bone) {
+    if (bone == selected_ && !roles_.empty()) {
+        return;
+    }
+    selected_ = bone;
+    roles_.clear();
+    picture_valid_ = false;
+    update();
+}
+
+const pres::SkeletonFigure& SkeletonCanvas::figure() {
+    std::optional<pres::SkeletonFigure>& figure = figures_[static_cast<std::size_t>(view_)];
+    if (!figure) {
+        figure = skeleton_ ? pres::project_skeleton(*skeleton_, view_) : pres::SkeletonFigure{};
+    }
+    return *figure;
+}
+
+void SkeletonCanvas::place() {
+    if (placed_valid_ && placed_size_ == size()) {
+        return;
+    }
+    const pres::SkeletonFigure& shown = figure();
+    const pres::PixelRect area{0.0, 0.0, static_cast<double>(width()), static_cast<double>(height())};
+    placed_ = pres::place_figure(shown, pres::fit_to_rect(shown.bounds, area, MARGIN));
+    placed_size_ = size();
+    placed_valid_ = true;
+    picture_valid_ = false;
+}
+
+std::optional<QPointF> SkeletonCanvas::joint_place(std::int64_t bone) {
+    place();
+    const std::vector<pres::SkeletonJoint>& joints = figure().joints;
+    for (std::size_t i = 0; i < joints.size(); ++i) {
+        if (joints[i].bone == bone) {
+            return QPointF(placed_.joints[i].x, placed_.joints[i].y);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> SkeletonCanvas::bone_at(QPointF point) {
+    place();
+    const std::optional<std::size_t> joint = pres::joint_at(placed_, {point.x(), point.y()}, HIT_RADIUS);
+    if (!joint) {
+        return std::nullopt;
+    }
+    return figure().joints[*joint].bone;
+}
+
+void SkeletonCanvas::render() {
+    const qreal ratio = devicePixelRatioF();
+    picture_ = QPixmap(size() * ratio);
+    picture_.setDevicePixelRatio(ratio);
+    picture_.fill(palette().color(QPalette::Base));
+    if (skeleton_ && roles_.size() != skeleton_->bones.size()) {
+        roles_ = pres::bone_roles(*skeleton_, selected_);
+    }
+    // One batch per role, so that each is one call with one pen.
+    std::array<RoleBatch, 4> batches;
+    const pres::SkeletonFigure& shown = figure();
+    for (std::size_t i = 0; i < shown.segments.size(); ++i) {
+        const auto& [from, to] = placed_.segments[i];
+        batches[static_cast<std::size_t>(roles_[at(shown.segments[i].bone)])].lines.append(
+            QLineF(from.x, from.y, to.x, to.y));
+    }
+    for (std::size_t i = 0; i < shown.joints.size(); ++i) {
+        batches[static_cast<std::size_t>(roles_[at(shown.joints[i].bone)])].joints.append(
+            QPointF(placed_.joints[i].x, placed_.joints[i].y));
+    }
+    QPainter painter(&picture_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const int layer : {0, 1, 2}) {
+        for (const pres::BoneRole role :
+             {pres::BoneRole::muted, pres::BoneRole::plain, pres::BoneRole::chain, pres::BoneRole::lit}) {
+            if (pres::draw_layer(role) != layer) {
+                continue;
+            }
+            const RoleBatch& batch = batches[static_cast<std::size_t>(role)];
+            painter.setPen(QPen(colour(pres::line_colour(role)), line_width(role), Qt::SolidLine, Qt::RoundCap));
+            painter.drawLines(batch.lines);
+            if (role == pres::BoneRole::lit) {
+                painter.setPen(QPen(colour(pres::LIT_OUTLINE_COLOUR), 1.5));
+                painter.setBrush(colour(pres::joint_colour(role)));
+                for (const QPointF& joint : batch.joints) {
+                    painter.drawEllipse(joint, LIT_RADIUS, LIT_RADIUS);
+                }
+            } else {
+                painter.setPen(QPen(colour(pres::joint_colour(role)), 2.0 * JOINT_RADIUS, Qt::SolidLine, Qt::RoundCap));
+                painter.drawPoints(batch.joints);
+            }
+        }
+    }
+    picture_valid_ = true;
+}
+
+void SkeletonCanvas::paintEvent(QPaintEvent* /*event*/) {
+    place();
+    if (!picture_valid_ || picture_.deviceIndependentSize() != QSizeF(size())) {
+        render();
+    }
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, picture_);
+}
+
+bool SkeletonCanvas::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) {
+        return QWidget::event(event);
+    }
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const std::optional<std::int64_t> bone = bone_at(help->pos());
+    if (!bone || !skeleton_) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    const std::string& name = skeleton_->bones[at(*bone)].name;
+    QToolTip::showText(help->globalPos(), name.empty() ? qt_text(common::position_text(*bone)) : qt_text(name), this);
+    return true;
+}
+
+SkeletonView::SkeletonView(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(2);
+    auto* group = new QButtonGroup(this);
+    for (const pres::SkeletonView view : pres::SKELETON_VIEWS) {
+        auto* button = new QToolButton(this);
+        button->setText(qt_text(pres::skeleton_view_label(view)));
+        button->setAccessibleName(button->text());
+        button->setCheckable(true);
+        button->setChecked(view == pres::SkeletonView::front);
+        group->addButton(button);
+        buttons->addWidget(button);
+        buttons_[static_cast<std::size_t>(view)] = button;
+        connect(button, &QToolButton::toggled, this, [this, view](bool on) {
+            if (on) {
+                canvas_->set_view(view);
+            }
+        });
+    }
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    canvas_ = new SkeletonCanvas(this);
+    layout->addWidget(canvas_, 1);
+    note_ = new WrappingLabel(this);
+    note_->setStyleSheet(QStringLiteral("color: #555555;"));
+    note_->setAccessibleName(QStringLiteral("Skeleton note"));
+    note_->hide();
+    layout->addWidget(note_);
+}
+
+QAbstractButton* SkeletonView::view_button(pres::SkeletonView view) const {
+    return buttons_[static_cast<std::size_t>(view)];
+}
+
+void SkeletonView::show_model(std::shared_ptr<const pres::LoadedSkeleton> model) {
+    model_ = std::move(model);
+    canvas_->set_skeleton(model_ && model_->ok ? std::shared_ptr<const pres::Skeleton>(model_, &model_->skeleton)
+                                               : nullptr);
+    update_note({});
+}
+
+void SkeletonView::show_control(const std::optional<std::pair<std::string, std::string>>& control) {
+    if (!model_ || !model_->ok || !control) {
+        canvas_->set_selected(std::nullopt);
+        update_note({});
+        return;
+    }
+    const pres::SkeletonHighlight highlight =
+        pres::highlight_control(model_->skeleton, control->first, control->second);
+    canvas_->set_selected(highlight.bone);
+    update_note(highlight.notes);
+}
+
+void SkeletonView::update_note(const std::vector<std::string>& control_notes) {
+    QStringList lines;
+    if (model_ && !model_->ok) {
+        lines << QStringLiteral("The skeleton cannot be drawn: ") + qt_text(model_->message);
+    } else if (model_) {
+        for (const std::string& line : pres::skeleton_notes(model_->skeleton)) {
+            lines << qt_text(line);
+        }
+    }
+    for (const std::string& line : control_notes) {
+        lines << qt_text(line);
+    }
+    note_->setText(lines.join(QLatin1Char('\n')));
+    note_->setVisible(!lines.isEmpty());
+}
+
+}  // namespace korvel::app
