@@ -70,6 +70,19 @@ protected:
 
     QString last_message() const { return prompts_.messages.empty() ? QString() : prompts_.messages.back().text; }
 
+    // Hands the tab a report as its worker does at the end of a scan.
+    [[nodiscard]] bool show_finished_scan(scan::ScanReport report) {
+        if (!window_.guard().try_start()) {
+            return false;
+        }
+        ScanMessage done;
+        done.kind = SCAN_DONE;
+        done.report = std::make_shared<const scan::ScanReport>(std::move(report));
+        tab()->queue()->post(done);
+        tab()->poll_queue();
+        return true;
+    }
+
     IsolatedSettings settings_;
     PromptRecorder prompts_;
     MainWindow window_;
@@ -303,12 +316,7 @@ scan::ScanReport library_report(int models) {
 }
 
 TEST_F(ScanTabTest, ViewModelsOnALargeLibraryListsExactlyTheControlsModels) {
-    ASSERT_TRUE(window_.guard().try_start());
-    ScanMessage done;
-    done.kind = SCAN_DONE;
-    done.report = std::make_shared<const scan::ScanReport>(library_report(3000));
-    tab()->queue()->post(done);
-    tab()->poll_queue();
+    ASSERT_TRUE(show_finished_scan(library_report(3000)));
     tab()->controls_panel()->table->selectRow(0);
     QTest::mouseClick(tab()->controls_panel()->view_models, Qt::LeftButton);
 
@@ -325,12 +333,7 @@ TEST_F(ScanTabTest, ViewModelsOnALargeLibraryListsExactlyTheControlsModels) {
 }
 
 TEST_F(ScanTabTest, CountColumnsSortAsNumbersWithUnavailableLast) {
-    ASSERT_TRUE(window_.guard().try_start());
-    ScanMessage done;
-    done.kind = SCAN_DONE;
-    done.report = std::make_shared<const scan::ScanReport>(library_report(30));
-    tab()->queue()->post(done);
-    tab()->poll_queue();
+    ASSERT_TRUE(show_finished_scan(library_report(30)));
     ModelsPanel* models = tab()->models_panel();
     const int bones = static_cast<int>(headings(models->table).indexOf(QStringLiteral("Bones")));
     ASSERT_GE(bones, 0);
