@@ -381,23 +381,6 @@ TEST_F(ScanTabTest, DroppedModelsFoldersAndMastersFillTheSetup) {
     EXPECT_EQ(tab()->target_entry()->text(), model);
 }
 
-TEST_F(ScanTabTest, TheTableModelsKeepTheItemModelRulesThroughFiltersAndSorts) {
-    scan(fixture_.models, fixture_.master);
-    const auto testers = testing_support::watch_table_models(*tab());
-    ASSERT_EQ(testers.size(), 2U);
-    ControlsPanel* controls = tab()->controls_panel();
-    controls->search->setText(QStringLiteral("s"));
-    controls->master_filter->setCurrentIndex(1);
-    emit controls->table->horizontalHeader()->sectionClicked(1);
-    emit controls->table->horizontalHeader()->sectionClicked(1);
-    controls->search->setText(QStringLiteral("no such control"));
-    controls->search->clear();
-    controls->master_filter->setCurrentIndex(0);
-    ModelsPanel* models = tab()->models_panel();
-    models->search->setText(QStringLiteral("a"));
-    emit models->table->horizontalHeader()->sectionClicked(0);
-    models->search->clear();
-    EXPECT_GT(controls->model->rowCount(), 0);
 // The scan caches left in this process's capture instance folder.
 std::vector<fs::path> scan_caches() {
     std::vector<fs::path> caches;
@@ -448,6 +431,23 @@ TEST_F(ScanTabTest, CancelDuringAScanLeavesNoCacheNoResultAndAFreeGuard) {
     EXPECT_EQ(tab()->report()->models_found, 3);
 }
 
+TEST_F(ScanTabTest, TheTableModelsKeepTheItemModelRulesThroughFiltersAndSorts) {
+    scan(fixture_.models, fixture_.master);
+    const auto testers = testing_support::watch_table_models(*tab());
+    ASSERT_EQ(testers.size(), 2U);
+    ControlsPanel* controls = tab()->controls_panel();
+    controls->search->setText(QStringLiteral("s"));
+    controls->master_filter->setCurrentIndex(1);
+    emit controls->table->horizontalHeader()->sectionClicked(1);
+    emit controls->table->horizontalHeader()->sectionClicked(1);
+    controls->search->setText(QStringLiteral("no such control"));
+    controls->search->clear();
+    controls->master_filter->setCurrentIndex(0);
+    ModelsPanel* models = tab()->models_panel();
+    models->search->setText(QStringLiteral("a"));
+    emit models->table->horizontalHeader()->sectionClicked(0);
+    models->search->clear();
+    EXPECT_GT(controls->model->rowCount(), 0);
 }
 
 TEST_F(ScanTabTest, HeadingClicksSortAscendingThenDescendingThenAscending) {
@@ -746,23 +746,6 @@ TEST_F(ScanExportTest, ClearResultsDuringAnSqliteExportKeepsTheCacheUntilTheExpo
     EXPECT_TRUE(tab()->scan_button()->isEnabled());
 }
 
-TEST_F(ScanExportTest, AFailedTextExportLeavesNothingAtThePath) {
-    scan(fixture_.models);
-    const fs::path folder = fixture_.dir.path() / "taken.txt";
-    fs::create_directories(folder / "inside");
-    prompts_.choices = {std::string("current_results")};
-    prompts_.files = {text_of(folder)};
-    QTest::mouseClick(tab()->controls_panel()->export_button, Qt::LeftButton);
-    EXPECT_TRUE(last_message().startsWith(QStringLiteral("Could not write the export file:\n") + text_of(folder) +
-                                          QStringLiteral("\n\n")));
-    EXPECT_TRUE(fs::is_directory(folder / "inside"));
-    std::vector<fs::path> left;
-    for (const auto& entry : fs::directory_iterator(fixture_.dir.path())) {
-        left.push_back(entry.path().filename());
-    }
-    EXPECT_EQ(left.size(), 3U) << "no staging file stays behind";  // models, cfg, taken.txt
-}
-
 TEST_F(ScanExportTest, CancelDuringAnSqliteExportKeepsTheResultAndWritesNothing) {
     scan(many_models(fixture_), fixture_.master);
     const fs::path cache = *tab()->scan_cache_path();
@@ -785,6 +768,23 @@ TEST_F(ScanExportTest, CancelDuringAnSqliteExportKeepsTheResultAndWritesNothing)
 
     export_as({std::string("full_scan_data"), std::string("sqlite")}, destination);
     EXPECT_TRUE(tab()->cache_prepared());
+}
+
+TEST_F(ScanExportTest, AFailedTextExportLeavesNothingAtThePath) {
+    scan(fixture_.models);
+    const fs::path folder = fixture_.dir.path() / "taken.txt";
+    fs::create_directories(folder / "inside");
+    prompts_.choices = {std::string("current_results")};
+    prompts_.files = {text_of(folder)};
+    QTest::mouseClick(tab()->controls_panel()->export_button, Qt::LeftButton);
+    EXPECT_TRUE(last_message().startsWith(QStringLiteral("Could not write the export file:\n") + text_of(folder) +
+                                          QStringLiteral("\n\n")));
+    EXPECT_TRUE(fs::is_directory(folder / "inside"));
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(fixture_.dir.path())) {
+        left.push_back(entry.path().filename());
+    }
+    EXPECT_EQ(left.size(), 3U) << "no staging file stays behind";  // models, cfg, taken.txt
 }
 
 }  // namespace
