@@ -13,6 +13,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace korvel::app {
 
 namespace pres = korvel::presentation;
@@ -34,13 +36,32 @@ double line_width(pres::BoneRole role) {
 
 std::size_t at(std::int64_t index) { return static_cast<std::size_t>(index); }
 
-// The segments and joints of one role, in pixels.
-struct RoleBatch {
-    QVector<QLineF> lines;
-    QVector<QPointF> joints;
-};
+// Up to this many distinct segments, lines take their role's width; beyond
+// it every line is one pixel wide, which the painter draws far faster.
+constexpr std::size_t DETAILED_SEGMENTS = 5000;
+
+// A joint's dot, drawn once and stamped at every joint of its role.
+QImage joint_stamp(const QColor& colour, qreal ratio) {
+    const int side = static_cast<int>(std::ceil((2.0 * JOINT_RADIUS + 2.0) * ratio));
+    QImage stamp(side, side, QImage::Format_ARGB32_Premultiplied);
+    stamp.setDevicePixelRatio(ratio);
+    stamp.fill(Qt::transparent);
+    QPainter painter(&stamp);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    const double centre = side / ratio / 2.0;
+    painter.drawEllipse(QPointF(centre, centre), JOINT_RADIUS, JOINT_RADIUS);
+    return stamp;
+}
 
 }  // namespace
+
+// The positions in the placed figure of one role's segments and joints.
+struct SkeletonCanvas::RoleIndices {
+    std::vector<std::size_t> segments;
+    std::vector<std::size_t> joints;
+};
 
 SkeletonCanvas::SkeletonCanvas(QWidget* parent) : QWidget(parent) {
     setAccessibleName(QStringLiteral("Skeleton"));
@@ -127,42 +148,57 @@ void SkeletonCanvas::render() {
     if (skeleton_ && roles_.size() != skeleton_->bones.size()) {
         roles_ = pres::bone_roles(*skeleton_, selected_);
     }
-    // One batch per role, so that each is one call with one pen.
-    std::array<RoleBatch, 4> batches;
     const pres::SkeletonFigure& shown = figure();
+    std::array<RoleIndices, 4> by_role;
     for (std::size_t i = 0; i < shown.segments.size(); ++i) {
-        const auto& [from, to] = placed_.segments[i];
-        batches[static_cast<std::size_t>(roles_[at(shown.segments[i].bone)])].lines.append(
-            QLineF(from.x, from.y, to.x, to.y));
+        by_role[static_cast<std::size_t>(roles_[at(shown.segments[i].bone)])].segments.push_back(i);
     }
     for (std::size_t i = 0; i < shown.joints.size(); ++i) {
-        batches[static_cast<std::size_t>(roles_[at(shown.joints[i].bone)])].joints.append(
-            QPointF(placed_.joints[i].x, placed_.joints[i].y));
+        by_role[static_cast<std::size_t>(roles_[at(shown.joints[i].bone)])].joints.push_back(i);
+    }
+    std::size_t segment_count = 0;
+    for (RoleIndices& role : by_role) {
+        role.segments = pres::distinct_segments(placed_, role.segments);
+        role.joints = pres::distinct_joints(placed_, role.joints);
+        segment_count += role.segments.size();
     }
     QPainter painter(&picture_);
     painter.setRenderHint(QPainter::Antialiasing);
     for (const int layer : {0, 1, 2}) {
         for (const pres::BoneRole role :
              {pres::BoneRole::muted, pres::BoneRole::plain, pres::BoneRole::chain, pres::BoneRole::lit}) {
-            if (pres::draw_layer(role) != layer) {
-                continue;
-            }
-            const RoleBatch& batch = batches[static_cast<std::size_t>(role)];
-            painter.setPen(QPen(colour(pres::line_colour(role)), line_width(role), Qt::SolidLine, Qt::RoundCap));
-            painter.drawLines(batch.lines);
-            if (role == pres::BoneRole::lit) {
-                painter.setPen(QPen(colour(pres::LIT_OUTLINE_COLOUR), 1.5));
-                painter.setBrush(colour(pres::joint_colour(role)));
-                for (const QPointF& joint : batch.joints) {
-                    painter.drawEllipse(joint, LIT_RADIUS, LIT_RADIUS);
-                }
-            } else {
-                painter.setPen(QPen(colour(pres::joint_colour(role)), 2.0 * JOINT_RADIUS, Qt::SolidLine, Qt::RoundCap));
-                painter.drawPoints(batch.joints);
+            if (pres::draw_layer(role) == layer) {
+                const double width = segment_count <= DETAILED_SEGMENTS ? line_width(role) : 1.0;
+                paint_role(painter, role, by_role[static_cast<std::size_t>(role)], width);
             }
         }
     }
     picture_valid_ = true;
+}
+
+void SkeletonCanvas::paint_role(QPainter& painter, pres::BoneRole role, const RoleIndices& indices,
+                                double width) const {
+    QVector<QLineF> lines;
+    lines.reserve(static_cast<qsizetype>(indices.segments.size()));
+    for (const std::size_t i : indices.segments) {
+        const auto& [from, to] = placed_.segments[i];
+        lines.append(QLineF(from.x, from.y, to.x, to.y));
+    }
+    painter.setPen(QPen(colour(pres::line_colour(role)), width, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLines(lines);
+    if (role == pres::BoneRole::lit) {
+        painter.setPen(QPen(colour(pres::LIT_OUTLINE_COLOUR), 1.5));
+        painter.setBrush(colour(pres::joint_colour(role)));
+        for (const std::size_t i : indices.joints) {
+            painter.drawEllipse(QPointF(placed_.joints[i].x, placed_.joints[i].y), LIT_RADIUS, LIT_RADIUS);
+        }
+        return;
+    }
+    const QImage stamp = joint_stamp(colour(pres::joint_colour(role)), painter.device()->devicePixelRatioF());
+    const QPointF offset(stamp.deviceIndependentSize().width() / 2.0, stamp.deviceIndependentSize().height() / 2.0);
+    for (const std::size_t i : indices.joints) {
+        painter.drawImage(QPointF(placed_.joints[i].x, placed_.joints[i].y) - offset, stamp);
+    }
 }
 
 void SkeletonCanvas::paintEvent(QPaintEvent* /*event*/) {

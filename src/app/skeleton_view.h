@@ -21,6 +21,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QPainter;
 
 namespace korvel::app {
 
@@ -53,6 +54,8 @@ private:
     // Fits the figure to the current size when the size or view changed.
     void place();
     void render();
+    struct RoleIndices;
+    void paint_role(QPainter& painter, presentation::BoneRole role, const RoleIndices& indices, double width) const;
 
     std::shared_ptr<const presentation::Skeleton> skeleton_;
     presentation::SkeletonView view_ = presentation::SkeletonView::front;

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <unordered_set>
 
 namespace korvel::presentation {
 
@@ -15,6 +17,27 @@ std::size_t at(std::int64_t index) { return static_cast<std::size_t>(index); }
 
 bool is_finite(const mdl::Vec3& position) {
     return std::isfinite(position[0]) && std::isfinite(position[1]) && std::isfinite(position[2]);
+}
+
+// A coordinate snapped to a grid of 1/`per_pixel` pixels, in 16 bits; a
+// figure fitted to a widget lies well inside that range.
+std::uint64_t snapped(double pixels, double per_pixel) {
+    const double cell = std::clamp(std::round(pixels * per_pixel), -32768.0, 32767.0);
+    return static_cast<std::uint16_t>(static_cast<std::int16_t>(cell));
+}
+
+// The indices whose key was not seen before, in their order.
+std::vector<std::size_t> first_of_each(const std::vector<std::size_t>& indices,
+                                       const std::function<std::uint64_t(std::size_t)>& key) {
+    std::unordered_set<std::uint64_t> seen;
+    seen.reserve(indices.size());
+    std::vector<std::size_t> kept;
+    for (const std::size_t index : indices) {
+        if (seen.insert(key(index)).second) {
+            kept.push_back(index);
+        }
+    }
+    return kept;
 }
 
 void include(Bounds& bounds, Point2 point) {
@@ -187,6 +210,19 @@ std::optional<std::size_t> joint_at(const PlacedFigure& placed, Point2 pixel, do
         }
     }
     return nearest;
+}
+
+std::vector<std::size_t> distinct_segments(const PlacedFigure& placed, const std::vector<std::size_t>& indices) {
+    return first_of_each(indices, [&placed](std::size_t i) {
+        const auto& [from, to] = placed.segments[i];
+        return snapped(from.x, 2.0) << 48 | snapped(from.y, 2.0) << 32 | snapped(to.x, 2.0) << 16 | snapped(to.y, 2.0);
+    });
+}
+
+std::vector<std::size_t> distinct_joints(const PlacedFigure& placed, const std::vector<std::size_t>& indices) {
+    return first_of_each(indices, [&placed](std::size_t i) {
+        return snapped(placed.joints[i].x, 1.0) << 16 | snapped(placed.joints[i].y, 1.0);
+    });
 }
 
 std::vector<BoneRole> bone_roles(const Skeleton& skeleton, std::optional<std::int64_t> selected) {

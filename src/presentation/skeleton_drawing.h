@@ -126,6 +126,16 @@ struct PlacedFigure {
 // the figure's joints; the lower bone index on a tie.
 [[nodiscard]] std::optional<std::size_t> joint_at(const PlacedFigure& placed, Point2 pixel, double radius);
 
+// What a raster can show of a dense figure: of the segments or joints at
+// `indices` (positions in the placed figure), the first of each group that
+// falls on the same place once snapped to a grid of half a pixel (segments,
+// both ends) or of one pixel (joints). A figure of 100,000 bones in a few
+// hundred pixels draws a few thousand.
+[[nodiscard]] std::vector<std::size_t> distinct_segments(const PlacedFigure& placed,
+                                                         const std::vector<std::size_t>& indices);
+[[nodiscard]] std::vector<std::size_t> distinct_joints(const PlacedFigure& placed,
+                                                       const std::vector<std::size_t>& indices);
+
 // How a bone is drawn: all plain when nothing is selected; else the selected
 // bone lit, its chain up to its root stronger and the rest muted.
 enum class BoneRole : unsigned char { plain, muted, chain, lit };

@@ -124,6 +124,18 @@ TEST(SkeletonDrawing, HitTestingFindsTheNearestJointWithinTheRadius) {
     EXPECT_EQ(joint_at(pair, {0, 3.01}, 3), std::nullopt);
 }
 
+TEST(SkeletonDrawing, DenseFiguresKeepOneOfEachPlaceARasterCanTellApart) {
+    const PlacedFigure placed{{{Point2{10, 10}, Point2{20, 20}},
+                               {Point2{10.1, 10.1}, Point2{20.2, 19.9}},  // the same half-pixel cells as the first
+                               {Point2{10, 10}, Point2{20, 21}},          // one end a pixel away
+                               {Point2{20, 20}, Point2{10, 10}}},         // the first reversed: drawn again, harmlessly
+                              {Point2{5, 5}, Point2{5.3, 4.8}, Point2{6, 5}, Point2{-3, 70000}}};
+    EXPECT_THAT(distinct_segments(placed, {0, 1, 2, 3}), ElementsAre(0, 2, 3));
+    EXPECT_THAT(distinct_segments(placed, {1, 0}), ElementsAre(1));
+    EXPECT_THAT(distinct_joints(placed, {0, 1, 2, 3}), ElementsAre(0, 2, 3));
+    EXPECT_THAT(distinct_joints(placed, {}), IsEmpty());
+}
+
 // root 0 <- 1; 2 names a parent outside the table, 3 hangs below 2; 4 is its
 // own parent; 5 and 6 name each other, 7 hangs below 6.
 Skeleton damaged_skeleton() {
