@@ -1,15 +1,13 @@
 // korvel-cli run as a process, as a user or a CI job runs it.
+#include "support/cli_run.h"
 #include "support/model_builder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace korvel::cli {
@@ -17,49 +15,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::build_model;
+using testing::CliRun;
+using testing::file_text;
 using testing::ModelSpec;
+using testing::run_cli;
 using testing::TempDir;
-
-struct CliRun {
-    int exit_code = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string shell_quote(const std::string& text) {
-    std::string quoted = "'";
-    for (const char c : text) {
-        if (c == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "'";
-}
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-CliRun run_cli(const std::vector<std::string>& args) {
-    const TempDir scratch;
-    std::string command = shell_quote(KORVEL_CLI_PATH);
-    for (const auto& arg : args) {
-        command += " " + shell_quote(arg);
-    }
-    command += " >" + shell_quote((scratch.path() / "out").string()) + " 2>" +
-               shell_quote((scratch.path() / "err").string());
-    const int status = std::system(command.c_str());
-    CliRun run;
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = slurp(scratch.path() / "out");
-    run.err = slurp(scratch.path() / "err");
-    return run;
-}
 
 // Exactly one line of text on standard error, ending in a line feed.
 void expect_one_error_line(const CliRun& run, const std::string& context) {
@@ -141,14 +101,13 @@ TEST(Cli, InspectJsonGivesOneObjectWithTheRecordFields) {
             keys.push_back(match[1]);
         }
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"path", "header", "bones", "flexes", "relationships",
-                                              "surface_metadata", "bone_context", "pose_to_bone", "hitbox_closure",
-                                              "attachment_closure"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"path", "header", "bones", "flexes", "relationships", "surface_metadata",
+                                              "bone_context", "pose_to_bone", "hitbox_closure", "attachment_closure"}));
 
     const std::vector<std::string> expected_fragments = {
         "\"path\": \"" + model.string() + "\"",
-        "\"signature_tag\": \"49445354\"",              // IDST as hex
-        "\"raw_name\": \"726f6f74\"",                   // root as hex
+        "\"signature_tag\": \"49445354\"",  // IDST as hex
+        "\"raw_name\": \"726f6f74\"",       // root as hex
         "\"name\": \"root\"",
         "\"parent_name\": null",
         "\"mono_controller_index\": 0",
@@ -204,8 +163,8 @@ TEST(Cli, CompareExitsByWhetherAComparableSectionChanged) {
     EXPECT_EQ(changed.exit_code, 1) << changed.err;
     EXPECT_NE(changed.out.find("HIERARCHY\nAdded: 0\nRemoved: 0\nChanged: 1\n\n~ head\n    parent: root -> None\n"),
               std::string::npos);
-    EXPECT_EQ(slurp(json).rfind("{\n  \"old_path\": ", 0), 0u);
-    EXPECT_EQ(slurp(txt).rfind("COMPARISON RESULTS\n==================\n\nOld Model: old.mdl\n", 0), 0u);
+    EXPECT_EQ(file_text(json).rfind("{\n  \"old_path\": ", 0), 0u);
+    EXPECT_EQ(file_text(txt).rfind("COMPARISON RESULTS\n==================\n\nOld Model: old.mdl\n", 0), 0u);
 
     // A missing model: the report says what could not be compared, and the
     // exit status says that nothing was.
@@ -213,8 +172,8 @@ TEST(Cli, CompareExitsByWhetherAComparableSectionChanged) {
     EXPECT_EQ(missing.exit_code, 2) << missing.err;
     EXPECT_NE(missing.out.find("BONES\nNot comparable -- old model: extraction_failed"), std::string::npos);
 
-    const CliRun unwritable =
-        run_cli({"compare", old_model.string(), new_model.string(), "--json", (dir.path() / "no/such/x.json").string()});
+    const CliRun unwritable = run_cli(
+        {"compare", old_model.string(), new_model.string(), "--json", (dir.path() / "no/such/x.json").string()});
     EXPECT_EQ(unwritable.exit_code, 2);
     EXPECT_EQ(std::count(unwritable.err.begin(), unwritable.err.end(), '\n'), 1);
 }

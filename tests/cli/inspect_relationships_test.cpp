@@ -2,15 +2,15 @@
 // chains: the JSON keys come after the existing ones, the bone context's
 // records carry their bone names, and the readable form shows the tree and
 // the diagnostics.
+#include "support/cli_run.h"
 #include "support/damaged_models.h"
 #include "support/model_builder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <string>
+#include <vector>
 
 namespace korvel::cli {
 namespace {
@@ -48,20 +48,17 @@ std::string model_bytes() {
     return image.finish();
 }
 
-std::string run_cli(const std::string& arguments, const testing::TempDir& dir) {
-    const auto output = dir.path() / "out.txt";
-    const std::string command = std::string(KORVEL_CLI_PATH) + " " + arguments + " > '" + output.string() + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    std::ifstream in(output);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+// Standard output of korvel-cli, which must succeed.
+std::string inspect_output(const std::vector<std::string>& arguments) {
+    const testing::CliRun run = testing::run_cli(arguments);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    return run.out;
 }
 
 TEST(InspectRelationships, JsonCarriesTheNewKeysInOrder) {
     const testing::TempDir dir;
     const auto model = dir.file("m.mdl", model_bytes());
-    const std::string json = run_cli("inspect --json '" + model.string() + "'", dir);
+    const std::string json = inspect_output({"inspect", "--json", model.string()});
 
     std::vector<std::size_t> positions;
     for (const char* key : {"\n  \"flexes\": ", "\n  \"relationships\": ", "\n  \"bone_context\": ",
@@ -90,13 +87,13 @@ TEST(InspectRelationships, JsonCarriesTheNewKeysInOrder) {
 TEST(InspectRelationships, JsonAncestorPathsAreListedOnlyWithinTheirBudget) {
     const testing::TempDir dir;
     const auto listed = dir.file("listed.mdl", testing::bone_chain_model(600));  // 179,700 entries
-    const std::string within = run_cli("inspect --json '" + listed.string() + "'", dir);
+    const std::string within = inspect_output({"inspect", "--json", listed.string()});
     EXPECT_THAT(within, ::testing::Not(HasSubstr("ancestors_omitted")));
     EXPECT_THAT(within, HasSubstr("\"ancestor_names\": ["));
     EXPECT_THAT(within, HasSubstr("\"depth\": 599,"));
 
     const auto deep = dir.file("deep.mdl", testing::bone_chain_model(2000));  // 1,999,000 entries
-    const std::string beyond = run_cli("inspect --json '" + deep.string() + "'", dir);
+    const std::string beyond = inspect_output({"inspect", "--json", deep.string()});
     EXPECT_THAT(beyond, HasSubstr("\"ancestors_omitted\": \"the bones' ancestor paths hold more than 200000 "
                                   "entries in all; each bone's depth and child_indices give them\""));
     EXPECT_THAT(beyond, HasSubstr("\"ancestor_indices\": null,\n"));
@@ -108,7 +105,7 @@ TEST(InspectRelationships, JsonAncestorPathsAreListedOnlyWithinTheirBudget) {
 TEST(InspectRelationships, ReadableFormShowsTreeRelationshipsAndFindings) {
     const testing::TempDir dir;
     const auto model = dir.file("m.mdl", model_bytes());
-    const std::string text = run_cli("inspect '" + model.string() + "'", dir);
+    const std::string text = inspect_output({"inspect", model.string()});
     EXPECT_THAT(text, HasSubstr("\nBone tree: ok (Bone context computed)\n  0  root  BONE_USED_BY_HITBOX\n"
                                 "    1  hand  JIGGLE  [proctype_without_always_procedural_flag]\n"));
     EXPECT_THAT(text, HasSubstr("    0  grip  on hand (#1)"));

@@ -1,29 +1,12 @@
+#include "support/cli_run.h"
 #include "support/model_builder.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <memory>
 #include <string>
 
 namespace korvel::testing {
 namespace {
-
-// Standard output of korvel-cli run with the given arguments.
-std::string run_cli(const std::string& arguments) {
-    const std::string command = std::string(KORVEL_CLI_PATH) + " " + arguments;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe) {
-        return {};
-    }
-    std::string output;
-    std::array<char, 4096> buffer{};
-    while (const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) {
-        output.append(buffer.data(), got);
-    }
-    return output;
-}
 
 // A version-49 model with one texture, one skin family, and one bodypart
 // whose only model has one mesh and a vertex index that is not a multiple of 48.
@@ -41,7 +24,7 @@ std::string small_surface_model() {
 TEST(InspectSurface, JsonCarriesSurfaceMetadataWithRecordFieldNames) {
     const TempDir dir;
     const auto path = dir.file("tiny.mdl", small_surface_model());
-    const std::string json = run_cli("inspect --json " + path.string());
+    const std::string json = run_cli({"inspect", "--json", path.string()}).out;
     const auto at = json.find("  \"surface_metadata\": {");
     ASSERT_NE(at, std::string::npos) << json;
     const std::string expected = R"(  "surface_metadata": {
@@ -112,7 +95,7 @@ TEST(InspectSurface, JsonCarriesSurfaceMetadataWithRecordFieldNames) {
 TEST(InspectSurface, TextShowsBodygroupsMaterialsAndSkins) {
     const TempDir dir;
     const auto path = dir.file("tiny.mdl", small_surface_model());
-    const std::string text = run_cli("inspect " + path.string());
+    const std::string text = run_cli({"inspect", path.string()}).out;
     const auto at = text.find("\nSurface metadata:");
     ASSERT_NE(at, std::string::npos) << text;
     EXPECT_EQ(text.substr(at, text.find("\n\n", at + 1) - at + 1), R"(

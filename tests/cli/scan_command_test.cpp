@@ -1,13 +1,12 @@
+#include "support/cli_run.h"
 #include "support/model_builder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <sys/wait.h>
+#include <string>
+#include <vector>
 
 namespace korvel {
 namespace {
@@ -15,31 +14,9 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
-CliRun run_cli(const testing::TempDir& dir, const std::string& arguments) {
-    const fs::path out = dir.path() / "stdout";
-    const fs::path err = dir.path() / "stderr";
-    const std::string command =
-        std::string(KORVEL_CLI_PATH) + " " + arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
-}
-
-std::string quoted(const fs::path& path) {
-    return "'" + path.string() + "'";
-}
+using testing::CliRun;
+using testing::file_text;
+using testing::run_cli;
 
 TEST(ScanCommand, JsonReportWithMaster) {
     const testing::TempDir dir;
@@ -51,12 +28,13 @@ TEST(ScanCommand, JsonReportWithMaster) {
     (void)dir.file("models/a.mdl", testing::build_model(blueprint));
     (void)dir.file("models/sub/b.mdl", "broken");
     const auto master = dir.file("master.txt", "r { Face { control jaw } control root }");
-    const CliRun run = run_cli(dir, "scan " + quoted(dir.path() / "models") + " --master " + quoted(master) + " --json");
-    ASSERT_EQ(run.status, 0) << run.err;
+    const CliRun run = run_cli({"scan", (dir.path() / "models").string(), "--master", master.string(), "--json"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_THAT(run.out, HasSubstr("  \"models_found\": 2,\n"));
-    EXPECT_THAT(run.out, HasSubstr("\"failed_models\": [\n    [\n      \"" + (dir.path() / "models/sub/b.mdl").string() +
-                                   "\",\n      \"bones: File is only 6 bytes; the verified header region needs 80\"\n"));
+    EXPECT_THAT(run.out,
+                HasSubstr("\"failed_models\": [\n    [\n      \"" + (dir.path() / "models/sub/b.mdl").string() +
+                          "\",\n      \"bones: File is only 6 bytes; the verified header region needs 80\"\n"));
     EXPECT_THAT(run.out, HasSubstr("\"master_match\": \"CASE_ONLY\",\n      \"master_candidates\": [\n        {\n"
                                    "          \"variant\": \"jaw\",\n          \"group_paths\": [\n"));
     EXPECT_THAT(run.out, HasSubstr("\"controls\": [\n        [\n          \"Jaw\",\n          \"Bone\"\n        ],"));
@@ -64,8 +42,8 @@ TEST(ScanCommand, JsonReportWithMaster) {
     EXPECT_THAT(run.out, HasSubstr("\"master_summary\": {\n    \"total_unique_controls\": 2,\n    \"exact\": 1,\n"
                                    "    \"case_only\": 1,\n    \"missing\": 0\n  }\n}\n"));
 
-    const CliRun plain = run_cli(dir, "scan " + quoted(dir.path() / "models") + " --no-subfolders --json");
-    ASSERT_EQ(plain.status, 0);
+    const CliRun plain = run_cli({"scan", (dir.path() / "models").string(), "--no-subfolders", "--json"});
+    ASSERT_EQ(plain.exit_code, 0);
     EXPECT_THAT(plain.out, HasSubstr("\"models_found\": 1,"));
     EXPECT_THAT(plain.out, HasSubstr("\"master_summary\": null\n}\n"));
 }
@@ -74,28 +52,28 @@ TEST(ScanCommand, SetUpErrorsAreOneLineWithExitStatusTwo) {
     const testing::TempDir dir;
     const auto broken = dir.file("broken.txt", "root {\n {");
     const auto master = dir.file("master.txt", "r { control root }");
-    const std::string snippet = " --missing-snippet " + quoted(dir.path() / "snippet.txt");
+    const std::string folder = dir.path().string();
+    const std::string snippet = (dir.path() / "snippet.txt").string();
     const struct {
-        std::string arguments;
+        std::vector<std::string> arguments;
         std::string message;
     } cases[] = {
-        {"scan " + quoted(dir.path() / "nothing"), (dir.path() / "nothing").string() + " is not a file or directory"},
-        {"scan " + quoted(dir.path()) + " --master " + quoted(broken),
-         broken.string() + ": line 2: expected a key, found '{'"},
-        {"scan " + quoted(dir.path()) + " --master " + quoted(dir.path() / "none.txt"),
+        {{"scan", (dir.path() / "nothing").string()},
+         (dir.path() / "nothing").string() + " is not a file or directory"},
+        {{"scan", folder, "--master", broken.string()}, broken.string() + ": line 2: expected a key, found '{'"},
+        {{"scan", folder, "--master", (dir.path() / "none.txt").string()},
          (dir.path() / "none.txt").string() + ": No such file or directory"},
-        {"audit --master " + quoted(broken) + " " + quoted(dir.path()),
-         broken.string() + ": line 2: expected a key, found '{'"},
-        {"scan " + quoted(dir.path()) + snippet, "--missing-snippet requires --master"},
-        {"scan " + quoted(dir.path()) + " --master " + quoted(master) + " --snippet-groups folder",
+        {{"audit", "--master", broken.string(), folder}, broken.string() + ": line 2: expected a key, found '{'"},
+        {{"scan", folder, "--missing-snippet", snippet}, "--missing-snippet requires --master"},
+        {{"scan", folder, "--master", master.string(), "--snippet-groups", "folder"},
          "--snippet-groups requires --missing-snippet"},
-        {"scan " + quoted(dir.path()) + " --master " + quoted(master) + snippet + " --snippet-groups size",
+        {{"scan", folder, "--master", master.string(), "--missing-snippet", snippet, "--snippet-groups", "size"},
          "--snippet-groups: size not in {type,folder}"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.arguments);
-        const CliRun run = run_cli(dir, c.arguments);
-        EXPECT_EQ(run.status, 2);
+        SCOPED_TRACE(c.message);
+        const CliRun run = run_cli(c.arguments);
+        EXPECT_EQ(run.exit_code, 2);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, "korvel-cli: " + c.message + "\n");
     }
@@ -109,22 +87,21 @@ TEST(AuditCommand, ReportAndTsvFiles) {
     blueprint.bones[0].name = "Root";
     (void)dir.file("models/a.mdl", testing::build_model(blueprint));
     const auto master = dir.file("master.txt", "r { control root }");
-    const CliRun run = run_cli(dir, "audit --master " + quoted(master) + " " + quoted(dir.path() / "models") +
-                                     " --case-only --tsv-dir " + quoted(dir.path() / "tsv"));
-    ASSERT_EQ(run.status, 0) << run.err;
+    const CliRun run = run_cli({"audit", "--master", master.string(), (dir.path() / "models").string(), "--case-only",
+                                "--tsv-dir", (dir.path() / "tsv").string()});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("Unclassified controls: 1 unique\n"));
     EXPECT_THAT(run.out, HasSubstr("\n  'Root' (Bone) ~ root\n"));
-    EXPECT_EQ(slurp(dir.path() / "tsv/misses.tsv"), "literal\ttype\toccurrences\r\nRoot\tBone\t1\r\n");
+    EXPECT_EQ(file_text(dir.path() / "tsv/misses.tsv"), "literal\ttype\toccurrences\r\nRoot\tBone\t1\r\n");
     for (const char* name : {"case_only.tsv", "failed_models.tsv", "model_stats.tsv"}) {
         EXPECT_TRUE(fs::exists(dir.path() / "tsv" / name)) << name;
     }
 
     // A TSV folder that cannot be made: one error line and no report.
     const auto blocker = dir.file("blocker", "a file");
-    const CliRun refused =
-        run_cli(dir, "audit --master " + quoted(master) + " " + quoted(dir.path() / "models") + " --tsv-dir " +
-                         quoted(blocker / "tsv"));
-    EXPECT_EQ(refused.status, 2);
+    const CliRun refused = run_cli({"audit", "--master", master.string(), (dir.path() / "models").string(), "--tsv-dir",
+                                    (blocker / "tsv").string()});
+    EXPECT_EQ(refused.exit_code, 2);
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.err,
               "korvel-cli: --tsv-dir " + (blocker / "tsv").string() + ": not a folder: " + blocker.string() + "\n");

@@ -4,16 +4,16 @@
 #include "presentation/missing_snippet.h"
 #include "scan/fixtures.h"
 #include "scan/scan.h"
+#include "support/cli_run.h"
 #include "support/model_builder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
+#include <string>
+#include <vector>
 
 namespace korvel {
 namespace {
@@ -21,30 +21,13 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using testing::CliRun;
+using testing::file_text;
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
-
-CliRun run_cli(const testing::TempDir& dir, const std::string& arguments) {
-    const fs::path out = dir.path() / "stdout";
-    const fs::path err = dir.path() / "stderr";
-    const std::string command = "XDG_RUNTIME_DIR= TMPDIR=" + quoted(dir.path() / "tmp") + " " +
-                                std::string(KORVEL_CLI_PATH) + " " + arguments + " >" + quoted(out) + " 2>" +
-                                quoted(err);
-    fs::create_directories(dir.path() / "tmp");
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+// korvel-cli with the test's own temporary folder, so that what a scan
+// leaves there can be looked at.
+CliRun run_cli(const testing::TempDir& dir, const std::vector<std::string>& arguments) {
+    return testing::run_cli(arguments, "", dir.path() / "tmp");
 }
 
 // Two models sharing "root", one with a flex control, and a broken file.
@@ -71,8 +54,8 @@ TEST(ScanCommandReadable, SummaryControlsAndReadIssues) {
     const testing::TempDir dir;
     write_models(dir);
     const auto master = dir.file("master.txt", "r { Face { control jaw } control root }");
-    const CliRun run = run_cli(dir, "scan " + quoted(dir.path() / "models") + " --master " + quoted(master));
-    ASSERT_EQ(run.status, 0) << run.err;
+    const CliRun run = run_cli(dir, {"scan", (dir.path() / "models").string(), "--master", master.string()});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out,
               "3 models \u00b7 3 unique controls\n"
@@ -92,8 +75,8 @@ TEST(ScanCommandReadable, SummaryControlsAndReadIssues) {
 TEST(ScanCommandReadable, ASingleModelShowsItsSummaryWithoutFoundIn) {
     const testing::TempDir dir;
     write_models(dir);
-    const CliRun run = run_cli(dir, "scan " + quoted(dir.path() / "models" / "b.mdl"));
-    ASSERT_EQ(run.status, 0) << run.err;
+    const CliRun run = run_cli(dir, {"scan", (dir.path() / "models" / "b.mdl").string()});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.out,
               "b.mdl\nMDL v49\n1 bones \u00b7 1 flex controls \u00b7 2 total controls\n\n"
               "Control Name\tType\nblink\tFlex\nroot\tBone\n");
@@ -105,21 +88,21 @@ TEST(ScanCommandExports, WritesEveryExportWithItsExtensionBesideJson) {
     const auto master = dir.file("master.txt", "r { Face { control jaw } control root }");
     const fs::path out = dir.path() / "out";
     fs::create_directories(out);
-    const CliRun run = run_cli(dir, "scan " + quoted(dir.path() / "models") + " --master " + quoted(master) +
-                                        " --json --controls-txt " + quoted(out / "controls.tsv") + " --controls-tsv " +
-                                        quoted(out / "controls") + " --full-tsv " + quoted(out / "full.csv") +
-                                        " --sqlite " + quoted(out / "full.tsv"));
-    ASSERT_EQ(run.status, 0) << run.err;
+    const CliRun run =
+        run_cli(dir, {"scan", (dir.path() / "models").string(), "--master", master.string(), "--json", "--controls-txt",
+                      (out / "controls.tsv").string(), "--controls-tsv", (out / "controls").string(), "--full-tsv",
+                      (out / "full.csv").string(), "--sqlite", (out / "full.tsv").string()});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("\"models_found\": 3,"));
 
-    EXPECT_EQ(slurp(out / "controls.txt"),
+    EXPECT_EQ(file_text(out / "controls.txt"),
               "SCAN RESULTS\n============\nBones: 2\nFlex Controls: 1\nTotal: 3\n\n"
               "BONES (2)\n=========\nBONE\troot\nBONE\tJaw\n\n"
               "FLEX CONTROLS (1)\n=================\nFLEX\tblink\n");
-    EXPECT_EQ(slurp(out / "controls.tsv"),
+    EXPECT_EQ(file_text(out / "controls.tsv"),
               "Control Name\tType\tMaster Group\nroot\tBONE\t(root)\nJaw\tBONE\t\n"
               "blink\tFLEX\t\n");
-    const std::string full = slurp(out / "full.csv.tsv");
+    const std::string full = file_text(out / "full.csv.tsv");
     EXPECT_THAT(full, HasSubstr("a.mdl\t" + (dir.path() / "models" / "a.mdl").string() +
                                 "\t49\tJaw\tBONE\troot\troot > Jaw\t\t\t\t\t\n"));
     EXPECT_EQ(std::count(full.begin(), full.end(), '\n'), 5);
@@ -152,9 +135,10 @@ TEST(ScanCommandExports, ARootThatIsALinkMakesTheSqliteExportUnavailable) {
     const fs::path root = dir.path() / "tmp" / ("korvel-" + std::to_string(::geteuid()));
     fs::create_directory_symlink(victim, root);
 
-    const CliRun run = run_cli(dir, "scan " + quoted(dir.path() / "models") + " --sqlite " + quoted(dir.path() / "x"));
+    const CliRun run =
+        run_cli(dir, {"scan", (dir.path() / "models").string(), "--sqlite", (dir.path() / "x").string()});
 
-    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.exit_code, 2);
     EXPECT_THAT(run.err, HasSubstr("SQLite export unavailable: structured capture unavailable: " + root.string() +
                                    ": Too many levels of symbolic links"));
     EXPECT_TRUE(fs::exists(victim / "stale" / "keep.txt"));
@@ -165,8 +149,8 @@ TEST(ScanCommandExports, AnUnwritableExportIsOneLineWithExitStatusTwo) {
     const testing::TempDir dir;
     write_models(dir);
     const CliRun run =
-        run_cli(dir, "scan " + quoted(dir.path() / "models") + " --full-tsv " + quoted(dir.path() / "no" / "full"));
-    EXPECT_EQ(run.status, 2);
+        run_cli(dir, {"scan", (dir.path() / "models").string(), "--full-tsv", (dir.path() / "no" / "full").string()});
+    EXPECT_EQ(run.exit_code, 2);
     EXPECT_EQ(run.err, "korvel-cli: --full-tsv " + (dir.path() / "no" / "full").string() +
                            ": no such folder: " + (dir.path() / "no").string() + "\n");
 }
@@ -177,23 +161,29 @@ TEST(ScanCommandSnippet, WritesTheSameBytesAsTheCoreInEitherGrouping) {
     const auto master = dir.file("master.txt", "r { Face { control jaw } control root }");
     const scan::ScanReport report = scan::run_model_scan(dir.path() / "models", master);
     const struct {
-        std::string option;
+        std::vector<std::string> options;
         presentation::SnippetGrouping grouping;
     } cases[] = {
-        {"", presentation::SnippetGrouping::by_type},
-        {" --snippet-groups type", presentation::SnippetGrouping::by_type},
-        {" --snippet-groups folder", presentation::SnippetGrouping::by_folder},
+        {{}, presentation::SnippetGrouping::by_type},
+        {{"--snippet-groups", "type"}, presentation::SnippetGrouping::by_type},
+        {{"--snippet-groups", "folder"}, presentation::SnippetGrouping::by_folder},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.option);
-        const CliRun run = run_cli(dir, "scan " + quoted(dir.path() / "models") + " --master " + quoted(master) +
-                                            " --missing-snippet " + quoted(dir.path() / "snippet") + c.option);
-        ASSERT_EQ(run.status, 0) << run.err;
+        SCOPED_TRACE(c.options.empty() ? "" : c.options.back());
+        std::vector<std::string> arguments{"scan",
+                                           (dir.path() / "models").string(),
+                                           "--master",
+                                           master.string(),
+                                           "--missing-snippet",
+                                           (dir.path() / "snippet").string()};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const CliRun run = run_cli(dir, arguments);
+        ASSERT_EQ(run.exit_code, 0) << run.err;
         EXPECT_EQ(run.err, "");
-        EXPECT_EQ(slurp(dir.path() / "snippet.txt"),
+        EXPECT_EQ(file_text(dir.path() / "snippet.txt"),
                   presentation::build_missing_controls_snippet(report, c.grouping).text);
     }
-    EXPECT_THAT(slurp(dir.path() / "snippet.txt"),
+    EXPECT_THAT(file_text(dir.path() / "snippet.txt"),
                 HasSubstr("\t\"Unsorted Face\"\n\t{\n\t\t\"control\"\t\t\"blink\"\n"));
 }
 
@@ -201,9 +191,9 @@ TEST(ScanCommandSnippet, NothingMissingIsSaidAndNoFileIsWritten) {
     const testing::TempDir dir;
     write_models(dir);
     const auto master = dir.file("master.txt", "r { control root control blink }");
-    const CliRun run = run_cli(dir, "scan " + quoted(dir.path() / "models" / "b.mdl") + " --master " + quoted(master) +
-                                        " --missing-snippet " + quoted(dir.path() / "snippet.txt"));
-    ASSERT_EQ(run.status, 0) << run.err;
+    const CliRun run = run_cli(dir, {"scan", (dir.path() / "models" / "b.mdl").string(), "--master", master.string(),
+                                     "--missing-snippet", (dir.path() / "snippet.txt").string()});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.err, std::string(presentation::NO_MISSING_CONTROLS_TEXT) + " No snippet written.\n");
     EXPECT_FALSE(fs::exists(dir.path() / "snippet.txt"));
 }
@@ -214,20 +204,20 @@ TEST(ScanCommandSnippet, UnwritableNamesAreCountedOnStandardError) {
     blueprint.bones = {scan::fixtures::bone("root"), scan::fixtures::bone("say\"hi"), scan::fixtures::bone("brace{d")};
     (void)dir.file("models/a.mdl", testing::build_model(blueprint));
     const auto master = dir.file("master.txt", "r { control other }");
-    const CliRun run = run_cli(dir, "scan " + quoted(dir.path() / "models") + " --master " + quoted(master) +
-                                        " --missing-snippet " + quoted(dir.path() / "snippet.txt"));
-    ASSERT_EQ(run.status, 0) << run.err;
+    const CliRun run = run_cli(dir, {"scan", (dir.path() / "models").string(), "--master", master.string(),
+                                     "--missing-snippet", (dir.path() / "snippet.txt").string()});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.err, presentation::format_unwritable_controls_notice(2) + "\n");
-    EXPECT_THAT(slurp(dir.path() / "snippet.txt"), HasSubstr("\t//\tBone 'say\"hi'\n"));
+    EXPECT_THAT(file_text(dir.path() / "snippet.txt"), HasSubstr("\t//\tBone 'say\"hi'\n"));
 }
 
 TEST(ScanCommandSnippet, AnUnwritableDestinationIsOneLineNamingIt) {
     const testing::TempDir dir;
     write_models(dir);
     const auto master = dir.file("master.txt", "r { control root }");
-    const CliRun run = run_cli(dir, "scan " + quoted(dir.path() / "models") + " --master " + quoted(master) +
-                                        " --missing-snippet " + quoted(dir.path() / "no" / "snippet"));
-    EXPECT_EQ(run.status, 2);
+    const CliRun run = run_cli(dir, {"scan", (dir.path() / "models").string(), "--master", master.string(),
+                                     "--missing-snippet", (dir.path() / "no" / "snippet").string()});
+    EXPECT_EQ(run.exit_code, 2);
     EXPECT_EQ(run.err, "korvel-cli: --missing-snippet " + (dir.path() / "no" / "snippet").string() +
                            ": no such folder: " + (dir.path() / "no").string() + "\n");
     EXPECT_FALSE(fs::exists(dir.path() / "no"));

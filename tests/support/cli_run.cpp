@@ -30,11 +30,12 @@ std::string file_text(const fs::path& path) {
     return text.str();
 }
 
-CliRun run_cli(const std::vector<std::string>& args, const std::string& shell_setup) {
+CliRun run_cli(const std::vector<std::string>& args, const std::string& shell_setup, const fs::path& temp_dir) {
     const TempDir scratch;
-    fs::create_directories(scratch.path() / "tmp");
-    std::string command = shell_setup + " XDG_RUNTIME_DIR= TMPDIR=" + shell_word((scratch.path() / "tmp").string()) +
-                          " " + shell_word(KORVEL_CLI_PATH);
+    const fs::path temp = temp_dir.empty() ? scratch.path() / "tmp" : temp_dir;
+    fs::create_directories(temp);
+    std::string command =
+        shell_setup + " XDG_RUNTIME_DIR= TMPDIR=" + shell_word(temp.string()) + " " + shell_word(KORVEL_CLI_PATH);
     for (const std::string& arg : args) {
         command += " " + shell_word(arg);
     }

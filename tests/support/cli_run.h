@@ -16,8 +16,10 @@ struct CliRun {
 
 // Runs korvel-cli with these arguments, each passed as one word. `shell_setup`
 // runs first in the same shell (a resource limit, a signal disposition); the
-// temporary folder is a scratch folder of the run's own.
-[[nodiscard]] CliRun run_cli(const std::vector<std::string>& args, const std::string& shell_setup = "");
+// temporary folder is `temp_dir`, or a scratch folder of the run's own when
+// that is empty.
+[[nodiscard]] CliRun run_cli(const std::vector<std::string>& args, const std::string& shell_setup = "",
+                             const std::filesystem::path& temp_dir = {});
 
 // The bytes of a file the program wrote; empty when there is none.
 [[nodiscard]] std::string file_text(const std::filesystem::path& path);
