@@ -1,7 +1,8 @@
 // The scale benchmark of capture and the SQLite export: a generated tree of
 // character-like models scanned with capture, then prepared and published,
-// each phase in models per second beside the read-once floor, with peak
-// memory; and the window's filtering and sorting of 100,000 control rows.
+// each phase in models per second and as a ratio to the read-once floor by
+// wall and by processor time, then the same export as one korvel-cli
+// process, with peak memory per pair; and the window's filtering and sorting of 100,000 control rows.
 //
 //   korvel_capture_bench --models N [--keep DIR]   a generated tree of N models
 //   korvel_capture_bench --dir FOLDER [--master FILE]
@@ -29,12 +30,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace korvel;
 using bench::Clock;
 using bench::peak_rss_mib;
-using bench::read_every_file_once;
+using bench::read_floor;
 using bench::seconds_since;
 
 namespace {
@@ -77,6 +79,11 @@ void time_control_rows() {
         "model scope %.1f ms; "
         "sort literal (reverse) %.1f ms, occurrences %.1f ms, default order %.1f ms\n",
         build, filter_default, filter_search, filter_scope, sort_literal, sort_count, sort_default);
+}
+
+void print_stage(const char* what, const bench::Timing& stage, const bench::Timing& floor, double models) {
+    std::printf("%-20s %8.3f s wall, %.3f s cpu (%.0f models/s); %.1fx the floor by wall, %.1fx by cpu\n", what,
+                stage.wall, stage.cpu, models / stage.wall, stage.wall / floor.wall, stage.cpu / floor.cpu);
 }
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -137,10 +144,13 @@ int main(int argc, char** argv) {
         master = root / "master.txt";
     }
 
-    (void)read_every_file_once(root);  // warm the page cache
+    (void)read_floor(root);  // warm the page cache
     std::int64_t bytes = 0;
-    bench::Timing floor_timing;
-    bench::time_best(floor_timing, [&] { bytes = read_every_file_once(root); });
+    bench::Runs floor_runs;
+    for (int run = 0; run < 3; ++run) {
+        bench::time_run(floor_runs, [&] { bytes = read_floor(root); });
+    }
+    const bench::Timing floor_timing = floor_runs.median();
     const double floor = floor_timing.wall;
 
     const fs::path work = fs::temp_directory_path() / ("korvel-capture-bench-out-" + capture::new_scan_id());
@@ -179,20 +189,28 @@ int main(int argc, char** argv) {
                 static_cast<long long>(report.models_found), static_cast<long long>(report.models_complete),
                 static_cast<long long>(report.models_unsupported), static_cast<long long>(report.models_failed),
                 static_cast<double>(bytes) / 1048576.0);
-    std::printf("distinct controls: %lld, occurrences: %lld\n", static_cast<long long>(report.unique_control_count()),
-                static_cast<long long>(occurrences));
-    std::printf("read-once floor:     %8.3f s (%.0f models/s; %.1f s processor)\n", floor, models / floor,
-                floor_timing.cpu);
-    std::printf("scan with capture:   %8.3f s (%.0f models/s; %.1f s processor)\n", scanned.wall,
-                models / scanned.wall, scanned.cpu);
-    std::printf("prepare for export:  %8.3f s (%.0f models/s; %.1f s processor)\n", prepared.wall,
-                models / prepared.wall, prepared.cpu);
-    std::printf("publish:             %8.3f s (%.1f MiB database)\n", published.wall,
+    std::printf("distinct controls: %lld, model-control pairs: %lld\n",
+                static_cast<long long>(report.unique_control_count()), static_cast<long long>(occurrences));
+    const double total_cpu = scanned.cpu + prepared.cpu + published.cpu;
+    std::printf("read-once floor:     %8.3f s wall, %.3f s cpu (%.0f models/s)\n", floor, floor_timing.cpu,
+                models / floor);
+    print_stage("scan with capture:", scanned, floor_timing, models);
+    print_stage("prepare for export:", prepared, floor_timing, models);
+    std::printf("publish:             %8.3f s wall, %.3f s cpu (%.1f MiB database)\n", published.wall, published.cpu,
                 static_cast<double>(fs::file_size(work / "published.sqlite")) / 1048576.0);
-    std::printf("end to end:          %8.3f s, %.1fx the read-once floor\n", total, total / floor);
+    std::printf("end to end:          %8.3f s wall, %.3f s cpu; %.1fx the floor by wall, %.1fx by cpu\n", total,
+                total_cpu, total / floor, total_cpu / floor_timing.cpu);
+    // The whole export as a user runs it: one korvel-cli process.
+    std::vector<std::string> cli_args{"scan", root.string(), "--sqlite", (work / "cli.sqlite").string()};
+    if (master) {
+        cli_args.insert(cli_args.end(), {"--master", master->string()});
+    }
+    const bench::ProcessRun cli = bench::run_process(KORVEL_CLI_PATH, cli_args);
+    std::printf("korvel-cli scan --sqlite: %.3f s wall, %.3f s cpu; %.1fx the floor by wall, %.1fx by cpu%s\n",
+                cli.wall, cli.cpu, cli.wall / floor, cli.cpu / floor_timing.cpu, cli.status == 0 ? "" : " (failed)");
     std::printf(
         "peak memory:         %.1f MiB after the scan, %.1f MiB at the end (%.1f MiB before; %.0f bytes per "
-        "occurrence)\n",
+        "pair)\n",
         rss_after_scan, peak_rss_mib(), rss_before,
         occurrences > 0 ? (rss_after_scan - rss_before) * 1048576.0 / static_cast<double>(occurrences) : 0.0);
 

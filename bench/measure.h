@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace korvel::bench {
 
@@ -17,9 +19,12 @@ double seconds_since(Clock::time_point start);
 // Peak resident memory of the process so far, in MiB.
 double peak_rss_mib();
 
-// Discovers the model files under `root` as the scan does and reads each one
-// whole, once; returns the bytes read.
-std::int64_t read_every_file_once(const std::filesystem::path& root);
+// The read-once floor: walks `root` without following links and reads every
+// regular file named *.mdl (any case) once, whole, into one reused buffer;
+// returns the bytes read. It does what ../shared/tools/readfloor.c does and
+// nothing of the program's own (not its discovery, not its buffers), so no
+// scan can do less.
+std::int64_t read_floor(const std::filesystem::path& root);
 
 // The best of several runs, by wall clock and by processor time of the whole
 // process: on a machine shared with other work the processor time shows the
@@ -39,5 +44,33 @@ void time_best(Timing& best, Work&& work) {
     const double wall = seconds_since(wall_start);
     best.wall = wall < best.wall ? wall : best.wall;
 }
+
+// Every run's wall and processor time, for medians of alternating runs.
+struct Runs {
+    std::vector<double> wall;
+    std::vector<double> cpu;
+
+    void add(double wall_seconds, double cpu_seconds);
+    [[nodiscard]] Timing median() const;
+};
+
+template <typename Work>
+void time_run(Runs& runs, Work&& work) {
+    const auto wall_start = Clock::now();
+    const std::clock_t cpu_start = std::clock();
+    work();
+    const double cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+    runs.add(seconds_since(wall_start), cpu);
+}
+
+// One run of a program as a user runs it, its output thrown away: wall time,
+// processor time (user and system) and peak resident memory of the process.
+struct ProcessRun {
+    double wall = 0.0;
+    double cpu = 0.0;
+    double peak_mib = 0.0;
+    int status = -1;
+};
+ProcessRun run_process(const std::string& program, const std::vector<std::string>& args);
 
 }  // namespace korvel::bench

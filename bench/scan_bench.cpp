@@ -1,13 +1,15 @@
-// Scan throughput beside its floor: the time to read every model file of a
-// tree once, measured in the same run on the same warm files.
+// Scan throughput beside its floor: the time to walk a tree and read every
+// model file once into one reused buffer, measured in the same run on the
+// same warm files, runs alternating.
 //
 //   korvel_scan_bench [--models N [--model-bytes B] [--keep DIR]] [--dir FOLDER [--master FILE]]
 //
 // measures a generated tree of N models, a real folder, or both in one run.
 //
-// Reports models per second, peak memory and the ratio of scan time to the
-// read-once floor (best of --repeat runs each, by wall clock and by
-// processor time).
+// Reports models per second, peak memory per model-control pair and the
+// ratio of scan time to the read-once floor by wall clock and by processor
+// time (medians of --repeat runs each), for the scan in this process and for
+// korvel-cli scan as a user runs it.
 
 #include "measure.h"
 #include "model_tree.h"
@@ -21,13 +23,17 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using korvel::bench::Clock;
 using korvel::bench::peak_rss_mib;
-using korvel::bench::read_every_file_once;
+using korvel::bench::ProcessRun;
+using korvel::bench::read_floor;
+using korvel::bench::run_process;
+using korvel::bench::Runs;
 using korvel::bench::seconds_since;
-using korvel::bench::time_best;
+using korvel::bench::time_run;
 using korvel::bench::Timing;
 
 namespace {
@@ -38,7 +44,7 @@ struct Options {
     std::optional<fs::path> dir;
     std::optional<fs::path> master;
     std::optional<fs::path> keep;
-    int repeat = 3;
+    int repeat = 5;
     bool no_master = false;
 };
 
@@ -71,18 +77,36 @@ std::optional<Options> parse(int argc, char** argv) {
     return options;
 }
 
-// Scans one tree against its floor and prints the figures under `label`.
+void print_against_floor(const char* what, const Timing& run, const Timing& floor, double models) {
+    std::printf("%-24s %.3f s wall, %.3f s cpu (%.0f models/s); %.2fx the floor by wall, %.2fx by cpu\n", what,
+                run.wall, run.cpu, models / run.wall, run.wall / floor.wall, run.cpu / floor.cpu);
+}
+
+double bytes_per_pair(double mib, std::int64_t pairs) {
+    return pairs > 0 ? mib * 1048576.0 / static_cast<double>(pairs) : 0.0;
+}
+
+// Scans one tree against its floor, in this process and as korvel-cli scan
+// run by a user, runs alternating, and prints the medians under `label`.
 void measure_tree(const std::string& label, const fs::path& root, const std::optional<fs::path>& master, int repeat) {
-    (void)read_every_file_once(root);  // warm the page cache
-    Timing floor;
-    Timing scan;
+    (void)read_floor(root);  // warm the page cache
+    Runs floor;
+    Runs scan;
+    Runs process;
+    ProcessRun last_process;
     std::int64_t bytes = 0;
     korvel::scan::ScanReport report;
     const double rss_before = peak_rss_mib();
+    std::vector<std::string> cli_args{"scan", root.string()};
+    if (master) {
+        cli_args.insert(cli_args.end(), {"--master", master->string()});
+    }
     for (int run = 0; run < repeat; ++run) {
-        time_best(floor, [&] { bytes = read_every_file_once(root); });
+        time_run(floor, [&] { bytes = read_floor(root); });
         report = korvel::scan::ScanReport{};
-        time_best(scan, [&] { report = korvel::scan::run_model_scan(root, master); });
+        time_run(scan, [&] { report = korvel::scan::run_model_scan(root, master); });
+        last_process = run_process(KORVEL_CLI_PATH, cli_args);
+        process.add(last_process.wall, last_process.cpu);
     }
     std::int64_t occurrences = 0;
     for (const auto& model : report.models) {
@@ -90,7 +114,8 @@ void measure_tree(const std::string& label, const fs::path& root, const std::opt
     }
     const double peak = peak_rss_mib();
     const auto models = static_cast<double>(report.models_found);
-    std::printf("== %s: %s\n", label.c_str(), root.string().c_str());
+    const Timing floor_median = floor.median();
+    std::printf("== %s: %s (medians of %d alternating runs)\n", label.c_str(), root.string().c_str(), repeat);
     std::printf("models: %lld (ok %lld, incomplete %lld, unsupported %lld, failed %lld), %.1f MiB\n",
                 static_cast<long long>(report.models_found), static_cast<long long>(report.models_complete),
                 static_cast<long long>(report.models_incomplete), static_cast<long long>(report.models_unsupported),
@@ -98,14 +123,20 @@ void measure_tree(const std::string& label, const fs::path& root, const std::opt
     std::printf("distinct controls: %lld, model-control pairs: %lld, master: %s\n",
                 static_cast<long long>(report.unique_control_count()), static_cast<long long>(occurrences),
                 master ? master->string().c_str() : "none");
-    std::printf("read-once floor: %.3f s wall, %.3f s cpu (%.0f models/s)\n", floor.wall, floor.cpu,
-                models / floor.wall);
-    std::printf("scan:            %.3f s wall, %.3f s cpu (%.0f models/s)\n", scan.wall, scan.cpu, models / scan.wall);
-    std::printf("scan / floor:    %.2f wall, %.2f cpu\n", scan.wall / floor.wall, scan.cpu / floor.cpu);
+    std::printf("read-once floor:         %.3f s wall, %.3f s cpu (%.0f models/s)\n", floor_median.wall,
+                floor_median.cpu, models / floor_median.wall);
+    print_against_floor("scan (in process):", scan.median(), floor_median, models);
+    print_against_floor("korvel-cli scan:", process.median(), floor_median, models);
+    if (last_process.status != 0) {
+        std::printf("korvel-cli scan exited with status %d\n", last_process.status);
+    }
     // The peak of the process so far: when a larger tree was measured first,
     // it still shows that tree's peak.
-    std::printf("peak memory:     %.1f MiB (%.1f MiB before scanning; %.0f bytes per pair)\n", peak, rss_before,
-                occurrences > 0 ? (peak - rss_before) * 1048576.0 / static_cast<double>(occurrences) : 0.0);
+    std::printf(
+        "peak memory:             %.1f MiB in process (%.1f MiB before scanning; %.0f bytes per pair), "
+        "%.1f MiB korvel-cli (%.0f bytes per pair)\n",
+        peak, rss_before, bytes_per_pair(peak - rss_before, occurrences), last_process.peak_mib,
+        bytes_per_pair(last_process.peak_mib, occurrences));
 }
 
 }  // namespace
@@ -123,9 +154,9 @@ int main(int argc, char** argv) {
         measure_tree("folder", *options.dir, options.no_master ? std::nullopt : options.master, options.repeat);
     }
     if (options.models > 0) {
-        const fs::path root = options.keep ? *options.keep
-                                           : fs::temp_directory_path() /
-                                                 ("korvel-scan-bench-" + std::to_string(options.models));
+        const fs::path root = options.keep
+                                  ? *options.keep
+                                  : fs::temp_directory_path() / ("korvel-scan-bench-" + std::to_string(options.models));
         const auto start = Clock::now();
         const auto tree = korvel::bench::generate_model_tree(root, options.models, options.model_bytes);
         std::printf("generated %lld models (%lld broken, %lld unsupported), %.1f MiB in %.1f s\n",
