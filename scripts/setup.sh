@@ -12,8 +12,8 @@ PACKAGES=(
   qt6-base-dev libgl-dev
   libicu-dev libsqlite3-dev libssl-dev
   nlohmann-json3-dev libcli11-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  sqlite3 xvfb xauth
+  libgtest-dev libgmock-dev
+  xvfb xauth
   dpkg-dev file desktop-file-utils appstream groff-base
 )
 
