@@ -24,8 +24,7 @@ capture::InstanceLock& ensure_structured_capture_instance() {
         return *slot;
     }
     auto lock = std::make_unique<capture::InstanceLock>(capture::new_instance_id());
-    capture::cleanup_stale_instances(lock->instance_id);
-    lock->acquire();
+    capture::start_instance(*lock);
     slot = std::move(lock);
     std::atexit(remove_instance_at_exit);
     std::at_quick_exit(remove_instance_at_exit);

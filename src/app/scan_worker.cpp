@@ -1,11 +1,8 @@
 #include "app/scan_worker.h"
 
 #include "capture/export_preparation.h"
-#include "capture/scan_cache.h"
-#include "common/version.h"
-#include "scan/master.h"
+#include "capture/scan_session.h"
 
-#include <exception>
 #include <system_error>
 #include <utility>
 
@@ -15,85 +12,35 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The scan cache of one scan and what feeds it, or the reason there is none.
-struct CaptureSetup {
-    std::optional<capture::ScanCache> cache;
-    std::optional<capture::CaptureOrchestrator> orchestrator;
-    std::optional<std::string> failure_reason;
-};
-
-void set_up_capture(const ScanJob& job, CaptureSetup& setup) {
-    try {
-        const capture::InstanceLock& lock = job.capture_instance();
-        const std::string scan_id = capture::new_scan_id();
-        setup.cache.emplace(capture::scan_cache_path(lock.instance_id, scan_id));
-        setup.cache->begin(common::PACKAGE_VERSION, scan_id, job.master.has_value());
-        setup.cache->write_in_background();
-        std::error_code ec;
-        const bool folder = fs::is_directory(job.target, ec);
-        setup.orchestrator.emplace(
-            capture::CaptureOrchestrator{*setup.cache, folder ? std::optional(job.target) : std::nullopt});
-    } catch (const std::exception& error) {
-        setup.orchestrator.reset();
-        setup.cache.reset();
-        setup.failure_reason = std::string("structured capture unavailable: ") + error.what();
-    }
-}
-
-struct ScanFailure {
-    std::string cache_reason;
-    std::string message;
-};
-
 std::string system_error_text(const std::system_error& error) { return error.code().message(); }
 
-// What the user is told about a scan that raised; called inside a catch.
-ScanFailure describe_scan_failure(const ScanJob& job) {
+// What the person is told about a scan that failed.
+std::string scan_failure_message(const capture::ScanFailure& failure, const ScanJob& job) {
     const std::string master = job.master ? job.master->string() : std::string();
-    try {
-        throw;
-    } catch (const scan::MasterParseError& error) {
-        return {"scan aborted: Master parse error",
-                std::string("The selected Master file could not be parsed:\n\n") + error.what()};
-    } catch (const scan::MasterDecodeError& error) {
-        return {"scan aborted: Master parse error",
-                "The selected Master file is not valid UTF-8 text:\n" + master + "\n\n" + error.what()};
-    } catch (const scan::ScanTargetError& error) {
-        return {"scan aborted: invalid target", error.what()};
-    } catch (const fs::filesystem_error& error) {
-        const bool from_master = job.master && (error.path1().empty() || error.path1() == *job.master);
-        if (from_master) {
-            return {"scan aborted: could not read Master file",
-                    "Could not read the Master file:\n" + master + "\n\n" + system_error_text(error)};
-        }
-        return {"scan aborted: could not read model folder", "Could not read the selected model or folder:\n" +
-                                                                 error.path1().string() + "\n\n" +
-                                                                 system_error_text(error)};
-    } catch (const std::system_error& error) {
-        if (job.master) {
-            return {"scan aborted: could not read Master file",
-                    "Could not read the Master file:\n" + master + "\n\n" + system_error_text(error)};
-        }
-        return {
-            "scan aborted: could not read model folder",
-            "Could not read the selected model or folder:\n" + job.target.string() + "\n\n" + system_error_text(error)};
-    } catch (const std::exception& error) {
-        return {"scan aborted: unexpected error",
-                std::string("The scan stopped on an unexpected error:\n\n") + error.what()};
-    } catch (...) {
-        return {"scan aborted: unexpected error", "The scan stopped on an unexpected error."};
+    switch (failure.kind) {
+        case capture::ScanFailureKind::master_parse:
+            return "The selected Master file could not be parsed:\n\n" + failure.detail;
+        case capture::ScanFailureKind::master_decode:
+            return "The selected Master file is not valid UTF-8 text:\n" + master + "\n\n" + failure.detail;
+        case capture::ScanFailureKind::invalid_target:
+            return failure.detail;
+        case capture::ScanFailureKind::master_unreadable:
+            return "Could not read the Master file:\n" + master + "\n\n" + failure.detail;
+        case capture::ScanFailureKind::target_unreadable:
+            return "Could not read the selected model or folder:\n" + failure.error_path.value_or(job.target).string() +
+                   "\n\n" + failure.detail;
+        case capture::ScanFailureKind::unexpected:
+            break;
     }
+    if (failure.detail.empty()) {
+        return "The scan stopped on an unexpected error.";
+    }
+    return "The scan stopped on an unexpected error:\n\n" + failure.detail;
 }
 
 }  // namespace
 
 void run_scan_job(const ScanJob& job, const PostScanMessage& post) {
-    CaptureSetup setup;
-    set_up_capture(job, setup);
-    scan::ScanModelHook hook;
-    if (setup.orchestrator) {
-        hook = setup.orchestrator->hook();
-    }
     const scan::ProgressCallback progress = [&post](std::int64_t done, std::int64_t total) {
         ScanMessage message;
         message.kind = SCAN_PROGRESS;
@@ -101,47 +48,19 @@ void run_scan_job(const ScanJob& job, const PostScanMessage& post) {
         message.total = total;
         post(std::move(message));
     };
-
-    std::shared_ptr<const scan::ScanReport> report;
-    try {
-        report = std::make_shared<const scan::ScanReport>(
-            scan::run_model_scan(job.target, job.master, job.recursive, progress, hook, job.stop.get()));
-    } catch (const common::Stopped&) {
-        // Nothing of a stopped scan is kept: its cache goes at once.
-        if (setup.cache) {
-            setup.cache->fail("scan cancelled");
-            setup.cache->close();
-            capture::cleanup_cache(setup.cache->path());
-        }
-        ScanMessage message;
-        message.kind = SCAN_CANCELLED;
-        post(std::move(message));
-        return;
-    } catch (...) {
-        const ScanFailure failure = describe_scan_failure(job);
-        if (setup.cache) {
-            setup.cache->fail(failure.cache_reason);
-            setup.cache->close();
-        }
-        ScanMessage message;
-        message.kind = SCAN_ERROR;
-        message.text = failure.message;
-        post(std::move(message));
-        return;
-    }
-
+    capture::ScanOutcome outcome = capture::run_scan_session({job.target, job.master, job.recursive},
+                                                             job.capture_instance, progress, job.stop.get());
     ScanMessage message;
-    message.kind = SCAN_DONE;
-    message.report = std::move(report);
-    message.capture_failure_reason = setup.failure_reason;
-    if (setup.cache) {
-        setup.cache->finish();
-        if (setup.cache->failed()) {
-            message.capture_failure_reason = setup.cache->failure_reason();
-        } else {
-            message.cache_path = setup.cache->path();
-        }
-        setup.cache->close();
+    if (outcome.stopped) {
+        message.kind = SCAN_CANCELLED;
+    } else if (outcome.failure) {
+        message.kind = SCAN_ERROR;
+        message.text = scan_failure_message(*outcome.failure, job);
+    } else {
+        message.kind = SCAN_DONE;
+        message.report = std::make_shared<const scan::ScanReport>(std::move(*outcome.report));
+        message.cache_path = std::move(outcome.cache_path);
+        message.capture_failure_reason = std::move(outcome.capture_failure_reason);
     }
     post(std::move(message));
 }

@@ -3,7 +3,7 @@
 // capture into a scan cache, and the SQLite export of a finished cache. Each
 // job ends with exactly one final message on the tab's queue.
 
-#include "capture/temp_storage.h"
+#include "capture/scan_session.h"
 #include "common/stop_request.h"
 #include "scan/scan.h"
 
@@ -43,7 +43,7 @@ struct ScanJob {
     std::optional<std::filesystem::path> master;
     bool recursive = true;
     // The process's capture instance (set up on first use; may throw).
-    std::function<capture::InstanceLock&()> capture_instance;
+    capture::InstanceSource capture_instance;
     // Looked at between two models.
     std::shared_ptr<const common::StopRequest> stop;
 };

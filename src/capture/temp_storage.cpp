@@ -136,4 +136,23 @@ void remove_instance(InstanceLock& lock) noexcept {
     }
 }
 
+void start_instance(InstanceLock& lock) {
+    cleanup_stale_instances(lock.instance_id);
+    lock.acquire();
+}
+
+TransientInstance::~TransientInstance() {
+    if (lock_) {
+        remove_instance(*lock_);
+    }
+}
+
+InstanceLock& TransientInstance::get() {
+    if (!lock_) {
+        lock_.emplace(new_instance_id());
+        start_instance(*lock_);
+    }
+    return *lock_;
+}
+
 }  // namespace korvel::capture

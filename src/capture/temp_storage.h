@@ -7,6 +7,7 @@
 #include "common/platform.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -64,5 +65,26 @@ void cleanup_cache(const std::filesystem::path& cache_path) noexcept;
 // Releases the lock and removes its folder with everything in it, ignoring
 // every error: the clean-up at process exit.
 void remove_instance(InstanceLock& lock) noexcept;
+
+// Removes the folders of dead instances, then takes this new instance's
+// lock; an operating-system error reaches the caller.
+void start_instance(InstanceLock& lock);
+
+// An instance for one piece of work (a command): started on first use and
+// removed, with every cache in its folder, when this object ends.
+class TransientInstance {
+public:
+    TransientInstance() = default;
+    ~TransientInstance();
+    TransientInstance(const TransientInstance&) = delete;
+    TransientInstance& operator=(const TransientInstance&) = delete;
+
+    // The instance, started by the first call; a start that failed is not
+    // tried again.
+    [[nodiscard]] InstanceLock& get();
+
+private:
+    std::optional<InstanceLock> lock_;
+};
 
 }  // namespace korvel::capture

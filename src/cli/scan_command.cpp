@@ -1,5 +1,5 @@
 #include "capture/export_preparation.h"
-#include "capture/scan_cache.h"
+#include "capture/scan_session.h"
 #include "capture/temp_storage.h"
 #include "cli/commands.h"
 #include "cli/output_files.h"
@@ -7,7 +7,6 @@
 #include "common/platform.h"
 #include "common/stop_request.h"
 #include "common/text_forms.h"
-#include "common/version.h"
 #include "presentation/missing_snippet.h"
 #include "presentation/scan_exports.h"
 #include "presentation/scan_rows.h"
@@ -77,75 +76,6 @@ int cancelled() {
     std::cerr << "korvel-cli: scan cancelled\n";
     return 128 + static_cast<int>(interrupt_signal);
 }
-
-// A scan's capture for the SQLite export: this process's instance folder
-// (removed again when the command ends) and the scan's cache in it.
-class CaptureSession {
-public:
-    CaptureSession(const fs::path& target, bool master_loaded) {
-        try {
-            lock_.emplace(capture::new_instance_id());
-            capture::cleanup_stale_instances(lock_->instance_id);
-            lock_->acquire();
-            const std::string scan_id = capture::new_scan_id();
-            cache_.emplace(capture::scan_cache_path(lock_->instance_id, scan_id));
-            cache_->begin(common::PACKAGE_VERSION, scan_id, master_loaded);
-            cache_->write_in_background();
-            std::error_code ec;
-            orchestrator_.emplace(capture::CaptureOrchestrator{
-                *cache_, fs::is_directory(target, ec) ? std::optional(target) : std::nullopt});
-        } catch (const std::exception& error) {
-            cache_.reset();
-            failure_ = std::string("structured capture unavailable: ") + error.what();
-        }
-    }
-    ~CaptureSession() {
-        cache_.reset();
-        if (lock_) {
-            capture::remove_instance(*lock_);
-        }
-    }
-    CaptureSession(const CaptureSession&) = delete;
-    CaptureSession& operator=(const CaptureSession&) = delete;
-
-    [[nodiscard]] scan::ScanModelHook hook() {
-        if (!orchestrator_) {
-            return {};
-        }
-        return orchestrator_->hook();
-    }
-
-    // Ends the capture of a scan that stopped with an error.
-    void abort(const std::string& reason) {
-        if (cache_) {
-            cache_->fail(reason);
-            cache_->close();
-        }
-    }
-
-    // Finishes the capture, prepares the cache and publishes it; the reason
-    // when there is no cache to publish.
-    [[nodiscard]] std::optional<std::string> publish(const fs::path& destination) {
-        if (!cache_) {
-            return failure_;
-        }
-        cache_->finish();
-        cache_->close();
-        if (cache_->failed()) {
-            return cache_->failure_reason();
-        }
-        capture::prepare_for_export(cache_->path(), {}, &interrupt_request);
-        common::stop_if_requested(&interrupt_request);
-        capture::publish_export(cache_->path(), destination);
-        return std::nullopt;
-    }
-
-private:
-    std::optional<capture::InstanceLock> lock_;
-    std::optional<capture::ScanCache> cache_;
-    std::optional<capture::CaptureOrchestrator> orchestrator_;
-    std::optional<std::string> failure_;
-};
 
 // "Scanning models… n / total" with a bar, redrawn on standard error while
 // it is a terminal.
@@ -274,41 +204,63 @@ void write_exports(const ScanOptions& options, const scan::ScanReport& report,
     }
 }
 
+// A failed scan as one line, naming the Master or the path where the error
+// comes from one.
+std::string scan_failure_line(const capture::ScanFailure& failure, const std::string& master) {
+    switch (failure.kind) {
+        case capture::ScanFailureKind::master_parse:
+            return master + ": " + failure.detail;
+        case capture::ScanFailureKind::master_unreadable:
+        case capture::ScanFailureKind::target_unreadable:
+            return (failure.error_path ? failure.error_path->string() : master) + ": " + failure.detail;
+        case capture::ScanFailureKind::unexpected:
+            return failure.detail.empty() ? std::string("the scan stopped on an unexpected error") : failure.detail;
+        case capture::ScanFailureKind::master_decode:
+        case capture::ScanFailureKind::invalid_target:
+            break;
+    }
+    return failure.detail;
+}
+
+// Prepares the scan's cache and publishes it; the reason when there is no
+// cache to publish.
+std::optional<std::string> publish_sqlite(const capture::ScanOutcome& outcome, const fs::path& destination) {
+    if (!outcome.cache_path) {
+        return outcome.capture_failure_reason;
+    }
+    capture::prepare_for_export(*outcome.cache_path, {}, &interrupt_request);
+    common::stop_if_requested(&interrupt_request);
+    capture::publish_export(*outcome.cache_path, destination);
+    return std::nullopt;
+}
+
 int run_scan(const ScanOptions& options) {
     for (const OutputFile* output : options.outputs()) {
         check_output_file(*output);
     }
-    std::optional<fs::path> master;
+    capture::ScanRequest request{options.target, std::nullopt, !options.no_subfolders};
     if (!options.master.empty()) {
-        master = fs::path(options.master);
+        request.master = fs::path(options.master);
     }
     const InterruptStops interrupts;
-    std::optional<CaptureSession> capture;
+    // This command's own instance folder, gone when the command ends.
+    capture::TransientInstance instance;
+    capture::InstanceSource capture_instance;
     if (options.sqlite.requested()) {
-        capture.emplace(options.target, master.has_value());
+        capture_instance = [&instance]() -> capture::InstanceLock& { return instance.get(); };
     }
-    scan::ScanReport report;
-    {
+    const capture::ScanOutcome outcome = [&] {
+        // The bar ends its line before anything else is printed.
         ProgressBar progress;
-        try {
-            report = scan::run_model_scan(options.target, master, !options.no_subfolders, progress.callback(),
-                                          capture ? capture->hook() : scan::ScanModelHook{}, &interrupt_request);
-        } catch (const common::Stopped&) {
-            if (capture) {
-                capture->abort("scan cancelled");
-            }
-            return cancelled();
-        } catch (const std::exception& error) {
-            if (capture) {
-                capture->abort(std::string("scan failed: ") + error.what());
-            }
-            throw;
-        }
+        return capture::run_scan_session(request, capture_instance, progress.callback(), &interrupt_request);
+    }();
+    if (outcome.failure) {
+        return fail(scan_failure_line(*outcome.failure, options.master));
     }
-
-    if (interrupt_request.requested()) {
+    if (outcome.stopped || interrupt_request.requested()) {
         return cancelled();
     }
+    const scan::ScanReport& report = *outcome.report;
     const auto rows = presentation::default_sorted_control_rows(presentation::build_control_rows(report));
     if (options.json) {
         write_scan_json(std::cout, report);
@@ -319,7 +271,7 @@ int run_scan(const ScanOptions& options) {
     try {
         write_exports(options, report, rows);
         std::optional<std::string> unavailable;
-        write_output(options.sqlite, [&](const fs::path& path) { unavailable = capture->publish(path); });
+        write_output(options.sqlite, [&](const fs::path& path) { unavailable = publish_sqlite(outcome, path); });
         if (unavailable) {
             return fail("SQLite export unavailable: " + *unavailable);
         }
@@ -334,21 +286,11 @@ int run_scan(const ScanOptions& options) {
 }  // namespace
 
 int fail_scan_setup(const std::string& master) {
-    try {
-        throw;
-    } catch (const scan::ScanTargetError& error) {
-        return fail(error.what());
-    } catch (const scan::MasterParseError& error) {
-        return fail(master + ": " + error.what());
-    } catch (const scan::MasterDecodeError& error) {
-        return fail(error.what());
-    } catch (const fs::filesystem_error& error) {
-        return fail(error.path1().string() + ": " + error.code().message());
-    } catch (const std::system_error& error) {
-        return fail(master + ": " + error.code().message());
-    } catch (const std::exception& error) {
-        return fail(error.what());
+    std::optional<fs::path> master_path;
+    if (!master.empty()) {
+        master_path = fs::path(master);
     }
+    return fail(scan_failure_line(capture::current_scan_failure(master_path), master));
 }
 
 void register_scan(CLI::App& app, Commands& commands) {

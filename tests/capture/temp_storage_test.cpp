@@ -3,6 +3,7 @@
 
 #include "capture/temp_storage.h"
 #include "support/model_builder.h"
+#include "support/scoped_variable.h"
 
 #include <gtest/gtest.h>
 
@@ -24,35 +25,8 @@ namespace korvel::capture {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ScopedVariable;
 using testing::TempDir;
-
-// Sets or clears one environment variable for the life of the object.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::optional<std::string>& value) : name_(name) {
-        if (const char* previous = std::getenv(name)) {
-            previous_ = previous;
-        }
-        if (value) {
-            ::setenv(name, value->c_str(), 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~ScopedVariable() {
-        if (previous_) {
-            ::setenv(name_, previous_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> previous_;
-};
 
 // Points the temporary folder at a fresh folder for one test, with no
 // runtime folder.
