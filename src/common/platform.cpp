@@ -1,9 +1,13 @@
 #include "common/platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 #include <utility>
 
+#ifdef _WIN32
+#include <io.h>
+#endif
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -74,6 +78,55 @@ std::vector<FolderEntry> list_entries(int folder) {
 }
 
 bool remove_subtree(int parent, const std::string& name, int depth) noexcept;
+
+// Failures that only say nothing is at the path.
+bool names_nothing(int error) { return error == ENOENT || error == ENOTDIR || error == ELOOP || error == EBADF; }
+
+#ifdef _WIN32
+int open_for_reading(const std::filesystem::path& path) { return ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY); }
+bool regular_file_size(int descriptor, std::int64_t& size) {
+    struct _stat64 status {};
+    if (::_fstat64(descriptor, &status) != 0) {
+        throw std::system_error(errno, std::generic_category());
+    }
+    size = status.st_size;
+    return (status.st_mode & _S_IFMT) == _S_IFREG;
+}
+bool path_is_regular_file(const std::filesystem::path& path, int& error) {
+    struct _stat64 status {};
+    error = ::_wstat64(path.c_str(), &status) == 0 ? 0 : errno;
+    return error == 0 && (status.st_mode & _S_IFMT) == _S_IFREG;
+}
+long long read_once(int descriptor, char* out, std::size_t count) {
+    return ::_read(descriptor, out, static_cast<unsigned>(std::min<std::size_t>(count, 1U << 30)));
+}
+#else
+// A pipe or a terminal must not hold up the open; reading a regular file is
+// not changed by the flag.
+int open_for_reading(const std::filesystem::path& path) {
+    return open_retrying(AT_FDCWD, path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+}
+bool regular_file_size(int descriptor, std::int64_t& size) {
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        throw std::system_error(errno, std::generic_category());
+    }
+    size = status.st_size;
+    return S_ISREG(status.st_mode);
+}
+bool path_is_regular_file(const std::filesystem::path& path, int& error) {
+    struct stat status {};
+    error = ::stat(path.c_str(), &status) == 0 ? 0 : errno;
+    return error == 0 && S_ISREG(status.st_mode);
+}
+long long read_once(int descriptor, char* out, std::size_t count) {
+    ssize_t got = -1;
+    do {
+        got = ::read(descriptor, out, count);
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+#endif
 
 // Empties an open folder as far as it can; true when everything went.
 bool remove_contents(int folder, int depth) noexcept {
@@ -176,6 +229,67 @@ void create_private_file(const std::filesystem::path& path) {
     const FileHandle file(open_retrying(AT_FDCWD, path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW, 0600));
     if (!file.is_open()) {
         throw system_error_for(path);
+    }
+}
+
+std::optional<OpenedFile> open_regular_file(const std::filesystem::path& path) {
+    OpenedFile opened{FileHandle(open_for_reading(path)), 0};
+    if (!opened.handle.is_open()) {
+        const int open_error = errno;
+        if (names_nothing(open_error)) {
+            return std::nullopt;
+        }
+        // Refused: a folder or a device whose open fails is still "something
+        // else", told apart by looking at the path, in this rare case only.
+        int look_error = 0;
+        const bool regular = path_is_regular_file(path, look_error);
+        if (look_error != 0 && !names_nothing(look_error)) {
+            throw std::system_error(look_error, std::generic_category());
+        }
+        if (!regular) {
+            return std::nullopt;
+        }
+        throw std::system_error(open_error, std::generic_category());
+    }
+    if (!regular_file_size(opened.handle.descriptor(), opened.size)) {
+        return std::nullopt;
+    }
+    return opened;
+}
+
+std::size_t read_from(const FileHandle& file, char* out, std::size_t count) {
+    std::size_t total = 0;
+    while (total < count) {
+        const long long got = read_once(file.descriptor(), out + total, count - total);
+        if (got < 0) {
+            throw std::system_error(errno, std::generic_category());
+        }
+        if (got == 0) {
+            break;
+        }
+        total += static_cast<std::size_t>(got);
+    }
+    return total;
+}
+
+void read_to_end(const FileHandle& file, ByteBuffer& buffer, std::size_t expected) {
+    buffer.clear();
+    // One byte more than expected, so that a file of that size does not fill
+    // the buffer and make it grow before the read that finds its end.
+    buffer.reserve(expected + 1);
+    for (;;) {
+        const std::size_t room = buffer.capacity() - buffer.size();
+        const long long got = read_once(file.descriptor(), buffer.data() + buffer.size(), room);
+        if (got < 0) {
+            throw std::system_error(errno, std::generic_category());
+        }
+        if (got == 0) {
+            return;
+        }
+        buffer.set_size(buffer.size() + static_cast<std::size_t>(got));
+        if (buffer.size() == buffer.capacity()) {
+            buffer.reserve(buffer.capacity() + 1);  // the file grew since its size was taken
+        }
     }
 }
 

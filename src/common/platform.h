@@ -1,9 +1,14 @@
 #pragma once
 // The operating-system calls the rest of the program must not make itself:
-// which platform it runs on, folders and files only this user can reach,
+// which platform it runs on, reading a file whole with one open, folders and
+// files only this user can reach,
 // advisory file locks for instance liveness, removal that never follows a
 // symbolic link, and whether standard error is a terminal.
 
+#include "common/byte_buffer.h"
+
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -39,6 +44,28 @@ public:
 private:
     int descriptor_ = -1;
 };
+
+// A regular file open for reading, with the size the open handle reports.
+struct OpenedFile {
+    FileHandle handle;
+    std::int64_t size = 0;
+};
+
+// Opens an existing regular file, or what a symbolic link names, for reading
+// and takes its size from the open handle. Nothing when nothing is there or
+// it is something else (a folder, a device, a pipe); any other failure
+// throws std::system_error with the system's error.
+[[nodiscard]] std::optional<OpenedFile> open_regular_file(const std::filesystem::path& path);
+
+// Up to `count` bytes from the file's position into `out`; fewer only at its
+// end. Throws std::system_error.
+[[nodiscard]] std::size_t read_from(const FileHandle& file, char* out, std::size_t count);
+
+// Everything from the file's position to its end into `buffer`, replacing
+// what it held. Room for `expected` bytes is made first, so a file of that
+// size costs one read and the read that finds its end. Throws
+// std::system_error.
+void read_to_end(const FileHandle& file, ByteBuffer& buffer, std::size_t expected);
 
 // A handle holding an exclusive lock on its file.
 using LockHandle = FileHandle;

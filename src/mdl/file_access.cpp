@@ -12,39 +12,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void throw_errno(int error) {
-    throw std::system_error(error, std::generic_category());
-}
-
-// True for an existing regular file, or a symbolic link to one; false when
-// nothing is there or it is something else.
-bool is_existing_regular_file(const fs::path& path) {
-    std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
-    // Only "nothing there" answers the question; every other failure is an
-    // error reading the file.
-    if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory &&
-        ec != std::errc::too_many_symbolic_link_levels && ec != std::errc::bad_file_descriptor) {
-        throw fs::filesystem_error("cannot look at file", path, ec);
-    }
-    return fs::is_regular_file(status);
-}
+[[noreturn]] void throw_errno(int error) { throw std::system_error(error, std::generic_category()); }
 
 }  // namespace
-
-std::optional<std::int64_t> existing_regular_file_size(const fs::path& path) {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (!ec) {
-        return static_cast<std::int64_t>(size);  // only a regular file (or a link to one) has a size
-    }
-    // Nothing there, something else, or a failure to look: told apart by
-    // the file's status, in the rare case only.
-    if (!is_existing_regular_file(path)) {
-        return std::nullopt;
-    }
-    return static_cast<std::int64_t>(fs::file_size(path));  // it became a regular file meanwhile
-}
 
 std::string describe(const std::system_error& error) {
     const std::string description = error.code().message();
@@ -97,9 +67,7 @@ Sha256::Sha256() : context_(EVP_MD_CTX_new()) {
     EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(context_.get()), EVP_sha256(), nullptr);
 }
 
-void Sha256::Free::operator()(void* context) const {
-    EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context));
-}
+void Sha256::Free::operator()(void* context) const { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context)); }
 
 void Sha256::update(std::string_view bytes) {
     EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(context_.get()), bytes.data(), bytes.size());

@@ -1,6 +1,6 @@
 #pragma once
-// Reading model files from disk: the regular-file test, sizes, a read-only
-// handle, and the streamed SHA-256 digest. Failures are std::system_error.
+// Reading files from disk as a stream (the Master), the text of a read
+// failure, and the streamed SHA-256 digest. Failures are std::system_error.
 
 #include <cstdint>
 #include <cstdio>
@@ -12,11 +12,6 @@
 #include <system_error>
 
 namespace korvel::mdl {
-
-// The size of an existing regular file, or a symbolic link to one; nothing
-// when nothing is there or it is something else. Any other failure to look
-// (a folder on the way that may not be searched) throws std::system_error.
-[[nodiscard]] std::optional<std::int64_t> existing_regular_file_size(const std::filesystem::path& path);
 
 // The operating system's description of an error.
 [[nodiscard]] std::string describe(const std::system_error& error);

@@ -1,11 +1,14 @@
 #include "mdl/header.h"
 
 #include "common/byte_view.h"
+#include "common/platform.h"
 #include "common/unicode.h"
+#include "mdl/discovery.h"
 #include "mdl/file_access.h"
 
 #include <openssl/evp.h>
 
+#include <array>
 #include <memory>
 #include <system_error>
 
@@ -76,74 +79,39 @@ MdlHeaderInfo header_from_bytes(const fs::path& path, std::int64_t file_size, st
     return info;
 }
 
+MdlHeaderInfo missing_file_header(const fs::path& path) {
+    return unreadable(path, "Path does not exist or is not a regular file");
+}
+
+MdlHeaderInfo unreadable_header(const fs::path& path, const std::system_error& error) {
+    return unreadable(path, "Could not read file: " + describe(error));
+}
+
 MdlHeaderInfo parse_mdl_header(const fs::path& path, bool compute_hash) {
     try {
-        const std::optional<std::int64_t> found = existing_regular_file_size(path);
-        if (!found) {
-            return unreadable(path, "Path does not exist or is not a regular file");
+        const std::optional<common::OpenedFile> file = common::open_regular_file(path);
+        if (!file) {
+            return missing_file_header(path);
         }
-        const std::int64_t size = *found;
-        InputFile file(path);
-        const std::string head = file.read(HEADER_SIZE);
+        std::array<char, static_cast<std::size_t>(HEADER_SIZE)> head{};
+        const std::string_view first(head.data(), common::read_from(file->handle, head.data(), head.size()));
         std::optional<std::string> digest;
         if (compute_hash) {
             Sha256 sha;
-            sha.update(head);
-            for (std::string chunk = file.read(READ_CHUNK); !chunk.empty(); chunk = file.read(READ_CHUNK)) {
-                sha.update(chunk);
+            sha.update(first);
+            common::ByteBuffer chunk;
+            chunk.reserve(READ_CHUNK);
+            for (std::size_t got = 0; (got = common::read_from(file->handle, chunk.data(), READ_CHUNK)) > 0;) {
+                sha.update(std::string_view(chunk.data(), got));
             }
             digest = sha.hex_digest();
         }
-        MdlHeaderInfo info = header_from_bytes(path, size, head);
+        MdlHeaderInfo info = header_from_bytes(path, file->size, first);
         info.sha256 = std::move(digest);
         return info;
     } catch (const std::system_error& error) {
-        return unreadable(path, "Could not read file: " + describe(error));
+        return unreadable_header(path, error);
     }
-}
-
-bool has_mdl_extension(const fs::path& path) {
-    const std::string name = path.filename().string();
-    const auto dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) {
-        return false;
-    }
-    const std::string_view ext = std::string_view(name).substr(dot);
-    if (ext.size() != 4) {
-        return false;
-    }
-    return common::case_fold(ext) == ".mdl";
-}
-
-void find_mdl_files(const fs::path& root, const std::function<void(const fs::path&)>& visit) {
-    std::error_code ec;
-    if (!fs::is_directory(root, ec)) {
-        return;
-    }
-    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
-    const fs::recursive_directory_iterator end;
-    while (!ec && it != end) {
-        const fs::directory_entry& entry = *it;
-        std::error_code entry_ec;
-        if (has_mdl_extension(entry.path()) && entry.is_regular_file(entry_ec)) {
-            visit(entry.path());
-        }
-        it.increment(ec);
-        if (ec) {
-            // An unreadable sub-folder: step past it and keep walking.
-            ec.clear();
-            if (it == end) {
-                break;
-            }
-            it.pop(ec);
-        }
-    }
-}
-
-std::vector<fs::path> find_mdl_files(const fs::path& root) {
-    std::vector<fs::path> files;
-    find_mdl_files(root, [&](const fs::path& p) { files.push_back(p); });
-    return files;
 }
 
 SurveyResult survey_directory(const fs::path& root) {

@@ -1,15 +1,15 @@
 #pragma once
 // The fixed 80-byte model header, the version sets that gate every table
-// reader, discovery of model files under a folder, and the folder survey.
+// reader, and the survey of a folder's model files.
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace korvel::mdl {
@@ -53,20 +53,15 @@ struct MdlHeaderInfo {
 // throws: every failure is a status with a message.
 [[nodiscard]] MdlHeaderInfo parse_mdl_header(const std::filesystem::path& path, bool compute_hash = false);
 
+// The header of a path that names no regular file, and of a file that could
+// not be read.
+[[nodiscard]] MdlHeaderInfo missing_file_header(const std::filesystem::path& path);
+[[nodiscard]] MdlHeaderInfo unreadable_header(const std::filesystem::path& path, const std::system_error& error);
+
 // Builds the header record from the bytes read from the start of a file;
 // `first_bytes` may be longer than the header.
 [[nodiscard]] MdlHeaderInfo header_from_bytes(const std::filesystem::path& path, std::int64_t file_size,
                                               std::string_view first_bytes);
-
-// Every regular file under `root` whose extension is ".mdl" in any case, in
-// the file system's listing order, handed to `visit` as the walk proceeds.
-void find_mdl_files(const std::filesystem::path& root,
-                    const std::function<void(const std::filesystem::path&)>& visit);
-[[nodiscard]] std::vector<std::filesystem::path> find_mdl_files(const std::filesystem::path& root);
-
-// True when the name's extension (from a last dot that is neither its first
-// nor its last character) is ".mdl" in any case.
-[[nodiscard]] bool has_mdl_extension(const std::filesystem::path& path);
 
 struct SurveyResult {
     std::filesystem::path root;

@@ -1,5 +1,6 @@
 #include "mdl/model_file.h"
 
+#include "common/platform.h"
 #include "mdl/file_access.h"
 
 namespace korvel::mdl {
@@ -7,41 +8,37 @@ namespace korvel::mdl {
 namespace fs = std::filesystem;
 
 ModelFile load_model_file(const fs::path& path, bool compute_hash) {
-    return load_model_file(path, compute_hash, std::string());
+    return load_model_file(path, compute_hash, common::ByteBuffer());
 }
 
-ModelFile load_model_file(const fs::path& path, bool compute_hash, std::string&& buffer) {
+ModelFile load_model_file(const fs::path& path, bool compute_hash, common::ByteBuffer&& buffer) {
     ModelFile model;
     model.bytes = std::move(buffer);
     model.bytes.clear();
     try {
-        const std::optional<std::int64_t> size = existing_regular_file_size(path);
-        if (!size) {
-            model.header = parse_mdl_header(path, compute_hash);
+        const std::optional<common::OpenedFile> file = common::open_regular_file(path);
+        if (!file) {
+            model.header = missing_file_header(path);
             return model;
         }
-        InputFile file(path);
-        file.read_all_into(model.bytes, static_cast<std::size_t>(*size));
-        model.header = header_from_bytes(path, *size, model.bytes);
+        common::read_to_end(file->handle, model.bytes, static_cast<std::size_t>(file->size));
+        model.header = header_from_bytes(path, file->size, model.bytes.view());
         if (compute_hash) {
             Sha256 sha;
-            sha.update(model.bytes);
+            sha.update(model.bytes.view());
             model.header.sha256 = sha.hex_digest();
         }
     } catch (const std::system_error& error) {
         model.bytes.clear();
-        model.header = MdlHeaderInfo{};
-        model.header.path = path;
-        model.header.status = std::string(STATUS_UNREADABLE);
-        model.header.message = "Could not read file: " + describe(error);
+        model.header = unreadable_header(path, error);
     }
     return model;
 }
 
-ModelFile model_from_bytes(const fs::path& path, std::string bytes) {
+ModelFile model_from_bytes(const fs::path& path, std::string_view bytes) {
     ModelFile model;
-    model.bytes = std::move(bytes);
-    model.header = header_from_bytes(path, static_cast<std::int64_t>(model.bytes.size()), model.bytes);
+    model.bytes = common::ByteBuffer(bytes);
+    model.header = header_from_bytes(path, static_cast<std::int64_t>(model.bytes.size()), model.bytes.view());
     return model;
 }
 

@@ -3,6 +3,7 @@
 // a model share one ModelFile, so a scan reads each file a single time; each
 // reader's path-taking form loads one for itself.
 
+#include "common/byte_buffer.h"
 #include "common/byte_view.h"
 #include "mdl/header.h"
 
@@ -21,22 +22,24 @@ public:
 
 struct ModelFile {
     MdlHeaderInfo header;
-    std::string bytes;  // every byte of the file, read at header time
+    common::ByteBuffer bytes;  // every byte of the file, read at header time
 
     [[nodiscard]] common::ByteView view() const { return common::ByteView(bytes.data(), bytes.size()); }
     // The size every bounds test uses: the file-system size at header time.
     [[nodiscard]] std::int64_t file_size() const { return header.file_size.value_or(0); }
 };
 
-// Reads the whole file once and derives its header from those bytes; the
-// header is exactly what parse_mdl_header would give. Never throws.
+// Reads the whole file with one open and derives its header from those
+// bytes; the header is exactly what parse_mdl_header would give. Never
+// throws.
 [[nodiscard]] ModelFile load_model_file(const std::filesystem::path& path, bool compute_hash = false);
 // The same, reading into `buffer` (typically the bytes of the previous model
 // of a loop), so that a scan does not allocate a fresh buffer per file.
-[[nodiscard]] ModelFile load_model_file(const std::filesystem::path& path, bool compute_hash, std::string&& buffer);
+[[nodiscard]] ModelFile load_model_file(const std::filesystem::path& path, bool compute_hash,
+                                        common::ByteBuffer&& buffer);
 
 // A model held in memory, as if read from a file of that size at `path`.
-[[nodiscard]] ModelFile model_from_bytes(const std::filesystem::path& path, std::string bytes);
+[[nodiscard]] ModelFile model_from_bytes(const std::filesystem::path& path, std::string_view bytes);
 
 // The common result fields of a table reader that stops at the header or at
 // its version gate; nothing when the reader may go on. `refusal` is the

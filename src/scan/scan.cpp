@@ -1,6 +1,7 @@
 #include "scan/scan.h"
 
 #include "mdl/bones.h"
+#include "mdl/discovery.h"
 #include "mdl/flexes.h"
 
 #include <algorithm>
@@ -361,17 +362,7 @@ std::vector<fs::path> discover_mdl_targets(const fs::path& target_path, bool rec
     if (!fs::is_directory(target_path, ec)) {
         throw ScanTargetError(target_path.string() + " is not a file or directory");
     }
-    std::vector<fs::path> paths;
-    if (recursive) {
-        paths = mdl::find_mdl_files(target_path);
-    } else {
-        for (const auto& entry : fs::directory_iterator(target_path)) {
-            std::error_code entry_ec;
-            if (mdl::has_mdl_extension(entry.path()) && entry.is_regular_file(entry_ec)) {
-                paths.push_back(entry.path());
-            }
-        }
-    }
+    std::vector<fs::path> paths = recursive ? mdl::find_mdl_files(target_path) : mdl::list_mdl_files(target_path);
     sort_by_path_text(paths);
     return paths;
 }
@@ -387,17 +378,7 @@ ModelReport report_or_failure(const mdl::ModelFile& model) {
     }
 }
 
-ModelReport read_model_report(const fs::path& path) {
-    std::string buffer;
-    return read_model_report(path, buffer);
-}
-
-ModelReport read_model_report(const fs::path& path, std::string& buffer) {
-    mdl::ModelFile model = mdl::load_model_file(path, false, std::move(buffer));
-    ModelReport report = report_or_failure(model);
-    buffer = std::move(model.bytes);
-    return report;
-}
+ModelReport read_model_report(const fs::path& path) { return report_or_failure(mdl::load_model_file(path)); }
 
 ScanAggregator run_scan_loop(const fs::path& target, std::shared_ptr<const MasterIndex> master_index, bool recursive,
                              const ProgressCallback& progress_callback, const ModelReportHook& on_model_report,
@@ -408,7 +389,7 @@ ScanAggregator run_scan_loop(const fs::path& target, std::shared_ptr<const Maste
     if (progress_callback) {
         progress_callback(0, total);
     }
-    std::string buffer;  // one file buffer for the whole loop
+    common::ByteBuffer buffer;  // one file buffer for the whole loop
     for (std::int64_t i = 0; i < total; ++i) {
         common::stop_if_requested(stop);
         mdl::ModelFile model = mdl::load_model_file(paths[static_cast<std::size_t>(i)], false, std::move(buffer));

@@ -213,9 +213,6 @@ private:
 // Reads a model file once and builds its report; an unexpected error becomes
 // a "failed" report instead of reaching the caller.
 [[nodiscard]] ModelReport read_model_report(const std::filesystem::path& path);
-// The same, reading the file into `buffer` and handing its storage back for
-// the next model.
-[[nodiscard]] ModelReport read_model_report(const std::filesystem::path& path, std::string& buffer);
 
 // The one loop; the returned aggregator is not yet finalized. With `stop`,
 // a requested stop raises common::Stopped before the next model is read.

@@ -1,6 +1,7 @@
 // Real model files that no one on this project wrote, compared.
 #include "compare/diff_engine.h"
 #include "compare/diff_output.h"
+#include "mdl/discovery.h"
 #include "mdl/header.h"
 #include "support/model_builder.h"
 

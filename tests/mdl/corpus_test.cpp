@@ -1,5 +1,6 @@
 // Real model files that no one on this project wrote.
 #include "mdl/bones.h"
+#include "mdl/discovery.h"
 #include "mdl/flexes.h"
 #include "mdl/header.h"
 #include "mdl/model_file.h"

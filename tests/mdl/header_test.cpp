@@ -1,9 +1,11 @@
 #include "mdl/header.h"
+#include "mdl/discovery.h"
 #include "mdl/model_file.h"
 #include "support/model_builder.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <filesystem>
@@ -128,7 +130,15 @@ TEST(Header, HashesTheWholeFileWhateverItsStatus) {
 
 TEST(Header, PathsThatAreNotRegularFilesAreUnreadable) {
     TempDir dir;
-    for (const fs::path& path : {dir.path(), dir.path() / "missing.mdl"}) {
+    // A pipe with no writer must not hold up the read; links to a folder or
+    // to nothing are not regular files either.
+    const fs::path pipe = dir.path() / "pipe.mdl";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_directory_symlink(dir.path(), dir.path() / "folder_link.mdl");
+    fs::create_symlink(dir.path() / "gone.mdl", dir.path() / "dangling.mdl");
+    for (const fs::path& path : {dir.path(), dir.path() / "missing.mdl", dir.path() / "missing.mdl" / "below.mdl", pipe,
+                                 dir.path() / "folder_link.mdl", dir.path() / "dangling.mdl"}) {
+        SCOPED_TRACE(path.string());
         const MdlHeaderInfo header = parse_mdl_header(path, true);
         EXPECT_EQ(header.status, "unreadable");
         EXPECT_EQ(header.message, "Path does not exist or is not a regular file");
@@ -140,6 +150,22 @@ TEST(Header, PathsThatAreNotRegularFilesAreUnreadable) {
     const fs::path target = dir.file("real.mdl", build_model(ModelSpec{}));
     fs::create_symlink(target, dir.path() / "link.mdl");
     EXPECT_EQ(parse_mdl_header(dir.path() / "link.mdl").status, "ok");
+}
+
+TEST(ModelFile, AReusedBufferHoldsOnlyTheNewFilesBytes) {
+    TempDir dir;
+    ModelSpec padded;
+    padded.name = "large";
+    const std::string large = build_model(padded) + std::string(5000, 'x');
+    const std::string small = build_model(ModelSpec{});
+    const fs::path large_path = dir.file("large.mdl", large);
+    const fs::path small_path = dir.file("small.mdl", small);
+
+    ModelFile first = load_model_file(large_path, false, common::ByteBuffer());
+    EXPECT_EQ(first.bytes.view(), large);
+    const ModelFile second = load_model_file(small_path, true, std::move(first.bytes));
+    EXPECT_EQ(second.bytes.view(), small);
+    expect_same_header(second.header, parse_mdl_header(small_path, true));
 }
 
 TEST(Header, ReadFailuresCarryTheSystemDescription) {

@@ -1,5 +1,6 @@
 #include "mdl/surface_metadata.h"
 
+#include "mdl/discovery.h"
 #include "support/model_builder.h"
 
 #include <gmock/gmock.h>

@@ -1,0 +1,26 @@
+#pragma once
+// Finding model files under a folder: the walk, its rules (links to folders
+// are not entered, folders that refuse listing are skipped) and the name
+// test.
+
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+namespace korvel::mdl {
+
+// True when the name's extension (from a last dot that is neither its first
+// nor its last character) is ".mdl" in any case.
+[[nodiscard]] bool has_mdl_extension(const std::filesystem::path& path);
+
+// Every regular file under `root` whose extension is ".mdl" in any case, in
+// the file system's listing order, handed to `visit` as the walk proceeds.
+void find_mdl_files(const std::filesystem::path& root, const std::function<void(const std::filesystem::path&)>& visit);
+[[nodiscard]] std::vector<std::filesystem::path> find_mdl_files(const std::filesystem::path& root);
+
+// The folder's own entries that are regular files with extension ".mdl" in
+// any case, in listing order. A folder that cannot be listed throws
+// std::filesystem::filesystem_error.
+[[nodiscard]] std::vector<std::filesystem::path> list_mdl_files(const std::filesystem::path& folder);
+
+}  // namespace korvel::mdl
