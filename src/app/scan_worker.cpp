@@ -69,11 +69,7 @@ void run_sqlite_export_job(const fs::path& cache_path, const fs::path& destinati
                            const PostScanMessage& post, const common::StopRequest* stop) {
     ScanMessage message;
     try {
-        if (!cache_prepared) {
-            capture::prepare_for_export(cache_path, {}, stop);
-        }
-        common::stop_if_requested(stop);
-        capture::publish_export(cache_path, destination);
+        capture::export_scan_cache(cache_path, destination, cache_prepared, stop);
         message.kind = SQLITE_EXPORT_DONE;
         message.text = destination.string();
     } catch (const common::Stopped&) {

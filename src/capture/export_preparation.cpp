@@ -444,4 +444,13 @@ void publish_export(const fs::path& cache_path, const fs::path& destination_path
     common::write_file_copy(destination_path, cache_path);
 }
 
+void export_scan_cache(const fs::path& cache_path, const fs::path& destination_path, bool prepared,
+                       const common::StopRequest* stop) {
+    if (!prepared) {
+        prepare_for_export(cache_path, {}, stop);
+    }
+    common::stop_if_requested(stop);
+    publish_export(cache_path, destination_path);
+}
+
 }  // namespace korvel::capture

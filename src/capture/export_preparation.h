@@ -38,6 +38,12 @@ void prepare_for_export(const std::filesystem::path& cache_path, const Preparati
 // when the copy or the rename fails, the destination then as it was.
 void publish_export(const std::filesystem::path& cache_path, const std::filesystem::path& destination_path);
 
+// The SQLite export of a finished scan cache: prepared unless `prepared`
+// says it already is, then published; a stop is looked at between the
+// preparation's models and before publishing.
+void export_scan_cache(const std::filesystem::path& cache_path, const std::filesystem::path& destination_path,
+                       bool prepared, const common::StopRequest* stop);
+
 // The bone rows of one model as preparation reads them.
 struct BoneRow {
     std::int64_t bone_index = 0;

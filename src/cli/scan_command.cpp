@@ -228,9 +228,7 @@ std::optional<std::string> publish_sqlite(const capture::ScanOutcome& outcome, c
     if (!outcome.cache_path) {
         return outcome.capture_failure_reason;
     }
-    capture::prepare_for_export(*outcome.cache_path, {}, &interrupt_request);
-    common::stop_if_requested(&interrupt_request);
-    capture::publish_export(*outcome.cache_path, destination);
+    capture::export_scan_cache(*outcome.cache_path, destination, false, &interrupt_request);
     return std::nullopt;
 }
 

@@ -414,6 +414,33 @@ TEST(PublishExport, PublishesAByteCopyAndReplacesAnEarlierFile) {
     EXPECT_EQ(metadata(destination, "export_status"), "ready");
 }
 
+// The export of a scan cache prepares it only when it is not prepared yet,
+// and a stop before publishing leaves no file at the destination.
+TEST(ExportScanCache, PreparesOnceAndAStopLeavesNoFile) {
+    TempDir temp;
+    CacheFixture fixture(temp);
+    fixture.model(0);
+    fixture.bone(0, 0, -1);
+    fixture.db.reset();
+    const fs::path destination = temp.path() / "full.sqlite";
+    export_scan_cache(fixture.path, destination, false, nullptr);
+    EXPECT_EQ(metadata(destination, "export_status"), "ready");
+    EXPECT_EQ(read_bytes(destination), read_bytes(fixture.path));
+
+    common::StopRequest stop;
+    stop.request();
+    const fs::path stopped = temp.path() / "stopped.sqlite";
+    EXPECT_THROW(export_scan_cache(fixture.path, stopped, true, &stop), common::Stopped);
+    EXPECT_FALSE(fs::exists(stopped));
+
+    // Told it is prepared, a raw cache is not prepared again and is refused.
+    TempDir other;
+    CacheFixture raw(other);
+    raw.db.reset();
+    EXPECT_THROW(export_scan_cache(raw.path, other.path() / "out.sqlite", true, nullptr), PreparationError);
+    EXPECT_FALSE(fs::exists(other.path() / "out.sqlite"));
+}
+
 fs::perms mode_of(const fs::path& path) { return fs::status(path).permissions() & fs::perms::mask; }
 
 // The export is the user's file: it gets the mode of any new file under the
