@@ -1,5 +1,6 @@
 #include "app/scan_dialogs.h"
 
+#include "app/control_skeleton.h"
 #include "app/qt_text.h"
 #include "app/result_dialog.h"
 #include "app/scan_panels.h"
@@ -65,7 +66,7 @@ QDialog* open_control_details_dialog(QWidget* root, const pres::ControlRow& row,
     text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     text->setPlainText(lines.join(QLatin1Char('\n')));
     text->setReadOnly(true);
-    content->addWidget(text, 1);
+    content->addWidget(with_control_skeleton(parent, text, row), 1);
     show_over(dialog, root);
     return dialog;
 }

@@ -1,6 +1,7 @@
 #include "app/scan_tab.h"
 
 #include "app/capture_instance.h"
+#include "app/control_skeleton.h"
 #include "app/file_actions.h"
 #include "app/file_drops.h"
 #include "app/primary_button.h"
@@ -486,7 +487,7 @@ void ScanGuiApp::add_single_model_view(QWidget* body, QVBoxLayout* layout) {
     layout->addSpacing(8);
     layout->addWidget(make_separator(body));
     layout->addSpacing(8);
-    layout->addWidget(make_controls_panel(body, true), 1);
+    layout->addWidget(with_skeleton_beside(body, make_controls_panel(body, true), model.path), 1);
 }
 
 void ScanGuiApp::add_folder_view(QWidget* body, QVBoxLayout* layout) {

@@ -1,0 +1,145 @@
+#include "app/control_skeleton.h"
+
+#include "app/qt_text.h"
+#include "app/scan_panels.h"
+#include "app/skeleton_view.h"
+#include "app/widgets.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
+
+namespace korvel::app {
+
+namespace pres = korvel::presentation;
+
+namespace {
+
+constexpr int GAP = 12;
+
+std::shared_ptr<const pres::LoadedSkeleton> load(const std::filesystem::path& model) {
+    return std::make_shared<const pres::LoadedSkeleton>(pres::load_skeleton(model));
+}
+
+std::pair<std::string, std::string> control_of(const pres::ControlRow& row) {
+    return {std::string(row.literal), std::string(row.control_type)};
+}
+
+// The width a table needs to show every column at its own width.
+int columns_width(const QTableView* table, const std::vector<pres::ColumnDefinition>& columns) {
+    int width = 2 * table->frameWidth() + table->verticalScrollBar()->sizeHint().width();
+    for (const pres::ColumnDefinition& column : columns) {
+        width += column.width;
+    }
+    return width;
+}
+
+// Lays out a panel and, at its right, a picture that takes at most 45% of
+// the width and only the width the panel can spare; hidden when that is less
+// than SKELETON_MIN_WIDTH. Its size hints are the panel's, so the picture
+// never makes the window wider.
+class BesidePanel : public QWidget {
+public:
+    BesidePanel(QWidget* parent, ControlsPanel* panel, SkeletonView* picture)
+        : QWidget(parent), panel_(panel), picture_(picture) {
+        panel_->setParent(this);
+        picture_->setParent(this);
+        panel_->show();
+    }
+
+    [[nodiscard]] QSize sizeHint() const override { return panel_->sizeHint(); }
+    [[nodiscard]] QSize minimumSizeHint() const override { return panel_->minimumSizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent* /*event*/) override {
+        const int panel_minimum =
+            std::max(panel_->minimumSizeHint().width(), columns_width(panel_->table, panel_->model->columns()));
+        const int spare = width() - panel_minimum - GAP;
+        const int picture_width = std::min(spare, width() * 45 / 100);
+        if (picture_width < SKELETON_MIN_WIDTH) {
+            picture_->hide();
+            panel_->setGeometry(rect());
+            return;
+        }
+        panel_->setGeometry(0, 0, width() - picture_width - GAP, height());
+        picture_->setGeometry(width() - picture_width, 0, picture_width, height());
+        picture_->show();
+    }
+
+private:
+    ControlsPanel* panel_;
+    SkeletonView* picture_;
+};
+
+// Lights the control of the panel's one selected row, or nothing.
+void follow_selection(ControlsPanel* panel, SkeletonView* picture) {
+    const std::vector<int> rows = selected_rows(panel->table);
+    if (rows.size() != 1) {
+        picture->show_control(std::nullopt);
+        return;
+    }
+    picture->show_control(control_of(panel->model->rows()[static_cast<std::size_t>(rows.front())]));
+}
+
+}  // namespace
+
+QWidget* with_skeleton_beside(QWidget* parent, ControlsPanel* panel, const std::filesystem::path& model) {
+    auto* picture = new SkeletonView(parent);
+    picture->show_model(load(model));
+    auto* beside = new BesidePanel(parent, panel, picture);
+    const auto follow = [panel, picture] { follow_selection(panel, picture); };
+    QObject::connect(panel->table->selectionModel(), &QItemSelectionModel::selectionChanged, picture, follow);
+    QObject::connect(panel->model, &QAbstractItemModel::modelReset, picture, follow);
+    return beside;
+}
+
+QWidget* with_control_skeleton(QWidget* parent, QWidget* details, const pres::ControlRow& row) {
+    auto* holder = new QWidget(parent);
+    auto* layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(GAP);
+    details->setParent(holder);
+    layout->addWidget(details, 3);
+
+    auto* side = new QVBoxLayout();
+    side->setSpacing(4);
+    // Copies: the dialog may outlive the result whose rows it was opened on.
+    std::vector<std::filesystem::path> paths;
+    auto* models = new QComboBox(holder);
+    for (const std::string_view path : row.model_paths) {
+        paths.emplace_back(std::string(path));
+        models->addItem(qt_text(path));
+    }
+    models->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    models->setMinimumContentsLength(20);
+    auto* model_row = new QHBoxLayout();
+    model_row->addWidget(make_field_label(holder, QStringLiteral("Model:"), models));
+    model_row->addWidget(models, 1);
+    side->addLayout(model_row);
+    auto* picture = new SkeletonView(holder);
+    picture->setMinimumWidth(SKELETON_MIN_WIDTH);
+    side->addWidget(picture, 1);
+    layout->addLayout(side, 2);
+
+    const std::pair<std::string, std::string> control = control_of(row);
+    const auto show = [picture, paths, control](int index) {
+        if (index >= 0 && index < static_cast<int>(paths.size())) {
+            picture->show_model(load(paths[static_cast<std::size_t>(index)]));
+            picture->show_control(control);
+        }
+    };
+    QObject::connect(models, &QComboBox::currentIndexChanged, picture, show);
+    models->setEnabled(models->count() > 1);
+    show(models->currentIndex());
+    return holder;
+}
+
+}  // namespace korvel::app
