@@ -105,6 +105,47 @@ bool scan_pictures(MainWindow& window, const fs::path& corpus, const fs::path& o
     return true;
 }
 
+// Selects the controls table's row of this control.
+bool select_control(korvel::app::ScanGuiApp* tab, const QString& literal) {
+    QTableView* table = tab->controls_panel()->table;
+    for (int row = 0; row < table->model()->rowCount(); ++row) {
+        if (table->model()->index(row, 0).data().toString() == literal) {
+            table->selectRow(row);
+            return true;
+        }
+    }
+    std::cerr << "no control " << literal.toStdString() << '\n';
+    return false;
+}
+
+// A character model alone, its left forearm lit in the skeleton beside its
+// controls; then the corpus, whose Details for that bone draw the first
+// model that holds it.
+bool skeleton_pictures(MainWindow& window, const fs::path& character, const fs::path& corpus, const fs::path& out) {
+    korvel::app::ScanGuiApp* tab = window.scan_tab();
+    const QString bone = QStringLiteral("ValveBiped.Bip01_L_Forearm");
+    tab->target_entry()->setText(QString::fromStdString(character.string()));
+    tab->master_check()->setChecked(false);
+    QTest::mouseClick(tab->scan_button(), Qt::LeftButton);
+    if (!wait_idle(window) || !select_control(tab, bone)) {
+        return false;
+    }
+    save(&window, out / "scan-skeleton.png");
+    tab->target_entry()->setText(QString::fromStdString((corpus / "models").string()));
+    QTest::mouseClick(tab->scan_button(), Qt::LeftButton);
+    if (!wait_idle(window)) {
+        return false;
+    }
+    tab->controls_panel()->search->setText(bone);
+    if (!select_control(tab, bone)) {
+        return false;
+    }
+    QTest::mouseClick(tab->controls_panel()->details, Qt::LeftButton);
+    save_dialog(window, QStringLiteral("Details -- "), out / "scan-skeleton-details.png");
+    tab->controls_panel()->search->clear();
+    return true;
+}
+
 // The TF2 scout against a Half-Life 2 citizen, then against a copy of the
 // citizen cut short after its header (every section not comparable, the
 // longest rollup), at the default and the minimum size.
@@ -206,7 +247,7 @@ int main(int argc, char** argv) {
     if (!QTest::qWaitForWindowExposed(&window)) {
         return 1;
     }
-    const bool taken = scan_pictures(window, corpus, out) && compare_pictures(window, scout, male_07, cut, out) &&
-                       issues_picture(window, damaged, out);
+    const bool taken = scan_pictures(window, corpus, out) && skeleton_pictures(window, male_07, corpus, out) &&
+                       compare_pictures(window, scout, male_07, cut, out) && issues_picture(window, damaged, out);
     return taken ? 0 : 1;
 }
