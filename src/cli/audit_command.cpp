@@ -48,7 +48,7 @@ void register_audit(CLI::App& app, Commands& commands) {
             try {
                 return run_audit(*options);
             } catch (...) {
-                return fail_scan_setup(options->master);
+                return fail_scan_setup(options->target, options->master);
             }
         };
     });

@@ -32,6 +32,6 @@ void register_skeleton(CLI::App& app, Commands& commands);
 int fail(const std::string& message);
 // Inside a catch block: the error of a scan's set-up (target, Master, files)
 // as one line, naming the Master where the error comes from it.
-int fail_scan_setup(const std::string& master);
+int fail_scan_setup(const std::string& target, const std::string& master);
 
 }  // namespace korvel::cli

@@ -206,13 +206,16 @@ void write_exports(const ScanOptions& options, const scan::ScanReport& report,
 
 // A failed scan as one line, naming the Master or the path where the error
 // comes from one.
-std::string scan_failure_line(const capture::ScanFailure& failure, const std::string& master) {
+std::string scan_failure_line(const capture::ScanFailure& failure, const std::string& target,
+                              const std::string& master) {
     switch (failure.kind) {
         case capture::ScanFailureKind::master_parse:
             return master + ": " + failure.detail;
         case capture::ScanFailureKind::master_unreadable:
-        case capture::ScanFailureKind::target_unreadable:
             return (failure.error_path ? failure.error_path->string() : master) + ": " + failure.detail;
+        case capture::ScanFailureKind::target_unreadable:
+            // The folder whose listing failed, or the target when the error names none.
+            return (failure.error_path ? failure.error_path->string() : target) + ": " + failure.detail;
         case capture::ScanFailureKind::unexpected:
             return failure.detail.empty() ? std::string("the scan stopped on an unexpected error") : failure.detail;
         case capture::ScanFailureKind::master_decode:
@@ -253,7 +256,7 @@ int run_scan(const ScanOptions& options) {
         return capture::run_scan_session(request, capture_instance, progress.callback(), &interrupt_request);
     }();
     if (outcome.failure) {
-        return fail(scan_failure_line(*outcome.failure, options.master));
+        return fail(scan_failure_line(*outcome.failure, options.target, options.master));
     }
     if (outcome.stopped || interrupt_request.requested()) {
         return cancelled();
@@ -283,12 +286,12 @@ int run_scan(const ScanOptions& options) {
 
 }  // namespace
 
-int fail_scan_setup(const std::string& master) {
+int fail_scan_setup(const std::string& target, const std::string& master) {
     std::optional<fs::path> master_path;
     if (!master.empty()) {
         master_path = fs::path(master);
     }
-    return fail(scan_failure_line(capture::current_scan_failure(master_path), master));
+    return fail(scan_failure_line(capture::current_scan_failure(master_path), target, master));
 }
 
 void register_scan(CLI::App& app, Commands& commands) {
@@ -315,7 +318,7 @@ void register_scan(CLI::App& app, Commands& commands) {
             try {
                 return run_scan(*options);
             } catch (...) {
-                return fail_scan_setup(options->master);
+                return fail_scan_setup(options->target, options->master);
             }
         };
     });
