@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLayout>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTableView>
@@ -42,40 +43,55 @@ int columns_width(const QTableView* table, const std::vector<pres::ColumnDefinit
     return width;
 }
 
-// Lays out a panel and, at its right, a picture that takes at most 45% of
-// the width and only the width the panel can spare; hidden when that is less
-// than SKELETON_MIN_WIDTH. Its size hints are the panel's, so the picture
-// never makes the window wider.
-class BesidePanel : public QWidget {
+// Lays out a table and, at its right, a picture that takes at most 45% of
+// the width and only the width the table's columns can spare; hidden when
+// that is less than SKELETON_MIN_WIDTH. Its size hints are the table's, so
+// the picture never makes the window wider, and it shows only while the
+// table does (a result without controls shows a text in its place).
+class BesideTable : public QWidget {
 public:
-    BesidePanel(QWidget* parent, ControlsPanel* panel, SkeletonView* picture)
-        : QWidget(parent), panel_(panel), picture_(picture) {
-        panel_->setParent(this);
+    BesideTable(QWidget* parent, int table_minimum, SkeletonView* picture)
+        : QWidget(parent), table_minimum_(table_minimum), picture_(picture) {
         picture_->setParent(this);
-        panel_->show();
     }
 
-    [[nodiscard]] QSize sizeHint() const override { return panel_->sizeHint(); }
-    [[nodiscard]] QSize minimumSizeHint() const override { return panel_->minimumSizeHint(); }
+    // Takes the table in; its place in a layout must have been given to this
+    // widget first, as taking the table removes it from there.
+    void hold(QTableView* table) {
+        table_ = table;
+        setVisible(!table_->isHidden());
+        table_->setParent(this);
+        table_->show();
+        table_->installEventFilter(this);
+    }
+
+    [[nodiscard]] QSize sizeHint() const override { return table_->sizeHint(); }
+    [[nodiscard]] QSize minimumSizeHint() const override { return table_->minimumSizeHint(); }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == table_ && (event->type() == QEvent::HideToParent || event->type() == QEvent::ShowToParent)) {
+            setVisible(event->type() == QEvent::ShowToParent);
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
     void resizeEvent(QResizeEvent* /*event*/) override {
-        const int panel_minimum =
-            std::max(panel_->minimumSizeHint().width(), columns_width(panel_->table, panel_->model->columns()));
-        const int spare = width() - panel_minimum - GAP;
+        const int spare = width() - table_minimum_ - GAP;
         const int picture_width = std::min(spare, width() * 45 / 100);
         if (picture_width < SKELETON_MIN_WIDTH) {
             picture_->hide();
-            panel_->setGeometry(rect());
+            table_->setGeometry(rect());
             return;
         }
-        panel_->setGeometry(0, 0, width() - picture_width - GAP, height());
+        table_->setGeometry(0, 0, width() - picture_width - GAP, height());
         picture_->setGeometry(width() - picture_width, 0, picture_width, height());
         picture_->show();
     }
 
 private:
-    ControlsPanel* panel_;
+    QTableView* table_ = nullptr;
+    int table_minimum_;
     SkeletonView* picture_;
 };
 
@@ -91,14 +107,17 @@ void follow_selection(ControlsPanel* panel, SkeletonView* picture) {
 
 }  // namespace
 
-QWidget* with_skeleton_beside(QWidget* parent, ControlsPanel* panel, const std::filesystem::path& model) {
-    auto* picture = new SkeletonView(parent);
+ControlsPanel* with_skeleton_beside(ControlsPanel* panel, const std::filesystem::path& model) {
+    auto* picture = new SkeletonView(panel);
     picture->show_model(load(model));
-    auto* beside = new BesidePanel(parent, panel, picture);
+    auto* beside = new BesideTable(panel, columns_width(panel->table, panel->model->columns()), picture);
+    // The table's place in the panel goes to the table and picture together.
+    const std::unique_ptr<QLayoutItem> replaced(panel->layout()->replaceWidget(panel->table, beside));
+    beside->hold(panel->table);
     const auto follow = [panel, picture] { follow_selection(panel, picture); };
     QObject::connect(panel->table->selectionModel(), &QItemSelectionModel::selectionChanged, picture, follow);
     QObject::connect(panel->model, &QAbstractItemModel::modelReset, picture, follow);
-    return beside;
+    return panel;
 }
 
 QWidget* with_control_skeleton(QWidget* parent, QWidget* details, const pres::ControlRow& row) {

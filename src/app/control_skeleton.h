@@ -18,11 +18,11 @@ class ControlsPanel;
 // panel takes the whole width.
 inline constexpr int SKELETON_MIN_WIDTH = 200;
 
-// A widget holding `panel` and, to its right, the skeleton of `model`, which
-// follows the panel's selection. The panel never gets narrower than its own
-// minimum or its table's columns: when the window is too narrow for both,
-// the picture is hidden.
-[[nodiscard]] QWidget* with_skeleton_beside(QWidget* parent, ControlsPanel* panel, const std::filesystem::path& model);
+// Puts the skeleton of `model` to the right of the panel's table, following
+// the panel's selection, and gives back the panel. The table never gets
+// narrower than its columns: when the panel is too narrow for both, the
+// picture is hidden.
+ControlsPanel* with_skeleton_beside(ControlsPanel* panel, const std::filesystem::path& model);
 
 // A widget holding `details` and, to its right, the skeleton of the first of
 // the control's models with the control lit, and a list to pick another.

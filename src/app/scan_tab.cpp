@@ -487,7 +487,7 @@ void ScanGuiApp::add_single_model_view(QWidget* body, QVBoxLayout* layout) {
     layout->addSpacing(8);
     layout->addWidget(make_separator(body));
     layout->addSpacing(8);
-    layout->addWidget(with_skeleton_beside(body, make_controls_panel(body, true), model.path), 1);
+    layout->addWidget(with_skeleton_beside(make_controls_panel(body, true), model.path), 1);
 }
 
 void ScanGuiApp::add_folder_view(QWidget* body, QVBoxLayout* layout) {

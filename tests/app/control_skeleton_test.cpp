@@ -10,6 +10,7 @@
 #include "app_fixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -114,21 +115,30 @@ TEST_F(ControlSkeletonTest, SingleModelViewShowsTheSkeletonBesideTheTableAndLigh
     EXPECT_EQ(colour_at(canvas, *canvas->joint_place(2)), role_colour(pres::BoneRole::plain));
     tab()->controls_panel()->search->clear();
 
-    // The panel never gets narrower than its minimum (the table's columns
-    // included): the picture takes only what is spare, or hides.
-    ControlsPanel* panel = tab()->controls_panel();
-    for (const int width : {1400, 1080, 900, 700}) {
-        SCOPED_TRACE(width);
+    // The table never gets narrower than its columns: the picture takes
+    // only what they leave, and hides when that is too little.
+    for (const int width : {1400, 860}) {
         window_.resize(width, 760);
         QApplication::processEvents();
-        const int room = view->parentWidget()->width();
-        EXPECT_GE(panel->width(), panel->minimumSizeHint().width());
-        EXPECT_GE(table->width(), 190 + 55);
-        EXPECT_EQ(view->isVisible(), room - panel->minimumSizeHint().width() - 12 >= SKELETON_MIN_WIDTH);
-        if (!view->isVisible()) {
-            EXPECT_EQ(panel->width(), room);
-        }
+        EXPECT_TRUE(view->isVisible()) << width;
+        EXPECT_GE(table->width(), 190 + 55 + 2 * table->frameWidth()) << width;
     }
+    ControlsPanel* panel = tab()->controls_panel();
+    panel->resize(420, panel->height());
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_EQ(table->width(), 420);
+}
+
+TEST_F(ControlSkeletonTest, WithAMasterThePictureStillFitsAtTheDefaultSize) {
+    kt::write_file(models_.path() / "master.txt",
+                   "groupFile\n{\n\t\"Body\"\n\t{\n\t\t\"control\"\t\t\"spine\"\n\t}\n}\n");
+    tab()->master_check()->setChecked(true);
+    tab()->master_entry()->setText(text_of(models_.path() / "master.txt"));
+    scan(models_.path() / "one" / "prop.mdl");
+    auto* view = tab()->results_body()->findChild<SkeletonView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_GE(tab()->controls_panel()->table->width(), 190 + 55 + 300);
 }
 
 TEST_F(ControlSkeletonTest, DetailsDialogDrawsTheFirstModelAndAnotherPicked) {
