@@ -3,6 +3,7 @@
 // same warm files, runs alternating.
 //
 //   korvel_scan_bench [--models N [--model-bytes B] [--keep DIR]] [--dir FOLDER [--master FILE]]
+//                     [--repeat R] [--threads T]
 //
 // measures a generated tree of N models, a real folder, or both in one run.
 //
@@ -45,6 +46,7 @@ struct Options {
     std::optional<fs::path> master;
     std::optional<fs::path> keep;
     int repeat = 5;
+    unsigned threads = 0;  // the scan's own choice
     bool no_master = false;
 };
 
@@ -63,6 +65,8 @@ std::optional<Options> parse(int argc, char** argv) {
             options.master = argv[++i];
         } else if (arg == "--keep" && has_value) {
             options.keep = argv[++i];
+        } else if (arg == "--threads" && has_value) {
+            options.threads = static_cast<unsigned>(std::max(0, std::atoi(argv[++i])));
         } else if (arg == "--repeat" && has_value) {
             options.repeat = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--no-master") {
@@ -88,7 +92,8 @@ double bytes_per_pair(double mib, std::int64_t pairs) {
 
 // Scans one tree against its floor, in this process and as korvel-cli scan
 // run by a user, runs alternating, and prints the medians under `label`.
-void measure_tree(const std::string& label, const fs::path& root, const std::optional<fs::path>& master, int repeat) {
+void measure_tree(const std::string& label, const fs::path& root, const std::optional<fs::path>& master, int repeat,
+                  unsigned threads) {
     (void)read_floor(root);  // warm the page cache
     Runs floor;
     Runs scan;
@@ -104,7 +109,7 @@ void measure_tree(const std::string& label, const fs::path& root, const std::opt
     for (int run = 0; run < repeat; ++run) {
         time_run(floor, [&] { bytes = read_floor(root); });
         report = korvel::scan::ScanReport{};
-        time_run(scan, [&] { report = korvel::scan::run_model_scan(root, master); });
+        time_run(scan, [&] { report = korvel::scan::run_model_scan(root, master, true, {}, {}, nullptr, threads); });
         last_process = run_process(KORVEL_CLI_PATH, cli_args);
         process.add(last_process.wall, last_process.cpu);
     }
@@ -145,13 +150,14 @@ int main(int argc, char** argv) {
     const auto parsed = parse(argc, argv);
     if (!parsed) {
         std::cerr << "usage: korvel_scan_bench [--models N [--model-bytes B] [--keep DIR]] [--dir FOLDER [--master "
-                     "FILE]] [--repeat R] [--no-master]\n";
+                     "FILE]] [--repeat R] [--threads T] [--no-master]\n";
         return 2;
     }
     const Options& options = *parsed;
     // The real folder first: its peak is then its own.
     if (options.dir) {
-        measure_tree("folder", *options.dir, options.no_master ? std::nullopt : options.master, options.repeat);
+        measure_tree("folder", *options.dir, options.no_master ? std::nullopt : options.master, options.repeat,
+                     options.threads);
     }
     if (options.models > 0) {
         const fs::path root = options.keep
@@ -165,7 +171,7 @@ int main(int argc, char** argv) {
                     seconds_since(start));
         const std::optional<fs::path> master =
             options.no_master ? std::nullopt : std::optional<fs::path>(root / "master.txt");
-        measure_tree("generated", root, master, options.repeat);
+        measure_tree("generated", root, master, options.repeat, options.threads);
         if (!options.keep) {
             std::error_code ec;
             fs::remove_all(root, ec);

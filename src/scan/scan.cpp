@@ -3,6 +3,7 @@
 #include "mdl/bones.h"
 #include "mdl/discovery.h"
 #include "mdl/flexes.h"
+#include "scan/read_ahead.h"
 
 #include <algorithm>
 #include <tuple>
@@ -153,14 +154,6 @@ void classify(ControlEntry& entry, const MasterIndex& index, MasterSummary& summ
 void sort_by_path_text(std::vector<fs::path>& paths) {
     std::stable_sort(paths.begin(), paths.end(),
                      [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
-}
-
-ModelReport unexpected_failure(const fs::path& path, std::string_view what) {
-    ModelReport report;
-    report.source_path = path;
-    report.parse_status = std::string(PARSE_STATUS_FAILED);
-    report.status_detail = "unexpected error: " + std::string(what);
-    return report;
 }
 
 }  // namespace
@@ -367,38 +360,26 @@ std::vector<fs::path> discover_mdl_targets(const fs::path& target_path, bool rec
     return paths;
 }
 
-// The model's report; an unexpected error becomes a "failed" report.
-ModelReport report_or_failure(const mdl::ModelFile& model) {
-    try {
-        return build_model_report(model);
-    } catch (const std::exception& error) {
-        return unexpected_failure(model.header.path, error.what());
-    } catch (...) {
-        return unexpected_failure(model.header.path, "unknown error");
-    }
-}
-
 ModelReport read_model_report(const fs::path& path) { return report_or_failure(mdl::load_model_file(path)); }
 
 ScanAggregator run_scan_loop(const fs::path& target, std::shared_ptr<const MasterIndex> master_index, bool recursive,
                              const ProgressCallback& progress_callback, const ModelReportHook& on_model_report,
-                             const common::StopRequest* stop) {
+                             const common::StopRequest* stop, unsigned threads) {
     const std::vector<fs::path> paths = discover_mdl_targets(target, recursive);
     ScanAggregator aggregator(std::move(master_index));
     const auto total = static_cast<std::int64_t>(paths.size());
     if (progress_callback) {
         progress_callback(0, total);
     }
-    common::ByteBuffer buffer;  // one file buffer for the whole loop
+    common::stop_if_requested(stop);  // before any thread starts reading
+    ReadAhead models(paths, threads > 0 ? threads : default_read_threads());
     for (std::int64_t i = 0; i < total; ++i) {
         common::stop_if_requested(stop);
-        mdl::ModelFile model = mdl::load_model_file(paths[static_cast<std::size_t>(i)], false, std::move(buffer));
-        ModelReport report = report_or_failure(model);
-        aggregator.add_model(report);
+        ReadModel& model = models.next();
+        aggregator.add_model(model.report);
         if (on_model_report) {
-            on_model_report(std::move(report), model);
+            on_model_report(std::move(model.report), model.file);
         }
-        buffer = std::move(model.bytes);
         if (progress_callback) {
             progress_callback(i + 1, total);
         }
@@ -408,7 +389,7 @@ ScanAggregator run_scan_loop(const fs::path& target, std::shared_ptr<const Maste
 
 ScanReport run_model_scan(const fs::path& target, const std::optional<fs::path>& master_path, bool recursive,
                           const ProgressCallback& progress_callback, const ScanModelHook& on_model_report,
-                          const common::StopRequest* stop) {
+                          const common::StopRequest* stop, unsigned threads) {
     std::shared_ptr<const MasterIndex> master_index;
     if (master_path) {
         master_index = std::make_shared<const MasterIndex>(load_master_index(*master_path));
@@ -419,7 +400,7 @@ ScanReport run_model_scan(const fs::path& target, const std::optional<fs::path>&
             on_model_report(std::move(report), model, master_index.get());
         };
     }
-    ScanAggregator aggregator = run_scan_loop(target, master_index, recursive, progress_callback, hook, stop);
+    ScanAggregator aggregator = run_scan_loop(target, master_index, recursive, progress_callback, hook, stop, threads);
     return aggregator.build_report(target, master_path);
 }
 

@@ -214,13 +214,17 @@ private:
 // a "failed" report instead of reaching the caller.
 [[nodiscard]] ModelReport read_model_report(const std::filesystem::path& path);
 
-// The one loop; the returned aggregator is not yet finalized. With `stop`,
-// a requested stop raises common::Stopped before the next model is read.
+// The one loop; the returned aggregator is not yet finalized. Models are
+// read and parsed on `threads` threads (0: the machine's cores, at most a
+// few) and aggregated, handed to the hook and counted in discovery order on
+// the calling thread, so every output is that of a one-thread run. With
+// `stop`, a requested stop raises common::Stopped at the next model, once
+// every reading thread has ended.
 [[nodiscard]] ScanAggregator run_scan_loop(const std::filesystem::path& target,
                                            std::shared_ptr<const MasterIndex> master_index = nullptr,
                                            bool recursive = true, const ProgressCallback& progress_callback = {},
                                            const ModelReportHook& on_model_report = {},
-                                           const common::StopRequest* stop = nullptr);
+                                           const common::StopRequest* stop = nullptr, unsigned threads = 0);
 
 // The scan of the Scan Models tab: loads the Master afresh (when given)
 // before anything is discovered, then runs the loop and finalizes.
@@ -228,6 +232,6 @@ private:
                                         const std::optional<std::filesystem::path>& master_path = std::nullopt,
                                         bool recursive = true, const ProgressCallback& progress_callback = {},
                                         const ScanModelHook& on_model_report = {},
-                                        const common::StopRequest* stop = nullptr);
+                                        const common::StopRequest* stop = nullptr, unsigned threads = 0);
 
 }  // namespace korvel::scan

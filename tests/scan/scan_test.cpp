@@ -218,21 +218,83 @@ TEST(ScanLoop, AStopRequestEndsTheScanBetweenTwoModels) {
     for (const char* name : {"a.mdl", "b.mdl", "c.mdl", "d.mdl"}) {
         (void)dir.file(name, model_bytes({bone("root")}));
     }
-    common::StopRequest stop;
     int hooked = 0;
-    const auto stop_after_two = [&](std::int64_t done, std::int64_t) {
-        if (done == 2) {
-            stop.request();
-        }
-    };
     const auto count = [&](ModelReport&&, const mdl::ModelFile&, const MasterIndex*) { ++hooked; };
-    EXPECT_THROW((void)run_model_scan(dir.path(), std::nullopt, true, stop_after_two, count, &stop), common::Stopped);
-    EXPECT_EQ(hooked, 2);
+    // Threads reading ahead do not carry the scan past the stop.
+    for (const unsigned threads : {1U, 4U}) {
+        common::StopRequest stop_early;
+        const auto stop_after_two = [&](std::int64_t done, std::int64_t) {
+            if (done == 2) {
+                stop_early.request();
+            }
+        };
+        hooked = 0;
+        EXPECT_THROW((void)run_model_scan(dir.path(), std::nullopt, true, stop_after_two, count, &stop_early, threads),
+                     common::Stopped);
+        EXPECT_EQ(hooked, 2) << threads << " threads";
+    }
+    common::StopRequest stop;
+    stop.request();
     // Asked before it starts, a scan reads nothing.
     EXPECT_THROW((void)run_model_scan(dir.path(), std::nullopt, true, {}, count, &stop), common::Stopped);
     EXPECT_EQ(hooked, 2);
     // Without a request it runs to the end.
     EXPECT_EQ(run_model_scan(dir.path(), std::nullopt, true, {}, count, nullptr).models_found, 4);
+}
+
+// Everything a scan gives, as text: the hook's and the progress calls in
+// their order, every model and every control.
+std::vector<std::string> scan_as_text(const fs::path& root, unsigned threads) {
+    std::vector<std::string> lines;
+    const ScanReport report = run_model_scan(
+        root, std::nullopt, true,
+        [&](std::int64_t done, std::int64_t total) {
+            lines.push_back(std::to_string(done) + "/" + std::to_string(total));
+        },
+        [&](const ModelReport& model, const mdl::ModelFile& file, const MasterIndex*) {
+            lines.push_back("hook " + model.source_path.string() + " " + file.header.path.string() + " " +
+                            std::to_string(file.bytes.size()) + " " + std::to_string(model.bones.size()));
+        },
+        nullptr, threads);
+    for (const auto& model : report.models) {
+        lines.push_back("model " + model.path.string() + " " + model.status + " " + model.status_detail + " " +
+                        std::to_string(model.bone_count) + " " + std::to_string(model.flex_ui_count));
+        for (const auto& detail : model.control_details) {
+            lines.push_back("  " + std::string(detail.literal()) + " " + std::string(detail.control_type()));
+        }
+    }
+    for (const auto& entry : report.controls) {
+        lines.push_back("control " + std::string(entry.literal) + " " + std::string(entry.control_type) + " " +
+                        std::to_string(entry.occurrences));
+        for (const auto path : entry.model_paths) {
+            lines.push_back("  " + std::string(path));
+        }
+    }
+    return lines;
+}
+
+TEST(ScanLoop, ManyThreadsGiveTheOneThreadScan) {
+    // Models of every status and of very different sizes, so that reading
+    // threads finish out of order.
+    const testing::TempDir dir;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "f" + std::to_string(i % 3) + "/m" + std::to_string(i) + ".mdl";
+        std::vector<testing::BoneSpec> bones{bone("root")};
+        for (int b = 0; b < (i % 7) * 40; ++b) {
+            bones.push_back(bone("b" + std::to_string(b + i), 0));
+        }
+        ModelSpec blueprint = model_with_bones(std::move(bones));
+        blueprint.version = i % 11 == 5 ? 47 : 49;
+        blueprint.flexcontrollers = {controller("c" + std::to_string(i))};
+        blueprint.flexcontrollerui = {mono("smile", 0), mono("f" + std::to_string(i % 4), 0)};
+        const std::string bytes = testing::build_model(blueprint);
+        (void)dir.file(name, i % 13 == 3 ? bytes.substr(0, 200) : i % 17 == 4 ? "text" : bytes);
+    }
+    const std::vector<std::string> one = scan_as_text(dir.path(), 1);
+    EXPECT_GT(one.size(), 200U);
+    for (const unsigned threads : {2U, 4U}) {
+        EXPECT_EQ(scan_as_text(dir.path(), threads), one) << threads << " threads";
+    }
 }
 
 TEST(ScanLoop, MasterProblemsStopTheScanBeforeDiscovery) {

@@ -1,0 +1,152 @@
+#include "scan/read_ahead.h"
+
+#include <algorithm>
+#include <string>
+#include <system_error>
+#include <utility>
+
+namespace korvel::scan {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Batches read ahead per thread, and models per batch: enough that the
+// threads rarely wait on each other, few enough that the buffers stay small.
+constexpr std::size_t BATCHES_PER_THREAD = 2;
+constexpr std::size_t MODELS_PER_BATCH = 8;
+// A buffer grown past this by a rare large model is not kept for the next:
+// the window holds many buffers.
+constexpr std::size_t KEPT_BUFFER_BYTES = std::size_t{4} << 20;
+
+ModelReport unexpected_failure(const fs::path& path, std::string_view what) {
+    ModelReport report;
+    report.source_path = path;
+    report.parse_status = std::string(PARSE_STATUS_FAILED);
+    report.status_detail = "unexpected error: " + std::string(what);
+    return report;
+}
+
+}  // namespace
+
+unsigned default_read_threads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(cores, 1U, MAX_READ_THREADS);
+}
+
+ModelReport report_or_failure(const mdl::ModelFile& model) {
+    try {
+        return build_model_report(model);
+    } catch (const std::exception& error) {
+        return unexpected_failure(model.header.path, error.what());
+    } catch (...) {
+        return unexpected_failure(model.header.path, "unknown error");
+    }
+}
+
+ReadAhead::ReadAhead(const std::vector<fs::path>& paths, unsigned threads) : paths_(paths), slots_(1) {
+    if (threads <= 1 || paths.size() <= 1) {
+        return;
+    }
+    batch_size_ = MODELS_PER_BATCH;
+    slots_ = std::vector<Batch>(BATCHES_PER_THREAD * threads);
+    try {
+        for (unsigned i = 0; i < threads; ++i) {
+            workers_.emplace_back([this] { work(); });
+        }
+    } catch (const std::system_error&) {
+        stop_and_join();  // no threads to be had: read on the calling thread
+        batch_size_ = 1;
+        slots_.resize(1);
+    }
+}
+
+ReadAhead::~ReadAhead() { stop_and_join(); }
+
+void ReadAhead::stop_and_join() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    batch_free_.notify_all();
+    for (std::thread& worker : workers_) {
+        worker.join();
+    }
+    workers_.clear();
+}
+
+void ReadAhead::read_batch(std::size_t batch, Batch& slot) {
+    const std::size_t first = batch * batch_size_;
+    const std::size_t count = std::min(batch_size_, paths_.size() - first);
+    slot.models.resize(std::max(slot.models.size(), count));
+    slot.errors.assign(count, nullptr);
+    for (std::size_t i = 0; i < count; ++i) {
+        ReadModel& model = slot.models[i];
+        try {
+            common::ByteBuffer buffer = std::move(model.file.bytes);
+            if (workers_.size() > 0 && buffer.capacity() > KEPT_BUFFER_BYTES) {
+                buffer = common::ByteBuffer();
+            }
+            model.file = mdl::load_model_file(paths_[first + i], false, std::move(buffer));
+            model.report = report_or_failure(model.file);
+        } catch (...) {
+            slot.errors[i] = std::current_exception();
+        }
+    }
+}
+
+void ReadAhead::work() {
+    const std::size_t batches = (paths_.size() + batch_size_ - 1) / batch_size_;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        // A slot is free once the caller has moved past the batch it held.
+        const auto may_go_on = [&] {
+            return stopping_ || claimed_ >= batches || claimed_ + 1 < entered_ + slots_.size();
+        };
+        if (!may_go_on()) {
+            ++threads_waiting_;
+            batch_free_.wait(lock, may_go_on);
+            --threads_waiting_;
+        }
+        if (stopping_ || claimed_ >= batches) {
+            return;
+        }
+        const std::size_t batch = claimed_++;
+        Batch& slot = slots_[batch % slots_.size()];
+        lock.unlock();
+        read_batch(batch, slot);
+        lock.lock();
+        slot.ready = true;
+        if (caller_waiting_) {
+            batch_ready_.notify_all();
+        }
+    }
+}
+
+ReadModel& ReadAhead::next() {
+    const std::size_t index = handed_++;
+    const std::size_t batch = index / batch_size_;
+    Batch& slot = slots_[batch % slots_.size()];
+    const std::size_t place = index % batch_size_;
+    if (workers_.empty()) {
+        read_batch(batch, slot);
+    } else if (place == 0) {
+        std::unique_lock lock(mutex_);
+        ++entered_;  // the previous batch's slot is free now
+        if (threads_waiting_ > 0) {
+            batch_free_.notify_one();
+        }
+        if (!slot.ready) {
+            caller_waiting_ = true;
+            batch_ready_.wait(lock, [&slot] { return slot.ready; });
+            caller_waiting_ = false;
+        }
+        slot.ready = false;
+    }
+    if (slot.errors[place]) {
+        std::rethrow_exception(std::exchange(slot.errors[place], nullptr));
+    }
+    return slot.models[place];
+}
+
+}  // namespace korvel::scan

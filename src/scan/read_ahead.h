@@ -1,0 +1,80 @@
+#pragma once
+// Models are independent: a few threads read and parse them ahead of the
+// scan loop, which takes them back one at a time in discovery order, so the
+// aggregation, the hook and every output are those of a one-thread scan
+// whatever the timing.
+
+#include "mdl/model_file.h"
+#include "scan/model_report.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace korvel::scan {
+
+// Threads that read models at once: the machine's cores, at most a few.
+inline constexpr unsigned MAX_READ_THREADS = 4;
+[[nodiscard]] unsigned default_read_threads();
+
+// The report of a model read from its bytes; an unexpected error becomes a
+// "failed" report instead of reaching the caller.
+[[nodiscard]] ModelReport report_or_failure(const mdl::ModelFile& model);
+
+// A model file as read, with the report built from its bytes.
+struct ReadModel {
+    mdl::ModelFile file;
+    ModelReport report;
+};
+
+// Reads the paths in order on `threads` threads, in batches of consecutive
+// models, at most a window of batches ahead of the caller; with one thread,
+// each model is read on the calling thread when asked. The threads and the
+// caller meet once per batch rather than once per model: on small models a
+// wake-up costs as much as the reading. Each model place of the window keeps
+// its file buffer from batch to batch. Destroying it stops the reading and
+// joins every thread.
+class ReadAhead {
+public:
+    ReadAhead(const std::vector<std::filesystem::path>& paths, unsigned threads);
+    ~ReadAhead();
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // The next model in discovery order, waiting until it is read. The
+    // caller is done with the previous one; this one stays valid until the
+    // next call.
+    [[nodiscard]] ReadModel& next();
+
+private:
+    struct Batch {
+        std::vector<ReadModel> models;  // kept from batch to batch for their buffers
+        std::vector<std::exception_ptr> errors;
+        bool ready = false;
+    };
+
+    void read_batch(std::size_t batch, Batch& slot);
+    void work();
+    void stop_and_join();
+
+    const std::vector<std::filesystem::path>& paths_;
+    std::size_t batch_size_ = 1;
+    std::vector<Batch> slots_;
+    std::mutex mutex_;
+    // Each side is woken only when the other may be waiting for it.
+    std::condition_variable batch_ready_;
+    std::condition_variable batch_free_;
+    bool caller_waiting_ = false;
+    unsigned threads_waiting_ = 0;
+    std::size_t claimed_ = 0;  // the next batch a thread takes
+    std::size_t entered_ = 0;  // batches the caller has entered
+    std::size_t handed_ = 0;   // models handed to the caller
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace korvel::scan
