@@ -347,7 +347,8 @@ ScanReport ScanAggregator::build_report(const std::optional<fs::path>& target,
     return report;
 }
 
-std::vector<fs::path> discover_mdl_targets(const fs::path& target_path, bool recursive) {
+std::vector<fs::path> discover_mdl_targets(const fs::path& target_path, bool recursive,
+                                           const common::StopRequest* stop) {
     std::error_code ec;
     if (fs::is_regular_file(target_path, ec)) {
         return {target_path};
@@ -355,7 +356,15 @@ std::vector<fs::path> discover_mdl_targets(const fs::path& target_path, bool rec
     if (!fs::is_directory(target_path, ec)) {
         throw ScanTargetError(target_path.string() + " is not a file or directory");
     }
-    std::vector<fs::path> paths = recursive ? mdl::find_mdl_files(target_path) : mdl::list_mdl_files(target_path);
+    std::vector<fs::path> paths;
+    if (recursive) {
+        mdl::find_mdl_files(target_path, [&paths, stop](const fs::path& path) {
+            common::stop_if_requested(stop);
+            paths.push_back(path);
+        });
+    } else {
+        paths = mdl::list_mdl_files(target_path);
+    }
     sort_by_path_text(paths);
     return paths;
 }
@@ -365,7 +374,7 @@ ModelReport read_model_report(const fs::path& path) { return report_or_failure(m
 ScanAggregator run_scan_loop(const fs::path& target, std::shared_ptr<const MasterIndex> master_index, bool recursive,
                              const ProgressCallback& progress_callback, const ModelReportHook& on_model_report,
                              const common::StopRequest* stop, unsigned threads) {
-    const std::vector<fs::path> paths = discover_mdl_targets(target, recursive);
+    const std::vector<fs::path> paths = discover_mdl_targets(target, recursive, stop);
     ScanAggregator aggregator(std::move(master_index));
     const auto total = static_cast<std::int64_t>(paths.size());
     if (progress_callback) {

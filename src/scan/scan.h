@@ -207,8 +207,11 @@ private:
 
 // The model files of a target in reading order: a file as it is, a folder's
 // .mdl files (at any depth, or only its own entries) sorted by path text.
+// With `stop`, a requested stop raises common::Stopped during a deep walk,
+// which on a large library can take a while before any model is read.
 [[nodiscard]] std::vector<std::filesystem::path> discover_mdl_targets(const std::filesystem::path& target_path,
-                                                                      bool recursive = true);
+                                                                      bool recursive = true,
+                                                                      const common::StopRequest* stop = nullptr);
 
 // Reads a model file once and builds its report; an unexpected error becomes
 // a "failed" report instead of reaching the caller.

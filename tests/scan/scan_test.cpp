@@ -235,7 +235,8 @@ TEST(ScanLoop, AStopRequestEndsTheScanBetweenTwoModels) {
     }
     common::StopRequest stop;
     stop.request();
-    // Asked before it starts, a scan reads nothing.
+    // Asked before it starts, a scan reads nothing: the walk itself stops.
+    EXPECT_THROW((void)discover_mdl_targets(dir.path(), true, &stop), common::Stopped);
     EXPECT_THROW((void)run_model_scan(dir.path(), std::nullopt, true, {}, count, &stop), common::Stopped);
     EXPECT_EQ(hooked, 2);
     // Without a request it runs to the end.
