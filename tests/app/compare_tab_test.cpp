@@ -593,8 +593,7 @@ TEST_F(CompareTabTest, NothingOverlapsOrIsCutAtTheMinimumAndTheDefaultSize) {
             for (const bool full : {false, true}) {
                 select("bones");
                 tab()->full_list_switch()->setChecked(full);
-                QTest::qWait(20);
-                EXPECT_EQ(testing_support::layout_faults(*tab()), QStringList())
+                EXPECT_EQ(testing_support::settled_layout_faults(*tab()), QStringList())
                     << new_model.filename() << " at " << size.width() << "x" << size.height() << (full ? " full" : "");
             }
         }

@@ -239,8 +239,7 @@ TEST_F(ScanTabTest, NothingOverlapsOrIsCutAtTheMinimumAndTheDefaultSize) {
         window_.resize(size);
         for (const int result_tab : {0, 1}) {
             tab()->findChild<QTabWidget*>()->setCurrentIndex(result_tab);
-            QTest::qWait(20);
-            EXPECT_EQ(testing_support::layout_faults(*tab()), QStringList())
+            EXPECT_EQ(testing_support::settled_layout_faults(*tab()), QStringList())
                 << size.width() << "x" << size.height() << " tab " << result_tab;
         }
     }

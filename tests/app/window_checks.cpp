@@ -6,7 +6,9 @@
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QTest>
 #include <QTextDocument>
 
 #include <vector>
@@ -109,6 +111,17 @@ void collect_layout_faults(const QWidget& root, const QWidget* parent, QStringLi
 QStringList layout_faults(const QWidget& root) {
     QStringList faults;
     collect_layout_faults(root, &root, faults);
+    return faults;
+}
+
+QStringList settled_layout_faults(const QWidget& root) {
+    QElapsedTimer waited;
+    waited.start();
+    QStringList faults;
+    do {
+        QTest::qWait(20);
+        faults = layout_faults(root);
+    } while (!faults.isEmpty() && waited.elapsed() < 2000);
     return faults;
 }
 

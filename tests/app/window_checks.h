@@ -17,5 +17,9 @@ namespace korvel::app::testing_support {
 // label or button too small for its text (a label that ends its text in "…"
 // must hold the whole text in its tool tip). Empty when all is well.
 [[nodiscard]] QStringList layout_faults(const QWidget& root);
+// The same once the layout has settled after a resize or a change of view:
+// it runs the event loop until no fault is left, for two seconds at most (a
+// loaded machine may take several passes), and gives what is left then.
+[[nodiscard]] QStringList settled_layout_faults(const QWidget& root);
 
 }  // namespace korvel::app::testing_support
