@@ -50,12 +50,17 @@ ReadAhead::ReadAhead(const std::vector<fs::path>& paths, unsigned threads) : pat
     }
     batch_size_ = MODELS_PER_BATCH;
     slots_ = std::vector<Batch>(BATCHES_PER_THREAD * threads);
+    // Set before the first thread starts: the threads read it, never the
+    // list of threads, which is still growing.
+    threaded_ = true;
+    workers_.reserve(threads);
     try {
         for (unsigned i = 0; i < threads; ++i) {
             workers_.emplace_back([this] { work(); });
         }
     } catch (const std::system_error&) {
         stop_and_join();  // no threads to be had: read on the calling thread
+        threaded_ = false;
         batch_size_ = 1;
         slots_.resize(1);
     }
@@ -84,7 +89,7 @@ void ReadAhead::read_batch(std::size_t batch, Batch& slot) {
         ReadModel& model = slot.models[i];
         try {
             common::ByteBuffer buffer = std::move(model.file.bytes);
-            if (workers_.size() > 0 && buffer.capacity() > KEPT_BUFFER_BYTES) {
+            if (threaded_ && buffer.capacity() > KEPT_BUFFER_BYTES) {
                 buffer = common::ByteBuffer();
             }
             model.file = mdl::load_model_file(paths_[first + i], false, std::move(buffer));
@@ -128,7 +133,7 @@ ReadModel& ReadAhead::next() {
     const std::size_t batch = index / batch_size_;
     Batch& slot = slots_[batch % slots_.size()];
     const std::size_t place = index % batch_size_;
-    if (workers_.empty()) {
+    if (!threaded_) {
         read_batch(batch, slot);
     } else if (place == 0) {
         std::unique_lock lock(mutex_);

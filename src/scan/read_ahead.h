@@ -74,6 +74,7 @@ private:
     std::size_t entered_ = 0;  // batches the caller has entered
     std::size_t handed_ = 0;   // models handed to the caller
     bool stopping_ = false;
+    bool threaded_ = false;  // models are read on the threads below
     std::vector<std::thread> workers_;
 };
 
