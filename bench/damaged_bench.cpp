@@ -5,22 +5,18 @@
 //
 //   korvel_damaged_bench
 
+#include "measure.h"
 #include "support/damaged_models.h"
 #include "support/model_builder.h"
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -28,39 +24,6 @@ struct Shape {
     std::string name;
     std::string bytes;
 };
-
-struct Cost {
-    double seconds = 0.0;
-    long peak_kib = 0;
-    int status = -1;
-};
-
-// Runs korvel-cli with the arguments, output thrown away, the temporary
-// folder pointed at `temp`.
-Cost run_cli(const std::vector<std::string>& args, const fs::path& temp) {
-    const auto start = Clock::now();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, STDOUT_FILENO);
-        ::dup2(null, STDERR_FILENO);
-        ::setenv("TMPDIR", temp.c_str(), 1);
-        ::unsetenv("XDG_RUNTIME_DIR");
-        std::vector<char*> argv{const_cast<char*>(KORVEL_CLI_PATH)};
-        for (const std::string& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        ::execv(KORVEL_CLI_PATH, argv.data());
-        ::_exit(127);
-    }
-    Cost cost;
-    struct rusage usage {};
-    ::wait4(child, &cost.status, 0, &usage);
-    cost.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    cost.peak_kib = usage.ru_maxrss;
-    return cost;
-}
 
 }  // namespace
 
@@ -89,10 +52,10 @@ int main() {
             {"scan --sqlite", {"scan", folder.string(), "--sqlite", (scratch.path() / "out.sqlite").string()}},
         };
         for (const auto& [label, args] : commands) {
-            const Cost cost = run_cli(args, scratch.path() / "tmp");
-            std::printf("%-52s %-14s %9.3f %10.1f%s\n", shapes[i].name.c_str(), label.c_str(), cost.seconds,
-                        static_cast<double>(cost.peak_kib) / 1024.0,
-                        WIFEXITED(cost.status) && WEXITSTATUS(cost.status) <= 1 ? "" : "  (failed)");
+            const korvel::bench::ProcessRun run =
+                korvel::bench::run_process(KORVEL_CLI_PATH, args, scratch.path() / "tmp");
+            std::printf("%-52s %-14s %9.3f %10.1f%s\n", shapes[i].name.c_str(), label.c_str(), run.wall, run.peak_mib,
+                        WIFEXITED(run.status) && WEXITSTATUS(run.status) <= 1 ? "" : "  (failed)");
             fs::remove(scratch.path() / "out.sqlite");
         }
     }

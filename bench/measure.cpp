@@ -76,13 +76,18 @@ void Runs::add(double wall_seconds, double cpu_seconds) {
 
 Timing Runs::median() const { return Timing{median_of(wall), median_of(cpu)}; }
 
-ProcessRun run_process(const std::string& program, const std::vector<std::string>& args) {
+ProcessRun run_process(const std::string& program, const std::vector<std::string>& args,
+                       const std::optional<std::filesystem::path>& temp) {
     const auto start = Clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, STDOUT_FILENO);
         ::dup2(null, STDERR_FILENO);
+        if (temp) {
+            ::setenv("TMPDIR", temp->c_str(), 1);
+            ::unsetenv("XDG_RUNTIME_DIR");
+        }
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& arg : args) {
             argv.push_back(const_cast<char*>(arg.c_str()));

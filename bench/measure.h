@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,10 @@ struct ProcessRun {
     double peak_mib = 0.0;
     int status = -1;
 };
-ProcessRun run_process(const std::string& program, const std::vector<std::string>& args);
+// Runs the program with its output thrown away; with `temp`, its temporary
+// folder is that one (and XDG_RUNTIME_DIR unset), so that what it leaves
+// there is the run's own.
+ProcessRun run_process(const std::string& program, const std::vector<std::string>& args,
+                       const std::optional<std::filesystem::path>& temp = std::nullopt);
 
 }  // namespace korvel::bench
