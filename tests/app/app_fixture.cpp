@@ -1,15 +1,16 @@
 #include "app_fixture.h"
+#include "support/cli_run.h"
 
 #include "app/settings.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QMimeData>
-#include <QUrl>
-#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMimeData>
 #include <QTest>
+#include <QUrl>
 
 #include <fstream>
 #include <sstream>
@@ -150,6 +151,14 @@ bool drop_paths(QWidget* tab, const QStringList& paths, const QWidget* over) {
     QDropEvent event(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(tab, &event);
     return true;
+}
+
+int cli_exit_status(const QStringList& arguments) {
+    std::vector<std::string> args;
+    for (const QString& argument : arguments) {
+        args.push_back(argument.toStdString());
+    }
+    return korvel::testing::run_cli(args).exit_code;
 }
 
 }  // namespace korvel::app::testing_support

@@ -103,6 +103,10 @@ template <typename Widget>
 // false when the tab refuses the drag (and so nothing is dropped).
 [[nodiscard]] bool drop_paths(QWidget* tab, const QStringList& paths, const QWidget* over);
 
+// Runs korvel-cli as a process with these arguments, as the command-line
+// tests do; its exit status, -1 when it did not exit normally.
+[[nodiscard]] int cli_exit_status(const QStringList& arguments);
+
 // The texts of one column of a table, top to bottom.
 [[nodiscard]] QStringList column_texts(const QTableView* table, int column);
 [[nodiscard]] QStringList headings(const QTableView* table);

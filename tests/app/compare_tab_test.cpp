@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
@@ -603,10 +602,8 @@ TEST_F(CompareTabTest, NothingOverlapsOrIsCutAtTheMinimumAndTheDefaultSize) {
 class CompareExportTest : public CompareTabTest {
 protected:
     static bool run_cli(const QStringList& arguments) {
-        QProcess cli;
-        cli.start(QStringLiteral(KORVEL_CLI_PATH), arguments);
-        // 1: the models differ, as diff says.
-        return cli.waitForFinished(120000) && cli.exitStatus() == QProcess::NormalExit && cli.exitCode() <= 1;
+        const int status = testing_support::cli_exit_status(arguments);
+        return status == 0 || status == 1;  // 1: the models differ, as diff says.
     }
 
     void export_to(const fs::path& path) {

@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -622,11 +621,7 @@ TEST_F(ScanTabTest, TheIssuesDialogListsEachKindWithItsCountAndWholeTexts) {
 class ScanExportTest : public ScanTabTest {
 protected:
     // Runs korvel-cli with the arguments; true when it exits 0.
-    static bool run_cli(const QStringList& arguments) {
-        QProcess cli;
-        cli.start(QStringLiteral(KORVEL_CLI_PATH), arguments);
-        return cli.waitForFinished(120000) && cli.exitStatus() == QProcess::NormalExit && cli.exitCode() == 0;
-    }
+    static bool run_cli(const QStringList& arguments) { return testing_support::cli_exit_status(arguments) == 0; }
 
     // Answers the export dialogs with the choices and the path, and waits for the export.
     void start_export(const std::vector<std::optional<std::string>>& choices, const fs::path& path) {
