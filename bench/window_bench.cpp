@@ -67,7 +67,7 @@ void report(const char* what, const Timings& timings) {
 void show_result(korvel::app::MainWindow& window, korvel::scan::ScanReport report) {
     (void)window.guard().try_start();  // as the scan request does
     korvel::app::ScanMessage done;
-    done.kind = korvel::app::SCAN_DONE;
+    done.kind = korvel::app::ScanMessageKind::done;
     done.report = std::make_shared<const korvel::scan::ScanReport>(std::move(report));
     window.scan_tab()->queue()->post(done);
     window.scan_tab()->poll_queue();

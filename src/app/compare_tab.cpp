@@ -593,10 +593,13 @@ void DiffGuiApp::poll_queue() {
 }
 
 void DiffGuiApp::handle(const CompareMessage& message) {
-    if (message.kind == COMPARE_DONE) {
-        on_done(message.report);
-    } else if (message.kind == COMPARE_ERROR) {
-        on_error(QString::fromStdString(message.text));
+    switch (message.kind) {
+        case CompareMessageKind::done:
+            on_done(message.report);
+            return;
+        case CompareMessageKind::error:
+            on_error(QString::fromStdString(message.text));
+            return;
     }
 }
 

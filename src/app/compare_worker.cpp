@@ -11,12 +11,12 @@ void run_compare_job(const std::filesystem::path& old_path, const std::filesyste
     CompareMessage message;
     try {
         message.report = std::make_shared<const compare::DiffReport>(compare::diff_models(old_path, new_path));
-        message.kind = COMPARE_DONE;
+        message.kind = CompareMessageKind::done;
     } catch (const std::exception& error) {
-        message.kind = COMPARE_ERROR;
+        message.kind = CompareMessageKind::error;
         message.text = std::string("Could not compare models:\n\n") + error.what();
     } catch (...) {
-        message.kind = COMPARE_ERROR;
+        message.kind = CompareMessageKind::error;
         message.text = "Could not compare models:\n\nunknown error";
     }
     post(std::move(message));

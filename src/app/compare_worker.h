@@ -11,11 +11,10 @@
 
 namespace korvel::app {
 
-inline constexpr const char* COMPARE_DONE = "done";
-inline constexpr const char* COMPARE_ERROR = "error";
+enum class CompareMessageKind { done, error };
 
 struct CompareMessage {
-    std::string kind;
+    CompareMessageKind kind = CompareMessageKind::done;
     std::shared_ptr<const compare::DiffReport> report;  // "done"
     std::string text;                                   // "error": the whole message
 };

@@ -314,17 +314,24 @@ void ScanGuiApp::poll_queue() {
 }
 
 void ScanGuiApp::handle(const ScanMessage& message) {
-    if (message.kind == SCAN_PROGRESS) {
-        on_progress(message.done, message.total);
-    } else if (message.kind == SCAN_DONE) {
-        on_done(message);
-    } else if (message.kind == SCAN_ERROR) {
-        on_error(QString::fromStdString(message.text));
-    } else if (message.kind == SCAN_CANCELLED) {
-        on_cancelled();
-    } else if (message.kind == SQLITE_EXPORT_DONE || message.kind == SQLITE_EXPORT_ERROR ||
-               message.kind == SQLITE_EXPORT_CANCELLED) {
-        on_sqlite_export_finished(message);
+    switch (message.kind) {
+        case ScanMessageKind::progress:
+            on_progress(message.done, message.total);
+            return;
+        case ScanMessageKind::done:
+            on_done(message);
+            return;
+        case ScanMessageKind::error:
+            on_error(QString::fromStdString(message.text));
+            return;
+        case ScanMessageKind::cancelled:
+            on_cancelled();
+            return;
+        case ScanMessageKind::sqlite_export_done:
+        case ScanMessageKind::sqlite_export_error:
+        case ScanMessageKind::sqlite_export_cancelled:
+            on_sqlite_export_finished(message);
+            return;
     }
 }
 

@@ -189,9 +189,9 @@ void ScanGuiApp::on_sqlite_export_finished(const ScanMessage& message) {
         capture::cleanup_cache(cache);
     }
     deferred_cache_deletions_.clear();
-    if (message.kind == SQLITE_EXPORT_CANCELLED) {
+    if (message.kind == ScanMessageKind::sqlite_export_cancelled) {
         show_status(QStringLiteral("Export cancelled"));
-    } else if (message.kind == SQLITE_EXPORT_DONE) {
+    } else if (message.kind == ScanMessageKind::sqlite_export_done) {
         if (exported && cache_path_ == exported) {
             cache_prepared_ = true;
         }

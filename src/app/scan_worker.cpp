@@ -43,7 +43,7 @@ std::string scan_failure_message(const capture::ScanFailure& failure, const Scan
 void run_scan_job(const ScanJob& job, const PostScanMessage& post) {
     const scan::ProgressCallback progress = [&post](std::int64_t done, std::int64_t total) {
         ScanMessage message;
-        message.kind = SCAN_PROGRESS;
+        message.kind = ScanMessageKind::progress;
         message.done = done;
         message.total = total;
         post(std::move(message));
@@ -52,12 +52,12 @@ void run_scan_job(const ScanJob& job, const PostScanMessage& post) {
                                                              job.capture_instance, progress, job.stop.get());
     ScanMessage message;
     if (outcome.stopped) {
-        message.kind = SCAN_CANCELLED;
+        message.kind = ScanMessageKind::cancelled;
     } else if (outcome.failure) {
-        message.kind = SCAN_ERROR;
+        message.kind = ScanMessageKind::error;
         message.text = scan_failure_message(*outcome.failure, job);
     } else {
-        message.kind = SCAN_DONE;
+        message.kind = ScanMessageKind::done;
         message.report = std::make_shared<const scan::ScanReport>(std::move(*outcome.report));
         message.cache_path = std::move(outcome.cache_path);
         message.capture_failure_reason = std::move(outcome.capture_failure_reason);
@@ -70,18 +70,18 @@ void run_sqlite_export_job(const fs::path& cache_path, const fs::path& destinati
     ScanMessage message;
     try {
         capture::export_scan_cache(cache_path, destination, cache_prepared, stop);
-        message.kind = SQLITE_EXPORT_DONE;
+        message.kind = ScanMessageKind::sqlite_export_done;
         message.text = destination.string();
     } catch (const common::Stopped&) {
-        message.kind = SQLITE_EXPORT_CANCELLED;
+        message.kind = ScanMessageKind::sqlite_export_cancelled;
     } catch (const capture::PreparationError& error) {
-        message.kind = SQLITE_EXPORT_ERROR;
+        message.kind = ScanMessageKind::sqlite_export_error;
         message.text = std::string("Could not prepare the SQLite export:\n\n") + error.what();
     } catch (const std::system_error& error) {
-        message.kind = SQLITE_EXPORT_ERROR;
+        message.kind = ScanMessageKind::sqlite_export_error;
         message.text = "Could not write the export file:\n" + destination.string() + "\n\n" + system_error_text(error);
     } catch (const std::exception& error) {
-        message.kind = SQLITE_EXPORT_ERROR;
+        message.kind = ScanMessageKind::sqlite_export_error;
         message.text = "Could not write the export file:\n" + destination.string() + "\n\n" + error.what();
     }
     post(std::move(message));

@@ -16,18 +16,21 @@
 
 namespace korvel::app {
 
-inline constexpr const char* SCAN_PROGRESS = "progress";
-inline constexpr const char* SCAN_DONE = "done";
-inline constexpr const char* SCAN_ERROR = "error";
-inline constexpr const char* SQLITE_EXPORT_DONE = "sqlite_export_done";
-inline constexpr const char* SQLITE_EXPORT_ERROR = "sqlite_export_error";
-// A job stopped on the person's request: the scan's cache is gone, the
-// export's destination untouched.
-inline constexpr const char* SCAN_CANCELLED = "cancelled";
-inline constexpr const char* SQLITE_EXPORT_CANCELLED = "sqlite_export_cancelled";
+// What a message from the scan worker reports. A job stopped on the
+// person's request is "cancelled": the scan's cache is gone, the export's
+// destination untouched.
+enum class ScanMessageKind {
+    progress,
+    done,
+    error,
+    cancelled,
+    sqlite_export_done,
+    sqlite_export_error,
+    sqlite_export_cancelled,
+};
 
 struct ScanMessage {
-    std::string kind;
+    ScanMessageKind kind = ScanMessageKind::progress;
     std::int64_t done = 0;
     std::int64_t total = 0;
     std::shared_ptr<const scan::ScanReport> report;

@@ -217,7 +217,7 @@ TEST_F(CompareTabTest, AFileThatIsNoModelComparesWithEverySectionNotComparable) 
 
 TEST_F(CompareTabTest, AnErrorShowsTheStatusAndItsMessageAndLeavesTheResultsCleared) {
     ASSERT_TRUE(window_.guard().try_start());
-    tab()->queue()->post({COMPARE_ERROR, nullptr, "Could not compare models:\n\nboom"});
+    tab()->queue()->post({CompareMessageKind::error, nullptr, "Could not compare models:\n\nboom"});
     ASSERT_TRUE(testing_support::wait_until_idle(window_.guard()));
     EXPECT_TRUE(tab()->status_row()->isVisible());
     EXPECT_EQ(tab()->status_label()->text(), QStringLiteral("Error"));

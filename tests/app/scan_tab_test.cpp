@@ -75,7 +75,7 @@ protected:
             return false;
         }
         ScanMessage done;
-        done.kind = SCAN_DONE;
+        done.kind = ScanMessageKind::done;
         done.report = std::make_shared<const scan::ScanReport>(std::move(report));
         tab()->queue()->post(done);
         tab()->poll_queue();
@@ -553,11 +553,13 @@ TEST_F(ScanTabTest, FiltersSurviveClearAndTheNextScanWhileANewScanDeletesTheOldC
 }
 
 TEST_F(ScanTabTest, UnknownMessagesAreIgnoredAndAResultWithoutCacheExplainsItsSqliteExport) {
-    tab()->queue()->post(ScanMessage{"surprise", 0, 0, nullptr, std::nullopt, std::nullopt, {}});
+    // A kind outside the known ones is ignored.
+    const auto surprise = static_cast<ScanMessageKind>(99);
+    tab()->queue()->post(ScanMessage{surprise, 0, 0, nullptr, std::nullopt, std::nullopt, {}});
     ASSERT_TRUE(window_.guard().try_start());  // as a scan request would
     auto report = std::make_shared<const scan::ScanReport>(scan::run_model_scan(fixture_.models));
-    tab()->queue()->post(
-        ScanMessage{"done", 0, 0, report, std::nullopt, std::string("structured capture unavailable: boom"), {}});
+    tab()->queue()->post(ScanMessage{
+        ScanMessageKind::done, 0, 0, report, std::nullopt, std::string("structured capture unavailable: boom"), {}});
     ASSERT_TRUE(testing_support::wait_until_idle(window_.guard()));
     ASSERT_NE(tab()->controls_panel(), nullptr);
 
