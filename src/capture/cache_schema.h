@@ -3,6 +3,8 @@
 // Scan Data SQLite export publishes. Users open this file, so its tables,
 // columns and texts are fixed.
 
+#include "mdl/bind_pose.h"
+
 #include <array>
 #include <string_view>
 
@@ -34,6 +36,23 @@ inline constexpr std::string_view TRANSFORM_SELF_PARENT = "self_parent";
 inline constexpr std::string_view TRANSFORM_CYCLE = "cycle";
 inline constexpr std::string_view TRANSFORM_ANCESTOR_INVALID = "ancestor_invalid";
 inline constexpr std::string_view TRANSFORM_UNAVAILABLE_PARENT = "unavailable_parent";
+
+// The stored text of a bone's pose status.
+[[nodiscard]] constexpr std::string_view transform_status_text(mdl::PoseStatus status) {
+    switch (status) {
+        case mdl::PoseStatus::ok:
+            return TRANSFORM_OK;
+        case mdl::PoseStatus::invalid_parent:
+            return TRANSFORM_INVALID_PARENT;
+        case mdl::PoseStatus::self_parent:
+            return TRANSFORM_SELF_PARENT;
+        case mdl::PoseStatus::cycle:
+            return TRANSFORM_CYCLE;
+        case mdl::PoseStatus::ancestor_invalid:
+            return TRANSFORM_ANCESTOR_INVALID;
+    }
+    return TRANSFORM_NOT_PREPARED;
+}
 
 // The nine tables, in creation order.
 inline constexpr std::array<std::string_view, 9> SCHEMA_TABLES = {

@@ -5,9 +5,9 @@
 #include "capture/sqlite_db.h"
 #include "common/text_file.h"
 #include "common/text_forms.h"
+#include "mdl/bind_pose.h"
 
 #include <algorithm>
-#include <deque>
 #include <string>
 #include <unordered_map>
 
@@ -30,156 +30,7 @@ void write_metadata(Database& db, std::string_view key, std::string_view value) 
     db.prepare("UPDATE metadata SET value = ? WHERE key = ?").bind(1, value).bind(2, key).run();
 }
 
-// Where each bone index sits among the model's rows.
-std::unordered_map<std::int64_t, std::size_t> positions_by_index(const std::vector<BoneRow>& bones) {
-    std::unordered_map<std::int64_t, std::size_t> positions;
-    positions.reserve(bones.size());
-    for (std::size_t i = 0; i < bones.size(); ++i) {
-        positions.emplace(bones[i].bone_index, i);
-    }
-    return positions;
-}
-
-enum class WalkState { unvisited, in_progress, done };
-
 }  // namespace
-
-std::vector<BoneTransform> derive_bone_transforms(const std::vector<BoneRow>& bones) {
-    const std::size_t count = bones.size();
-    const auto positions = positions_by_index(bones);
-    // The row of a bone's parent: its position, -1 for a root, nothing when
-    // the link names no bone of the model.
-    const auto parent_of = [&](std::size_t i) -> std::optional<std::int64_t> {
-        const auto& parent = bones[i].parent_index;
-        if (parent == -1) {
-            return -1;
-        }
-        if (!parent) {
-            return std::nullopt;
-        }
-        const auto found = positions.find(*parent);
-        if (found == positions.end()) {
-            return std::nullopt;
-        }
-        return static_cast<std::int64_t>(found->second);
-    };
-
-    std::vector<std::string_view> marks(count);
-    std::vector<WalkState> state(count, WalkState::unvisited);
-    for (std::size_t start = 0; start < count; ++start) {
-        if (state[start] != WalkState::unvisited) {
-            continue;
-        }
-        std::vector<std::size_t> walk;
-        std::size_t current = start;
-        while (true) {
-            state[current] = WalkState::in_progress;
-            walk.push_back(current);
-            const auto parent = parent_of(current);
-            if (parent == -1) {
-                break;
-            }
-            if (!parent) {
-                marks[current] = TRANSFORM_INVALID_PARENT;
-                break;
-            }
-            const auto next = static_cast<std::size_t>(*parent);
-            if (next == current) {
-                marks[current] = TRANSFORM_SELF_PARENT;
-                break;
-            }
-            if (state[next] == WalkState::done) {
-                break;
-            }
-            if (state[next] == WalkState::in_progress) {
-                const auto loop_start = std::find(walk.begin(), walk.end(), next);
-                for (auto it = loop_start; it != walk.end(); ++it) {
-                    marks[*it] = TRANSFORM_CYCLE;
-                }
-                break;
-            }
-            current = next;
-        }
-        for (const std::size_t bone : walk) {
-            state[bone] = WalkState::done;
-        }
-    }
-
-    // Children through the links of unmarked bones only.
-    std::vector<std::vector<std::size_t>> children(count);
-    std::vector<std::size_t> roots;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!marks[i].empty()) {
-            continue;
-        }
-        const auto parent = parent_of(i);
-        if (parent == -1) {
-            roots.push_back(i);
-        } else if (parent) {
-            children[static_cast<std::size_t>(*parent)].push_back(i);
-        }
-    }
-    std::vector<std::size_t> pending;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!marks[i].empty() && marks[i] != TRANSFORM_ANCESTOR_INVALID) {
-            pending.push_back(i);
-        }
-    }
-    while (!pending.empty()) {
-        const std::size_t bone = pending.back();
-        pending.pop_back();
-        for (const std::size_t child : children[bone]) {
-            if (marks[child].empty()) {
-                marks[child] = TRANSFORM_ANCESTOR_INVALID;
-                pending.push_back(child);
-            }
-        }
-    }
-
-    std::vector<BoneTransform> result(count);
-    std::deque<std::size_t> queue;
-    for (const std::size_t root : roots) {
-        if (marks[root].empty()) {
-            result[root] = {TRANSFORM_OK, mdl::Pose{bones[root].local_position, bones[root].local_quaternion}};
-            queue.push_back(root);
-        }
-    }
-    while (!queue.empty()) {
-        const std::size_t bone = queue.front();
-        queue.pop_front();
-        for (const std::size_t child : children[bone]) {
-            if (!marks[child].empty()) {
-                continue;
-            }
-            result[child] = {TRANSFORM_OK, mdl::compose(*result[bone].model, bones[child].local_position,
-                                                        bones[child].local_quaternion)};
-            queue.push_back(child);
-        }
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!marks[i].empty()) {
-            result[i] = {marks[i], std::nullopt};
-        }
-    }
-    return result;
-}
-
-std::array<double, 12> attachment_model_matrix(const mdl::Pose& bone, const std::array<double, 12>& local) {
-    const mdl::Mat3 rotation = mdl::quat_to_rotmat(bone.orientation);
-    const mdl::Vec3 offset = mdl::qrotate(bone.orientation, {local[3], local[7], local[11]});
-    std::array<double, 12> out{};
-    for (std::size_t row = 0; row < 3; ++row) {
-        for (std::size_t column = 0; column < 3; ++column) {
-            double sum = 0.0;
-            for (std::size_t k = 0; k < 3; ++k) {
-                sum += rotation[row][k] * local[k * 4 + column];
-            }
-            out[row * 4 + column] = sum;
-        }
-        out[row * 4 + 3] = bone.position[row] + offset[row];
-    }
-    return out;
-}
 
 namespace {
 
@@ -202,9 +53,9 @@ public:
               "model_m23 = ?, transform_status = ? WHERE model_id = ? AND attachment_index = ?")) {}
 
     void prepare_model(std::int64_t model_id) {
-        const std::vector<BoneRow> rows = read_bones(model_id);
-        const std::vector<BoneTransform> transforms = derive_bone_transforms(rows);
-        std::unordered_map<std::int64_t, const BoneTransform*> by_index;
+        const std::vector<mdl::PoseBone> rows = read_bones(model_id);
+        const std::vector<mdl::BonePose> transforms = mdl::derive_bone_poses(rows);
+        std::unordered_map<std::int64_t, const mdl::BonePose*> by_index;
         by_index.reserve(rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
             write_bone(model_id, rows[i].bone_index, transforms[i]);
@@ -214,11 +65,11 @@ public:
     }
 
 private:
-    std::vector<BoneRow> read_bones(std::int64_t model_id) {
-        std::vector<BoneRow> rows;
+    std::vector<mdl::PoseBone> read_bones(std::int64_t model_id) {
+        std::vector<mdl::PoseBone> rows;
         bones_.bind(1, model_id);
         while (bones_.step()) {
-            BoneRow row;
+            mdl::PoseBone row;
             row.bone_index = bones_.integer(0);
             row.parent_index = bones_.optional_integer(1);
             row.local_position = {bones_.real(2), bones_.real(3), bones_.real(4)};
@@ -229,7 +80,7 @@ private:
         return rows;
     }
 
-    void write_bone(std::int64_t model_id, std::int64_t bone_index, const BoneTransform& transform) {
+    void write_bone(std::int64_t model_id, std::int64_t bone_index, const mdl::BonePose& transform) {
         if (transform.model) {
             const mdl::Pose& pose = *transform.model;
             for (int i = 0; i < 3; ++i) {
@@ -243,11 +94,11 @@ private:
                 update_bone_.bind_null(i);
             }
         }
-        update_bone_.bind(8, transform.status).bind(9, model_id).bind(10, bone_index).run();
+        update_bone_.bind(8, transform_status_text(transform.status)).bind(9, model_id).bind(10, bone_index).run();
     }
 
     void write_attachments(std::int64_t model_id,
-                           const std::unordered_map<std::int64_t, const BoneTransform*>& bones_by_index) {
+                           const std::unordered_map<std::int64_t, const mdl::BonePose*>& bones_by_index) {
         struct Pending {
             std::int64_t index;
             std::optional<std::array<double, 12>> model;
@@ -258,12 +109,12 @@ private:
             Pending item{attachments_.integer(0), std::nullopt};
             const auto bone_index = attachments_.optional_integer(1);
             const auto bone = bone_index ? bones_by_index.find(*bone_index) : bones_by_index.end();
-            if (bone != bones_by_index.end() && bone->second->status == TRANSFORM_OK && bone->second->model) {
+            if (bone != bones_by_index.end() && bone->second->status == mdl::PoseStatus::ok && bone->second->model) {
                 std::array<double, 12> local{};
                 for (int i = 0; i < 12; ++i) {
                     local[static_cast<std::size_t>(i)] = attachments_.optional_real(2 + i).value_or(0.0);
                 }
-                item.model = attachment_model_matrix(*bone->second->model, local);
+                item.model = mdl::attachment_model_matrix(*bone->second->model, local);
             }
             pending.push_back(item);
         }

@@ -5,16 +5,11 @@
 // cache through a staging file and an atomic rename.
 
 #include "common/stop_request.h"
-#include "mdl/quaternions.h"
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <stdexcept>
-#include <string_view>
-#include <vector>
 
 namespace korvel::capture {
 
@@ -43,28 +38,5 @@ void publish_export(const std::filesystem::path& cache_path, const std::filesyst
 // preparation's models and before publishing.
 void export_scan_cache(const std::filesystem::path& cache_path, const std::filesystem::path& destination_path,
                        bool prepared, const common::StopRequest* stop);
-
-// The bone rows of one model as preparation reads them.
-struct BoneRow {
-    std::int64_t bone_index = 0;
-    std::optional<std::int64_t> parent_index;
-    mdl::Vec3 local_position{0.0, 0.0, 0.0};
-    mdl::Quat local_quaternion{0.0, 0.0, 0.0, 1.0};
-};
-
-// One bone's outcome: its status and, for "ok", its model-space pose.
-struct BoneTransform {
-    std::string_view status;
-    std::optional<mdl::Pose> model;
-};
-
-// The model-space transforms of one model's bones, given in ascending bone
-// index; a broken bone and everything below it get no transform.
-[[nodiscard]] std::vector<BoneTransform> derive_bone_transforms(const std::vector<BoneRow>& bones);
-
-// The model-space 3x4 matrix (row by row, translation last in each row) of
-// an attachment whose bone has the model pose `bone`.
-[[nodiscard]] std::array<double, 12> attachment_model_matrix(const mdl::Pose& bone,
-                                                             const std::array<double, 12>& local);
 
 }  // namespace korvel::capture

@@ -2,6 +2,8 @@
 
 #include "common/unicode.h"
 
+#include <algorithm>
+
 namespace korvel::mdl {
 
 namespace {
@@ -120,6 +122,36 @@ BoneExtractionResult extract_bones(const std::filesystem::path& path) {
     return extract_bones(load_model_file(path));
 }
 
+std::vector<bool> cycle_members(const std::vector<std::int64_t>& parents) {
+    enum class Mark : unsigned char { unvisited, in_progress, finished };
+    const auto n = static_cast<std::int64_t>(parents.size());
+    const auto at = [](std::int64_t i) { return static_cast<std::size_t>(i); };
+    const auto is_bone = [n](std::int64_t i) { return i >= 0 && i < n; };
+    std::vector<bool> members(parents.size(), false);
+    std::vector<Mark> marks(parents.size(), Mark::unvisited);
+    std::vector<std::int64_t> chain;
+    for (std::int64_t start = 0; start < n; ++start) {
+        // Follow the links until a root, a bone already settled, or a bone of
+        // this very walk: then the walk from that bone on is a loop.
+        chain.clear();
+        std::int64_t current = start;
+        while (is_bone(current) && marks[at(current)] == Mark::unvisited) {
+            marks[at(current)] = Mark::in_progress;
+            chain.push_back(current);
+            current = parents[at(current)];
+        }
+        if (is_bone(current) && marks[at(current)] == Mark::in_progress) {
+            for (auto it = std::find(chain.begin(), chain.end(), current); it != chain.end(); ++it) {
+                members[at(*it)] = true;
+            }
+        }
+        for (const std::int64_t member : chain) {
+            marks[at(member)] = Mark::finished;
+        }
+    }
+    return members;
+}
+
 EffectiveParents effective_parents(const std::vector<ParentLink>& links) {
     const auto n = static_cast<std::int64_t>(links.size());
     EffectiveParents result;
@@ -138,41 +170,11 @@ EffectiveParents effective_parents(const std::vector<ParentLink>& links) {
         }
         result.parents[static_cast<std::size_t>(i)] = link.parent_index;
     }
-    enum class Mark : unsigned char { unvisited, in_progress, finished };
-    std::vector<Mark> marks(links.size(), Mark::unvisited);
-    std::vector<std::int64_t> chain;
-    for (std::int64_t start = 0; start < n; ++start) {
-        if (marks[static_cast<std::size_t>(start)] != Mark::unvisited) {
-            continue;
-        }
-        chain.clear();
-        std::int64_t current = start;
-        while (true) {
-            const auto at = static_cast<std::size_t>(current);
-            if (marks[at] == Mark::finished) {
-                break;
-            }
-            if (marks[at] == Mark::in_progress) {
-                std::size_t from = 0;
-                while (chain[from] != current) {
-                    ++from;
-                }
-                for (std::size_t k = from; k < chain.size(); ++k) {
-                    const auto member = static_cast<std::size_t>(chain[k]);
-                    result.parents[member] = -1;
-                    result.anomalies[member].emplace_back(ANOMALY_HIERARCHY_CYCLE);
-                }
-                break;
-            }
-            marks[at] = Mark::in_progress;
-            chain.push_back(current);
-            if (result.parents[at] == -1) {
-                break;
-            }
-            current = result.parents[at];
-        }
-        for (const auto member : chain) {
-            marks[static_cast<std::size_t>(member)] = Mark::finished;
+    const std::vector<bool> on_cycle = cycle_members(result.parents);
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        if (on_cycle[i]) {
+            result.parents[i] = -1;
+            result.anomalies[i].emplace_back(ANOMALY_HIERARCHY_CYCLE);
         }
     }
     return result;

@@ -71,11 +71,15 @@ struct ParentLink {
 };
 
 struct EffectiveParents {
-    std::vector<std::int64_t> parents;               // -1 for a root
+    std::vector<std::int64_t> parents;                // -1 for a root
     std::vector<std::vector<std::string>> anomalies;  // extra anomalies per bone
 };
 
 [[nodiscard]] EffectiveParents effective_parents(const std::vector<ParentLink>& links);
+
+// The bones that lie on a loop of parent links. parents[i] is the position
+// of bone i's parent, or any value outside the sequence for none.
+[[nodiscard]] std::vector<bool> cycle_members(const std::vector<std::int64_t>& parents);
 
 // The links of any records that expose parent_index and parent_index_valid.
 template <typename Record>

@@ -26,8 +26,6 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using testing::TempDir;
 
-constexpr double HALF_SQRT2 = 0.70710678118654752440;
-
 std::string read_bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -137,13 +135,13 @@ private:
 };
 
 std::vector<std::string_view> statuses_of(const std::vector<std::pair<std::int64_t, std::int64_t>>& links) {
-    std::vector<BoneRow> rows;
+    std::vector<mdl::PoseBone> rows;
     for (const auto& [index, parent] : links) {
-        rows.push_back(BoneRow{index, parent});
+        rows.push_back(mdl::PoseBone{index, parent});
     }
     std::vector<std::string_view> out;
-    for (const BoneTransform& t : derive_bone_transforms(rows)) {
-        out.push_back(t.status);
+    for (const mdl::BonePose& pose : mdl::derive_bone_poses(rows)) {
+        out.push_back(transform_status_text(pose.status));
     }
     return out;
 }
@@ -169,23 +167,6 @@ TEST(BoneTransforms, BrokenHierarchiesGiveTheirStatusAndTheirDescendantsAncestor
     for (const Case& c : cases) {
         EXPECT_EQ(statuses_of(c.links), c.expected) << c.what;
     }
-}
-
-TEST(BoneTransforms, ChildrenComposeOntoTheirParentWithoutNormalising) {
-    const std::vector<BoneRow> rows = {
-        {0, -1, {1, 2, 3}, {0, 0, HALF_SQRT2, HALF_SQRT2}},
-        {1, 0, {1, 0, 0}, {0, 0, 0, 2}},
-    };
-    const auto transforms = derive_bone_transforms(rows);
-    ASSERT_TRUE(transforms[0].model && transforms[1].model);
-    EXPECT_EQ(transforms[0].model->position, (mdl::Vec3{1, 2, 3}));
-    const mdl::Vec3 child = transforms[1].model->position;
-    EXPECT_NEAR(child[0], 1.0, 1e-12);
-    EXPECT_NEAR(child[1], 3.0, 1e-12);
-    EXPECT_NEAR(child[2], 3.0, 1e-12);
-    const mdl::Quat q = transforms[1].model->orientation;
-    EXPECT_NEAR(q[2], 2 * HALF_SQRT2, 1e-12);
-    EXPECT_NEAR(q[3], 2 * HALF_SQRT2, 1e-12);
 }
 
 TEST(PrepareForExport, RefusesACacheWhoseScanDidNotFinish) {
