@@ -2,13 +2,14 @@
 
 #include "common/text_forms.h"
 
+#include <array>
+#include <optional>
+#include <string_view>
+#include <utility>
+
 namespace korvel::cli {
 
 using common::Json;
-
-Json hex_json(const std::string& bytes) {
-    return Json(common::hex_lower(bytes));
-}
 
 Json text_list_json(const std::vector<std::string>& texts) {
     Json list = Json::array();
@@ -18,140 +19,146 @@ Json text_list_json(const std::vector<std::string>& texts) {
     return list;
 }
 
-Json path_json(const std::filesystem::path& path) {
-    return Json(path.string());
-}
+Json path_json(const std::filesystem::path& path) { return Json(path.string()); }
 
 namespace {
 
-template <std::size_t N>
-Json numbers_json(const std::array<double, N>& values) {
+// A field's value as JSON. Every overload is declared first, so that a
+// record's fields and a list's items find each other whatever their nesting.
+Json value_json(bool value);
+Json value_json(std::int16_t value);
+Json value_json(int value);
+Json value_json(std::uint32_t value);
+Json value_json(std::int64_t value);
+Json value_json(double value);
+Json value_json(const std::string& text);
+Json value_json(const common::Bytes& bytes);
+Json value_json(const std::filesystem::path& path);
+template <typename T>
+Json value_json(const std::optional<T>& value);
+template <typename T, std::size_t N>
+Json value_json(const std::array<T, N>& items);
+template <typename T>
+Json value_json(const std::vector<T>& items);
+// Any record with a field list, as an object.
+template <typename Record>
+Json value_json(const Record& record);
+
+Json value_json(bool value) { return Json(value); }
+Json value_json(std::int16_t value) { return Json(static_cast<int>(value)); }
+Json value_json(int value) { return Json(value); }
+Json value_json(std::uint32_t value) { return Json(value); }
+Json value_json(std::int64_t value) { return Json(value); }
+Json value_json(double value) { return Json(value); }
+Json value_json(const std::string& text) { return Json(text); }
+Json value_json(const common::Bytes& bytes) { return Json(common::hex_lower(bytes.bytes)); }
+Json value_json(const std::filesystem::path& path) { return path_json(path); }
+
+template <typename T>
+Json value_json(const std::optional<T>& value) {
+    return value ? value_json(*value) : Json();
+}
+
+template <typename Items>
+Json array_json(const Items& items) {
     Json list = Json::array();
-    for (const double v : values) {
-        list.push(v);
+    for (const auto& item : items) {
+        list.push(value_json(item));
     }
     return list;
 }
 
-Json to_json(const mdl::BoneRecord& bone) {
-    Json out = Json::object();
-    out.set("index", bone.index);
-    out.set("parent_index", bone.parent_index);
-    out.set("parent_index_valid", bone.parent_index_valid);
-    out.set("parent_name", Json::optional(bone.parent_name));
-    out.set("raw_name", hex_json(bone.raw_name));
-    out.set("name", Json::optional(bone.name));
-    out.set("local_position", numbers_json(bone.local_position));
-    out.set("local_quaternion", numbers_json(bone.local_quaternion));
-    out.set("flags_raw", bone.flags_raw);
-    out.set("proctype_raw", bone.proctype_raw);
-    out.set("procindex_raw", bone.procindex_raw);
-    out.set("anomalies", text_list_json(bone.anomalies));
-    out.set("is_root", bone.is_root());
-    return out;
+template <typename T, std::size_t N>
+Json value_json(const std::array<T, N>& items) {
+    return array_json(items);
 }
 
-Json to_json(const mdl::FlexDescRecord& record) {
-    Json out = Json::object();
-    out.set("index", record.index);
-    out.set("raw_name", hex_json(record.raw_name));
-    out.set("name", Json::optional(record.name));
-    out.set("anomalies", text_list_json(record.anomalies));
-    return out;
+template <typename T>
+Json value_json(const std::vector<T>& items) {
+    return array_json(items);
 }
 
-Json to_json(const mdl::FlexControllerRecord& record) {
-    Json out = Json::object();
-    out.set("index", record.index);
-    out.set("raw_type", hex_json(record.raw_type));
-    out.set("type", Json::optional(record.type));
-    out.set("raw_name", hex_json(record.raw_name));
-    out.set("name", Json::optional(record.name));
-    out.set("min", Json::optional(record.min));
-    out.set("max", Json::optional(record.max));
-    out.set("anomalies", text_list_json(record.anomalies));
-    return out;
-}
+// Sets each field of a record on an object.
+struct FieldWriter {
+    Json* out;
 
-Json to_json(const mdl::FlexControllerUIRecord& record) {
-    Json out = Json::object();
-    out.set("index", record.index);
-    out.set("raw_name", hex_json(record.raw_name));
-    out.set("name", Json::optional(record.name));
-    out.set("stereo", record.stereo);
-    out.set("raw_remap_type", record.raw_remap_type);
-    out.set("remap_type_symbol", Json::optional(record.remap_type_symbol));
-    out.set("mono_controller_index", Json::optional(record.mono_controller_index));
-    out.set("left_controller_index", Json::optional(record.left_controller_index));
-    out.set("right_controller_index", Json::optional(record.right_controller_index));
-    out.set("nway_value_controller_index", Json::optional(record.nway_value_controller_index));
-    out.set("anomalies", text_list_json(record.anomalies));
-    return out;
-}
-
-template <typename Entry>
-Json table_json(const std::optional<mdl::FlexTableResult<Entry>>& table) {
-    if (!table) {
-        return Json();
+    template <typename T>
+    void operator()(std::string_view name, const T& value) const {
+        out->set(std::string(name), value_json(value));
     }
-    Json entries = Json::array();
-    for (const auto& entry : table->entries) {
-        entries.push(to_json(entry));
-    }
+};
+
+template <typename Record>
+Json value_json(const Record& record) {
     Json out = Json::object();
-    out.set("status", table->status);
-    out.set("message", table->message);
-    out.set("declared_count", Json::optional(table->declared_count));
-    out.set("entries", std::move(entries));
+    visit_fields(record, FieldWriter{&out});
     return out;
 }
+
+// Every bone lists its whole ancestor path, so a long chain writes the square
+// of its length. Compiled models stay far below this many entries in all;
+// past it no bone lists its path (each is null) and the document says why.
+constexpr std::int64_t MAX_LISTED_ANCESTORS = 200000;
+
+// Whether the bones' ancestor paths fit the budget: their lengths are the
+// bones' depths, so nothing is walked to find out.
+bool ancestors_fit(const mdl::BoneContextResult& context) {
+    std::int64_t total = 0;
+    for (const auto& bone : context.bones) {
+        total += bone.depth;
+        if (total > MAX_LISTED_ANCESTORS) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Sets the fields of a bone context and of its bones: the ancestor paths
+// are walked from the context's links, or left null past the budget.
+struct BoneContextWriter {
+    const mdl::BoneContextResult* context;
+    bool list_ancestors;
+    Json* out;
+
+    void operator()(std::string_view name, const mdl::AncestorIndicesOf& of) const {
+        out->set(std::string(name), list_ancestors ? value_json(mdl::ancestor_indices(*context, of.bone)) : Json());
+    }
+    void operator()(std::string_view name, const mdl::AncestorNamesOf& of) const {
+        out->set(std::string(name), list_ancestors ? value_json(mdl::ancestor_names(*context, of.bone)) : Json());
+    }
+    void operator()(std::string_view name, const std::vector<mdl::BoneContextRecord>& bones) const {
+        if (!list_ancestors) {
+            out->set("ancestors_omitted", "the bones' ancestor paths hold more than " +
+                                              std::to_string(MAX_LISTED_ANCESTORS) +
+                                              " entries in all; each bone's depth and child_indices give them");
+        }
+        Json list = Json::array();
+        for (const auto& bone : bones) {
+            Json bone_json = Json::object();
+            visit_fields(bone, BoneContextWriter{context, list_ancestors, &bone_json});
+            list.push(std::move(bone_json));
+        }
+        out->set(std::string(name), std::move(list));
+    }
+    template <typename T>
+    void operator()(std::string_view name, const T& value) const {
+        FieldWriter{out}(name, value);
+    }
+};
 
 }  // namespace
 
-Json to_json(const mdl::MdlHeaderInfo& header) {
-    Json out = Json::object();
-    out.set("path", path_json(header.path));
-    out.set("status", header.status);
-    out.set("message", header.message);
-    out.set("file_size", Json::optional(header.file_size));
-    out.set("sha256", Json::optional(header.sha256));
-    out.set("signature_tag", header.signature_tag ? hex_json(*header.signature_tag) : Json());
-    out.set("version", Json::optional(header.version));
-    out.set("checksum", Json::optional(header.checksum));
-    out.set("internal_name", Json::optional(header.internal_name));
-    out.set("header_reported_length", Json::optional(header.header_reported_length));
-    out.set("ok", header.ok());
-    return out;
-}
+Json to_json(const mdl::MdlHeaderInfo& header) { return value_json(header); }
+Json to_json(const mdl::BoneExtractionResult& bones) { return value_json(bones); }
+Json to_json(const mdl::FlexExtractionResult& flexes) { return value_json(flexes); }
+Json to_json(const mdl::RelationshipsResult& relationships) { return value_json(relationships); }
+Json to_json(const mdl::SurfaceMetadataResult& surface) { return value_json(surface); }
+Json to_json(const mdl::PoseToBoneValidationResult& validation) { return value_json(validation); }
+Json to_json(const mdl::ClosureDiagnosticResult& closure) { return value_json(closure); }
 
-Json to_json(const mdl::BoneExtractionResult& bones) {
-    Json list = Json::array();
-    for (const auto& bone : bones.bones) {
-        list.push(to_json(bone));
-    }
+Json to_json(const mdl::BoneContextResult& context) {
     Json out = Json::object();
-    out.set("path", path_json(bones.path));
-    out.set("status", bones.status);
-    out.set("message", bones.message);
-    out.set("model_name", Json::optional(bones.model_name));
-    out.set("version", Json::optional(bones.version));
-    out.set("bone_count", Json::optional(bones.bone_count));
-    out.set("bones", std::move(list));
-    out.set("ok", bones.ok());
-    return out;
-}
-
-Json to_json(const mdl::FlexExtractionResult& flexes) {
-    Json out = Json::object();
-    out.set("path", path_json(flexes.path));
-    out.set("status", flexes.status);
-    out.set("message", flexes.message);
-    out.set("model_name", Json::optional(flexes.model_name));
-    out.set("version", Json::optional(flexes.version));
-    out.set("flexdesc", table_json(flexes.flexdesc));
-    out.set("flexcontrollers", table_json(flexes.flexcontrollers));
-    out.set("flexcontrollerui", table_json(flexes.flexcontrollerui));
-    out.set("ok", flexes.ok());
+    visit_fields(context, BoneContextWriter{&context, ancestors_fit(context), &out});
     return out;
 }
 

@@ -1,9 +1,7 @@
 #include "cli/model_text.h"
 
 #include "cli/model_json.h"
-#include "cli/relationships_json.h"
 #include "cli/relationships_text.h"
-#include "cli/surface_json.h"
 #include "cli/surface_text.h"
 #include "common/text_forms.h"
 #include "common/unicode.h"

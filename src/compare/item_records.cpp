@@ -5,176 +5,93 @@
 #include "mdl/surface_metadata.h"
 #include "scan/model_report.h"
 
+#include <array>
+#include <string_view>
+
 namespace korvel::compare {
 
-using common::Bytes;
 using common::Record;
 using common::Value;
 
 namespace {
 
-template <typename Container>
-Value reals(const Container& values) {
-    std::vector<Value> items;
-    for (const double v : values) {
-        items.emplace_back(v);
+Record record_of(const scan::BoneObservation& bone);
+Record record_of(const scan::FlexUIControlObservation& control);
+Record record_of(const scan::RawFlexControllerObservation& controller);
+Record record_of(const mdl::AttachmentRecord& attachment);
+Record record_of(const mdl::HitboxRecord& hitbox);
+Record record_of(const mdl::HitboxSetRecord& set);
+Record record_of(const mdl::IKLinkRecord& link);
+Record record_of(const mdl::IKChainRecord& chain);
+Record record_of(const mdl::MeshRecord& mesh);
+Record record_of(const mdl::ModelRecord& model);
+Record record_of(const mdl::BodypartRecord& bodypart);
+Record record_of(const mdl::TextureRecord& texture);
+
+// Records nested in a field (a set's hitboxes, a chain's links, a bodypart's
+// models and their meshes).
+Value value_of(const mdl::HitboxRecord& hitbox) { return record_of(hitbox); }
+Value value_of(const mdl::IKLinkRecord& link) { return record_of(link); }
+Value value_of(const mdl::MeshRecord& mesh) { return record_of(mesh); }
+Value value_of(const mdl::ModelRecord& model) { return record_of(model); }
+
+// A field's value: numbers, texts and truth values as they are, absent as
+// absent, sequences (reals, texts, nested records) in round brackets.
+template <typename T>
+Value value_of(const T& value) {
+    return Value(value);
+}
+
+template <typename T>
+Value value_of(const std::optional<T>& value) {
+    return value ? value_of(*value) : Value();
+}
+
+template <typename Items>
+Value sequence_of(const Items& items) {
+    std::vector<Value> values;
+    for (const auto& item : items) {
+        values.push_back(value_of(item));
     }
-    return common::round_sequence(std::move(items));
+    return common::round_sequence(std::move(values));
 }
 
-Value texts(const std::vector<std::string>& values) {
-    std::vector<Value> items(values.begin(), values.end());
-    return common::round_sequence(std::move(items));
+template <typename T, std::size_t N>
+Value value_of(const std::array<T, N>& items) {
+    return sequence_of(items);
 }
 
+template <typename T>
+Value value_of(const std::vector<T>& items) {
+    return sequence_of(items);
+}
+
+// A record named by its type, with its fields as its field list gives them.
 template <typename Item>
-Value records(const std::vector<Item>& values);
-
-Record record_of(const scan::BoneObservation& bone) {
-    return {"BoneObservation",
-            {{"index", Value(bone.index)},
-             {"name", Value(bone.name)},
-             {"parent_index", Value(bone.parent_index)},
-             {"parent_name", Value(bone.parent_name)},
-             {"is_procedural", Value(bone.is_procedural)},
-             {"proctype_symbol", Value(bone.proctype_symbol)},
-             {"is_jiggle", Value(bone.is_jiggle)},
-             {"flag_names", texts(bone.flag_names())},
-             {"anomalies", texts(bone.anomalies)},
-             {"parent_index_valid", Value(bone.parent_index_valid)},
-             {"local_position", reals(bone.local_position)},
-             {"local_quaternion", reals(bone.local_quaternion)}}};
+Record fields_record(std::string type_name, const Item& item) {
+    Record record{std::move(type_name), {}};
+    visit_fields(item, [&record](std::string_view name, const auto& value) {
+        record.fields.emplace_back(std::string(name), value_of(value));
+    });
+    return record;
 }
 
+Record record_of(const scan::BoneObservation& bone) { return fields_record("BoneObservation", bone); }
 Record record_of(const scan::FlexUIControlObservation& control) {
-    return {"FlexUIControlObservation",
-            {{"index", Value(control.index)},
-             {"name", Value(control.name)},
-             {"stereo", Value(control.stereo)},
-             {"remap_type_symbol", Value(control.remap_type_symbol)},
-             {"raw_remap_type", Value(control.raw_remap_type)},
-             {"mono_controller_index", Value(control.mono_controller_index)},
-             {"left_controller_index", Value(control.left_controller_index)},
-             {"right_controller_index", Value(control.right_controller_index)},
-             {"nway_value_controller_index", Value(control.nway_value_controller_index)},
-             {"anomalies", texts(control.anomalies)}}};
+    return fields_record("FlexUIControlObservation", control);
 }
-
 Record record_of(const scan::RawFlexControllerObservation& controller) {
-    return {"RawFlexControllerObservation",
-            {{"index", Value(controller.index)},
-             {"name", Value(controller.name)},
-             {"type", Value(controller.type)},
-             {"min", Value(controller.min)},
-             {"max", Value(controller.max)},
-             {"anomalies", texts(controller.anomalies)}}};
+    return fields_record("RawFlexControllerObservation", controller);
 }
-
-Record record_of(const mdl::AttachmentRecord& attachment) {
-    return {"AttachmentRecord",
-            {{"index", Value(attachment.index)},
-             {"raw_name", Value(Bytes{attachment.raw_name})},
-             {"name", Value(attachment.name)},
-             {"flags_raw", Value(attachment.flags_raw)},
-             {"bone_index", Value(attachment.bone_index)},
-             {"bone_index_valid", Value(attachment.bone_index_valid)},
-             {"bone_name", Value(attachment.bone_name)},
-             {"local_transform", reals(attachment.local_transform)},
-             {"anomalies", texts(attachment.anomalies)}}};
-}
-
-Record record_of(const mdl::HitboxRecord& hitbox) {
-    return {"HitboxRecord",
-            {{"index_within_set", Value(hitbox.index_within_set)},
-             {"raw_name", Value(Bytes{hitbox.raw_name})},
-             {"name", Value(hitbox.name)},
-             {"bone_index", Value(hitbox.bone_index)},
-             {"bone_index_valid", Value(hitbox.bone_index_valid)},
-             {"bone_name", Value(hitbox.bone_name)},
-             {"group_raw", Value(hitbox.group_raw)},
-             {"bbmin", reals(hitbox.bbmin)},
-             {"bbmax", reals(hitbox.bbmax)},
-             {"anomalies", texts(hitbox.anomalies)}}};
-}
-
-Record record_of(const mdl::HitboxSetRecord& set) {
-    return {"HitboxSetRecord",
-            {{"index", Value(set.index)},
-             {"raw_name", Value(Bytes{set.raw_name})},
-             {"name", Value(set.name)},
-             {"hitboxes", records(set.hitboxes)},
-             {"anomalies", texts(set.anomalies)}}};
-}
-
-Record record_of(const mdl::IKLinkRecord& link) {
-    return {"IKLinkRecord",
-            {{"index_within_chain", Value(link.index_within_chain)},
-             {"bone_index", Value(link.bone_index)},
-             {"bone_index_valid", Value(link.bone_index_valid)},
-             {"bone_name", Value(link.bone_name)}}};
-}
-
-Record record_of(const mdl::IKChainRecord& chain) {
-    return {"IKChainRecord",
-            {{"index", Value(chain.index)},
-             {"raw_name", Value(Bytes{chain.raw_name})},
-             {"name", Value(chain.name)},
-             {"links", records(chain.links)},
-             {"anomalies", texts(chain.anomalies)}}};
-}
-
-Record record_of(const mdl::MeshRecord& mesh) {
-    return {"MeshRecord",
-            {{"bodypart_index", Value(mesh.bodypart_index)},
-             {"model_index", Value(mesh.model_index)},
-             {"mesh_index", Value(mesh.mesh_index)},
-             {"material_raw_index", Value(mesh.material_raw_index)},
-             {"num_vertices", Value(mesh.num_vertices)},
-             {"vertex_offset", Value(mesh.vertex_offset)},
-             {"global_vertex_base", Value(mesh.global_vertex_base)},
-             {"default_skin_material_name", Value(mesh.default_skin_material_name)},
-             {"anomalies", texts(mesh.anomalies)}}};
-}
-
-Record record_of(const mdl::ModelRecord& model) {
-    return {"ModelRecord",
-            {{"bodypart_index", Value(model.bodypart_index)},
-             {"model_index", Value(model.model_index)},
-             {"raw_name", Value(Bytes{model.raw_name})},
-             {"name", Value(model.name)},
-             {"num_meshes", Value(model.num_meshes)},
-             {"num_vertices_declared", Value(model.num_vertices_declared)},
-             {"vertex_index", Value(model.vertex_index)},
-             {"meshes", records(model.meshes)},
-             {"anomalies", texts(model.anomalies)}}};
-}
-
-Record record_of(const mdl::BodypartRecord& bodypart) {
-    return {"BodypartRecord",
-            {{"bodypart_index", Value(bodypart.bodypart_index)},
-             {"raw_name", Value(Bytes{bodypart.raw_name})},
-             {"name", Value(bodypart.name)},
-             {"num_models", Value(bodypart.num_models)},
-             {"models", records(bodypart.models)},
-             {"anomalies", texts(bodypart.anomalies)}}};
-}
-
-Record record_of(const mdl::TextureRecord& texture) {
-    return {"TextureRecord",
-            {{"index", Value(texture.index)},
-             {"raw_name", Value(Bytes{texture.raw_name})},
-             {"name", Value(texture.name)},
-             {"anomalies", texts(texture.anomalies)}}};
-}
-
-template <typename Item>
-Value records(const std::vector<Item>& values) {
-    std::vector<Value> items;
-    for (const Item& value : values) {
-        items.emplace_back(record_of(value));
-    }
-    return common::round_sequence(std::move(items));
-}
+Record record_of(const mdl::AttachmentRecord& attachment) { return fields_record("AttachmentRecord", attachment); }
+Record record_of(const mdl::HitboxRecord& hitbox) { return fields_record("HitboxRecord", hitbox); }
+Record record_of(const mdl::HitboxSetRecord& set) { return fields_record("HitboxSetRecord", set); }
+Record record_of(const mdl::IKLinkRecord& link) { return fields_record("IKLinkRecord", link); }
+Record record_of(const mdl::IKChainRecord& chain) { return fields_record("IKChainRecord", chain); }
+Record record_of(const mdl::MeshRecord& mesh) { return fields_record("MeshRecord", mesh); }
+Record record_of(const mdl::ModelRecord& model) { return fields_record("ModelRecord", model); }
+Record record_of(const mdl::BodypartRecord& bodypart) { return fields_record("BodypartRecord", bodypart); }
+Record record_of(const mdl::TextureRecord& texture) { return fields_record("TextureRecord", texture); }
 
 // The name when non-empty, else "#" and the position, else the value text.
 std::string named_or_position(const std::optional<std::string>& name, std::int64_t position) {
@@ -193,7 +110,9 @@ std::string named_or_record(const std::optional<std::string>& name, const Record
 }
 
 struct DisplayNameOf {
-    std::string operator()(const scan::BoneObservation* bone) const { return named_or_position(bone->name, bone->index); }
+    std::string operator()(const scan::BoneObservation* bone) const {
+        return named_or_position(bone->name, bone->index);
+    }
     std::string operator()(const scan::FlexUIControlObservation* control) const {
         return named_or_position(control->name, control->index);
     }
@@ -207,7 +126,9 @@ struct DisplayNameOf {
         return named_or_position(item.set->name, item.set->index) + " / " +
                named_or_position(item.hitbox->name, item.hitbox->index_within_set);
     }
-    std::string operator()(const mdl::IKChainRecord* chain) const { return named_or_position(chain->name, chain->index); }
+    std::string operator()(const mdl::IKChainRecord* chain) const {
+        return named_or_position(chain->name, chain->index);
+    }
     std::string operator()(const mdl::BodypartRecord* bodypart) const {
         return named_or_record(bodypart->name, record_of(*bodypart));
     }
@@ -228,12 +149,8 @@ struct RecordsOf {
 
 }  // namespace
 
-std::string display_name(const DiffItem& item) {
-    return std::visit(DisplayNameOf{}, item);
-}
+std::string display_name(const DiffItem& item) { return std::visit(DisplayNameOf{}, item); }
 
-std::vector<Record> item_records(const DiffItem& item) {
-    return std::visit(RecordsOf{}, item);
-}
+std::vector<Record> item_records(const DiffItem& item) { return std::visit(RecordsOf{}, item); }
 
 }  // namespace korvel::compare

@@ -24,10 +24,39 @@ struct HitboxRef {
     std::optional<std::string> hitbox_name;
 };
 
+// The record's fields, name and value, in the order its forms write them;
+// binding every member makes a member added to the record fail to build
+// here until it is listed.
+template <typename Visit>
+void visit_fields(const HitboxRef& r, Visit&& visit) {
+    const auto& [hitbox_set_index, hitbox_index, hitbox_set_name, hitbox_name] = r;
+    visit("hitbox_set_index", hitbox_set_index);
+    visit("hitbox_index", hitbox_index);
+    visit("hitbox_set_name", hitbox_set_name);
+    visit("hitbox_name", hitbox_name);
+}
+
 struct IKChainRef {
     std::int64_t chain_index = 0;
     std::int64_t link_index = 0;
     std::optional<std::string> chain_name;
+};
+
+template <typename Visit>
+void visit_fields(const IKChainRef& r, Visit&& visit) {
+    const auto& [chain_index, link_index, chain_name] = r;
+    visit("chain_index", chain_index);
+    visit("link_index", link_index);
+    visit("chain_name", chain_name);
+}
+
+// A bone's effective ancestors from its root down, as indices or as names:
+// not stored, so a form that writes them walks the context's links.
+struct AncestorIndicesOf {
+    std::int64_t bone = 0;
+};
+struct AncestorNamesOf {
+    std::int64_t bone = 0;
 };
 
 // The transitive flag facts (`*_used_here_or_descendant`) say this bone or
@@ -80,6 +109,61 @@ struct BoneContextRecord {
     std::vector<std::string> anomalies;
 };
 
+// The ancestor paths come between the descendant count and the model
+// position; the effective parent they are read from is not written.
+template <typename Visit>
+void visit_fields(const BoneContextRecord& r, Visit&& visit) {
+    const auto& [index, raw_name, name, parent_index, parent_index_valid, parent_name, local_position, local_quaternion,
+                 effective_parent_index, depth, is_root, is_leaf, child_indices, child_names, child_count,
+                 descendant_count, model_position, distance_from_parent, flags_raw, decoded_flags, unknown_flag_bits,
+                 vertex_lods_used, proctype_raw, proctype_name, procindex_raw, is_procedural, is_always_procedural,
+                 is_physically_simulated, is_physics_procedural, attachment_used_here_or_descendant,
+                 hitbox_used_here_or_descendant, vertex_used_here_or_descendant, direct_attachment_indices,
+                 direct_attachment_names, direct_attachment_count, direct_hitbox_refs, direct_hitbox_count,
+                 ik_chain_refs, ik_chain_count, anomalies] = r;
+    visit("index", index);
+    visit("raw_name", common::Bytes{raw_name});
+    visit("name", name);
+    visit("parent_index", parent_index);
+    visit("parent_index_valid", parent_index_valid);
+    visit("parent_name", parent_name);
+    visit("local_position", local_position);
+    visit("local_quaternion", local_quaternion);
+    visit("depth", depth);
+    visit("is_root", is_root);
+    visit("is_leaf", is_leaf);
+    visit("child_indices", child_indices);
+    visit("child_names", child_names);
+    visit("child_count", child_count);
+    visit("descendant_count", descendant_count);
+    visit("ancestor_indices", AncestorIndicesOf{index});
+    visit("ancestor_names", AncestorNamesOf{index});
+    visit("model_position", model_position);
+    visit("distance_from_parent", distance_from_parent);
+    visit("flags_raw", flags_raw);
+    visit("decoded_flags", decoded_flags);
+    visit("unknown_flag_bits", unknown_flag_bits);
+    visit("vertex_lods_used", vertex_lods_used);
+    visit("proctype_raw", proctype_raw);
+    visit("proctype_name", proctype_name);
+    visit("procindex_raw", procindex_raw);
+    visit("is_procedural", is_procedural);
+    visit("is_always_procedural", is_always_procedural);
+    visit("is_physically_simulated", is_physically_simulated);
+    visit("is_physics_procedural", is_physics_procedural);
+    visit("attachment_used_here_or_descendant", attachment_used_here_or_descendant);
+    visit("hitbox_used_here_or_descendant", hitbox_used_here_or_descendant);
+    visit("vertex_used_here_or_descendant", vertex_used_here_or_descendant);
+    visit("direct_attachment_indices", direct_attachment_indices);
+    visit("direct_attachment_names", direct_attachment_names);
+    visit("direct_attachment_count", direct_attachment_count);
+    visit("direct_hitbox_refs", direct_hitbox_refs);
+    visit("direct_hitbox_count", direct_hitbox_count);
+    visit("ik_chain_refs", ik_chain_refs);
+    visit("ik_chain_count", ik_chain_count);
+    visit("anomalies", anomalies);
+}
+
 struct BoneContextResult {
     std::filesystem::path path;
     std::string status;
@@ -96,6 +180,23 @@ struct BoneContextResult {
 
     [[nodiscard]] bool ok() const { return status == STATUS_OK; }
 };
+
+template <typename Visit>
+void visit_fields(const BoneContextResult& r, Visit&& visit) {
+    const auto& [path, status, message, model_name, version, bone_count, bones, attachments, hitbox_sets, ik_chains] =
+        r;
+    visit("path", path);
+    visit("status", status);
+    visit("message", message);
+    visit("model_name", model_name);
+    visit("version", version);
+    visit("bone_count", bone_count);
+    visit("bones", bones);
+    visit("attachments", attachments);
+    visit("hitbox_sets", hitbox_sets);
+    visit("ik_chains", ik_chains);
+    visit("ok", r.ok());
+}
 
 // The effective ancestors of a bone, from its root down to its direct
 // parent, and their names in the same order.

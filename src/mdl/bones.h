@@ -2,6 +2,7 @@
 // The bone table, and the one cycle-safe resolution of raw parent links into
 // a forest.
 
+#include "common/value.h"
 #include "mdl/model_file.h"
 
 #include <array>
@@ -49,6 +50,28 @@ struct BoneRecord {
     [[nodiscard]] bool is_root() const { return parent_index == -1; }
 };
 
+// The record's fields, name and value, in the order its forms write them;
+// binding every member makes a member added to the record fail to build
+// here until it is listed.
+template <typename Visit>
+void visit_fields(const BoneRecord& r, Visit&& visit) {
+    const auto& [index, parent_index, parent_index_valid, parent_name, raw_name, name, local_position, local_quaternion,
+                 flags_raw, proctype_raw, procindex_raw, anomalies] = r;
+    visit("index", index);
+    visit("parent_index", parent_index);
+    visit("parent_index_valid", parent_index_valid);
+    visit("parent_name", parent_name);
+    visit("raw_name", common::Bytes{raw_name});
+    visit("name", name);
+    visit("local_position", local_position);
+    visit("local_quaternion", local_quaternion);
+    visit("flags_raw", flags_raw);
+    visit("proctype_raw", proctype_raw);
+    visit("procindex_raw", procindex_raw);
+    visit("anomalies", anomalies);
+    visit("is_root", r.is_root());
+}
+
 struct BoneExtractionResult {
     std::filesystem::path path;
     std::string status;
@@ -60,6 +83,19 @@ struct BoneExtractionResult {
 
     [[nodiscard]] bool ok() const { return status == STATUS_OK; }
 };
+
+template <typename Visit>
+void visit_fields(const BoneExtractionResult& r, Visit&& visit) {
+    const auto& [path, status, message, model_name, version, bone_count, bones] = r;
+    visit("path", path);
+    visit("status", status);
+    visit("message", message);
+    visit("model_name", model_name);
+    visit("version", version);
+    visit("bone_count", bone_count);
+    visit("bones", bones);
+    visit("ok", r.ok());
+}
 
 [[nodiscard]] BoneExtractionResult extract_bones(const ModelFile& model);
 [[nodiscard]] BoneExtractionResult extract_bones(const std::filesystem::path& path);

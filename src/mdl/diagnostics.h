@@ -30,6 +30,24 @@ struct PoseToBoneValidationResult {
     std::int64_t rotation_outside_tolerance = 0;
 };
 
+// The record's fields, name and value, in the order its forms write them;
+// binding every member makes a member added to the record fail to build
+// here until it is listed.
+template <typename Visit>
+void visit_fields(const PoseToBoneValidationResult& r, Visit&& visit) {
+    const auto& [status, message, bone_count, position_tolerance, rotation_tolerance, max_position_diff,
+                 max_rotation_diff, position_outside_tolerance, rotation_outside_tolerance] = r;
+    visit("status", status);
+    visit("message", message);
+    visit("bone_count", bone_count);
+    visit("position_tolerance", position_tolerance);
+    visit("rotation_tolerance", rotation_tolerance);
+    visit("max_position_diff", max_position_diff);
+    visit("max_rotation_diff", max_rotation_diff);
+    visit("position_outside_tolerance", position_outside_tolerance);
+    visit("rotation_outside_tolerance", rotation_outside_tolerance);
+}
+
 struct ClosureDiagnosticResult {
     std::string kind;  // "hitbox" or "attachment"
     std::vector<std::int64_t> expected_bone_indices;
@@ -39,6 +57,19 @@ struct ClosureDiagnosticResult {
     bool matches = true;
     std::string note;
 };
+
+template <typename Visit>
+void visit_fields(const ClosureDiagnosticResult& r, Visit&& visit) {
+    const auto& [kind, expected_bone_indices, actual_flagged_bone_indices, false_positive_indices,
+                 false_negative_indices, matches, note] = r;
+    visit("kind", kind);
+    visit("expected_bone_indices", expected_bone_indices);
+    visit("actual_flagged_bone_indices", actual_flagged_bone_indices);
+    visit("false_positive_indices", false_positive_indices);
+    visit("false_negative_indices", false_negative_indices);
+    visit("matches", matches);
+    visit("note", note);
+}
 
 // Compares each bone's composed model-space bind pose with the inverse of
 // its stored poseToBone matrix. Never throws for malformed data.

@@ -2,6 +2,7 @@
 // The three top-level flex tables: descriptions, raw controllers and the
 // animator-facing UI entries with their controller references resolved.
 
+#include "common/value.h"
 #include "mdl/model_file.h"
 
 #include <array>
@@ -42,6 +43,18 @@ struct FlexDescRecord {
     std::vector<std::string> anomalies;
 };
 
+// The record's fields, name and value, in the order its forms write them;
+// binding every member makes a member added to the record fail to build
+// here until it is listed.
+template <typename Visit>
+void visit_fields(const FlexDescRecord& r, Visit&& visit) {
+    const auto& [index, raw_name, name, anomalies] = r;
+    visit("index", index);
+    visit("raw_name", common::Bytes{raw_name});
+    visit("name", name);
+    visit("anomalies", anomalies);
+}
+
 struct FlexControllerRecord {
     std::int64_t index = 0;
     std::string raw_type;
@@ -52,6 +65,19 @@ struct FlexControllerRecord {
     std::optional<double> max;
     std::vector<std::string> anomalies;
 };
+
+template <typename Visit>
+void visit_fields(const FlexControllerRecord& r, Visit&& visit) {
+    const auto& [index, raw_type, type, raw_name, name, min, max, anomalies] = r;
+    visit("index", index);
+    visit("raw_type", common::Bytes{raw_type});
+    visit("type", type);
+    visit("raw_name", common::Bytes{raw_name});
+    visit("name", name);
+    visit("min", min);
+    visit("max", max);
+    visit("anomalies", anomalies);
+}
 
 struct FlexControllerUIRecord {
     std::int64_t index = 0;
@@ -67,6 +93,23 @@ struct FlexControllerUIRecord {
     std::vector<std::string> anomalies;
 };
 
+template <typename Visit>
+void visit_fields(const FlexControllerUIRecord& r, Visit&& visit) {
+    const auto& [index, raw_name, name, stereo, raw_remap_type, remap_type_symbol, mono_controller_index,
+                 left_controller_index, right_controller_index, nway_value_controller_index, anomalies] = r;
+    visit("index", index);
+    visit("raw_name", common::Bytes{raw_name});
+    visit("name", name);
+    visit("stereo", stereo);
+    visit("raw_remap_type", raw_remap_type);
+    visit("remap_type_symbol", remap_type_symbol);
+    visit("mono_controller_index", mono_controller_index);
+    visit("left_controller_index", left_controller_index);
+    visit("right_controller_index", right_controller_index);
+    visit("nway_value_controller_index", nway_value_controller_index);
+    visit("anomalies", anomalies);
+}
+
 template <typename Entry>
 struct FlexTableResult {
     std::string status;
@@ -76,6 +119,15 @@ struct FlexTableResult {
 
     [[nodiscard]] bool ok() const { return status == STATUS_OK; }
 };
+
+template <typename Entry, typename Visit>
+void visit_fields(const FlexTableResult<Entry>& r, Visit&& visit) {
+    const auto& [status, message, declared_count, entries] = r;
+    visit("status", status);
+    visit("message", message);
+    visit("declared_count", declared_count);
+    visit("entries", entries);
+}
 
 struct FlexExtractionResult {
     std::filesystem::path path;
@@ -89,6 +141,20 @@ struct FlexExtractionResult {
 
     [[nodiscard]] bool ok() const { return status == STATUS_OK; }
 };
+
+template <typename Visit>
+void visit_fields(const FlexExtractionResult& r, Visit&& visit) {
+    const auto& [path, status, message, model_name, version, flexdesc, flexcontrollers, flexcontrollerui] = r;
+    visit("path", path);
+    visit("status", status);
+    visit("message", message);
+    visit("model_name", model_name);
+    visit("version", version);
+    visit("flexdesc", flexdesc);
+    visit("flexcontrollers", flexcontrollers);
+    visit("flexcontrollerui", flexcontrollerui);
+    visit("ok", r.ok());
+}
 
 [[nodiscard]] FlexExtractionResult extract_flexes(const ModelFile& model);
 [[nodiscard]] FlexExtractionResult extract_flexes(const std::filesystem::path& path);

@@ -2,6 +2,8 @@
 // The fixed 80-byte model header, the version sets that gate every table
 // reader, and the survey of a folder's model files.
 
+#include "common/value.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -48,6 +50,26 @@ struct MdlHeaderInfo {
 
     [[nodiscard]] bool ok() const { return status == STATUS_OK; }
 };
+
+// The record's fields, name and value, in the order its forms write them;
+// binding every member makes a member added to the record fail to build
+// here until it is listed.
+template <typename Visit>
+void visit_fields(const MdlHeaderInfo& r, Visit&& visit) {
+    const auto& [path, status, message, file_size, sha256, signature_tag, version, checksum, internal_name,
+                 header_reported_length] = r;
+    visit("path", path);
+    visit("status", status);
+    visit("message", message);
+    visit("file_size", file_size);
+    visit("sha256", sha256);
+    visit("signature_tag", signature_tag ? std::optional(common::Bytes{*signature_tag}) : std::nullopt);
+    visit("version", version);
+    visit("checksum", checksum);
+    visit("internal_name", internal_name);
+    visit("header_reported_length", header_reported_length);
+    visit("ok", r.ok());
+}
 
 // Reads the 80-byte header (and hashes the whole file when asked). Never
 // throws: every failure is a status with a message.

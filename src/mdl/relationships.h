@@ -3,6 +3,7 @@
 // hitbox sets with their hitboxes, and IK chains with their link bones. Each
 // record says which bone it references and whether that index is valid.
 
+#include "common/value.h"
 #include "mdl/bones.h"
 #include "mdl/model_file.h"
 
@@ -46,6 +47,24 @@ struct AttachmentRecord {
     std::vector<std::string> anomalies;
 };
 
+// The record's fields, name and value, in the order its forms write them;
+// binding every member makes a member added to the record fail to build
+// here until it is listed.
+template <typename Visit>
+void visit_fields(const AttachmentRecord& r, Visit&& visit) {
+    const auto& [index, raw_name, name, flags_raw, bone_index, bone_index_valid, bone_name, local_transform,
+                 anomalies] = r;
+    visit("index", index);
+    visit("raw_name", common::Bytes{raw_name});
+    visit("name", name);
+    visit("flags_raw", flags_raw);
+    visit("bone_index", bone_index);
+    visit("bone_index_valid", bone_index_valid);
+    visit("bone_name", bone_name);
+    visit("local_transform", local_transform);
+    visit("anomalies", anomalies);
+}
+
 struct HitboxRecord {
     std::int64_t index_within_set = 0;
     std::string raw_name;
@@ -59,6 +78,22 @@ struct HitboxRecord {
     std::vector<std::string> anomalies;
 };
 
+template <typename Visit>
+void visit_fields(const HitboxRecord& r, Visit&& visit) {
+    const auto& [index_within_set, raw_name, name, bone_index, bone_index_valid, bone_name, group_raw, bbmin, bbmax,
+                 anomalies] = r;
+    visit("index_within_set", index_within_set);
+    visit("raw_name", common::Bytes{raw_name});
+    visit("name", name);
+    visit("bone_index", bone_index);
+    visit("bone_index_valid", bone_index_valid);
+    visit("bone_name", bone_name);
+    visit("group_raw", group_raw);
+    visit("bbmin", bbmin);
+    visit("bbmax", bbmax);
+    visit("anomalies", anomalies);
+}
+
 struct HitboxSetRecord {
     std::int64_t index = 0;
     std::string raw_name;
@@ -67,12 +102,31 @@ struct HitboxSetRecord {
     std::vector<std::string> anomalies;
 };
 
+template <typename Visit>
+void visit_fields(const HitboxSetRecord& r, Visit&& visit) {
+    const auto& [index, raw_name, name, hitboxes, anomalies] = r;
+    visit("index", index);
+    visit("raw_name", common::Bytes{raw_name});
+    visit("name", name);
+    visit("hitboxes", hitboxes);
+    visit("anomalies", anomalies);
+}
+
 struct IKLinkRecord {
     std::int64_t index_within_chain = 0;
     std::int32_t bone_index = 0;
     bool bone_index_valid = false;
     std::optional<std::string> bone_name;
 };
+
+template <typename Visit>
+void visit_fields(const IKLinkRecord& r, Visit&& visit) {
+    const auto& [index_within_chain, bone_index, bone_index_valid, bone_name] = r;
+    visit("index_within_chain", index_within_chain);
+    visit("bone_index", bone_index);
+    visit("bone_index_valid", bone_index_valid);
+    visit("bone_name", bone_name);
+}
 
 struct IKChainRecord {
     std::int64_t index = 0;
@@ -82,12 +136,30 @@ struct IKChainRecord {
     std::vector<std::string> anomalies;
 };
 
+template <typename Visit>
+void visit_fields(const IKChainRecord& r, Visit&& visit) {
+    const auto& [index, raw_name, name, links, anomalies] = r;
+    visit("index", index);
+    visit("raw_name", common::Bytes{raw_name});
+    visit("name", name);
+    visit("links", links);
+    visit("anomalies", anomalies);
+}
+
 // The outcome of one top-level table's bounds test.
 struct RelationshipTableResult {
     std::string status;
     std::string message;
     std::optional<std::int32_t> declared_count;
 };
+
+template <typename Visit>
+void visit_fields(const RelationshipTableResult& r, Visit&& visit) {
+    const auto& [status, message, declared_count] = r;
+    visit("status", status);
+    visit("message", message);
+    visit("declared_count", declared_count);
+}
 
 struct RelationshipsResult {
     std::filesystem::path path;
@@ -109,6 +181,28 @@ struct RelationshipsResult {
 
     [[nodiscard]] bool ok() const { return status == STATUS_OK; }
 };
+
+template <typename Visit>
+void visit_fields(const RelationshipsResult& r, Visit&& visit) {
+    const auto& [path, status, message, model_name, version, attachments, attachments_table, hitbox_sets,
+                 hitbox_sets_table, ik_chains, ik_chains_table, attachments_status, hitbox_sets_status,
+                 ik_chains_status] = r;
+    visit("path", path);
+    visit("status", status);
+    visit("message", message);
+    visit("model_name", model_name);
+    visit("version", version);
+    visit("attachments", attachments);
+    visit("attachments_table", attachments_table);
+    visit("hitbox_sets", hitbox_sets);
+    visit("hitbox_sets_table", hitbox_sets_table);
+    visit("ik_chains", ik_chains);
+    visit("ik_chains_table", ik_chains_table);
+    visit("attachments_status", attachments_status);
+    visit("hitbox_sets_status", hitbox_sets_status);
+    visit("ik_chains_status", ik_chains_status);
+    visit("ok", r.ok());
+}
 
 // Never throws for malformed data; a file that shrank after its header was
 // read throws ModelReadError.

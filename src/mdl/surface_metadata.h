@@ -4,6 +4,7 @@
 // table through which each mesh's material resolves to a texture name.
 // Version 49 only. The names stay exactly as stored.
 
+#include "common/value.h"
 #include "mdl/model_file.h"
 
 #include <cstdint>
@@ -46,6 +47,18 @@ struct TextureRecord {
     std::vector<std::string> anomalies;
 };
 
+// The record's fields, name and value, in the order its forms write them;
+// binding every member makes a member added to the record fail to build
+// here until it is listed.
+template <typename Visit>
+void visit_fields(const TextureRecord& r, Visit&& visit) {
+    const auto& [index, raw_name, name, anomalies] = r;
+    visit("index", index);
+    visit("raw_name", common::Bytes{raw_name});
+    visit("name", name);
+    visit("anomalies", anomalies);
+}
+
 struct MeshRecord {
     std::int64_t bodypart_index = 0;
     std::int64_t model_index = 0;
@@ -57,6 +70,21 @@ struct MeshRecord {
     std::optional<std::string> default_skin_material_name;
     std::vector<std::string> anomalies;
 };
+
+template <typename Visit>
+void visit_fields(const MeshRecord& r, Visit&& visit) {
+    const auto& [bodypart_index, model_index, mesh_index, material_raw_index, num_vertices, vertex_offset,
+                 global_vertex_base, default_skin_material_name, anomalies] = r;
+    visit("bodypart_index", bodypart_index);
+    visit("model_index", model_index);
+    visit("mesh_index", mesh_index);
+    visit("material_raw_index", material_raw_index);
+    visit("num_vertices", num_vertices);
+    visit("vertex_offset", vertex_offset);
+    visit("global_vertex_base", global_vertex_base);
+    visit("default_skin_material_name", default_skin_material_name);
+    visit("anomalies", anomalies);
+}
 
 struct ModelRecord {
     std::int64_t bodypart_index = 0;
@@ -70,6 +98,21 @@ struct ModelRecord {
     std::vector<std::string> anomalies;
 };
 
+template <typename Visit>
+void visit_fields(const ModelRecord& r, Visit&& visit) {
+    const auto& [bodypart_index, model_index, raw_name, name, num_meshes, num_vertices_declared, vertex_index, meshes,
+                 anomalies] = r;
+    visit("bodypart_index", bodypart_index);
+    visit("model_index", model_index);
+    visit("raw_name", common::Bytes{raw_name});
+    visit("name", name);
+    visit("num_meshes", num_meshes);
+    visit("num_vertices_declared", num_vertices_declared);
+    visit("vertex_index", vertex_index);
+    visit("meshes", meshes);
+    visit("anomalies", anomalies);
+}
+
 struct BodypartRecord {
     std::int64_t bodypart_index = 0;
     std::string raw_name;
@@ -78,6 +121,17 @@ struct BodypartRecord {
     std::vector<ModelRecord> models;
     std::vector<std::string> anomalies;
 };
+
+template <typename Visit>
+void visit_fields(const BodypartRecord& r, Visit&& visit) {
+    const auto& [bodypart_index, raw_name, name, num_models, models, anomalies] = r;
+    visit("bodypart_index", bodypart_index);
+    visit("raw_name", common::Bytes{raw_name});
+    visit("name", name);
+    visit("num_models", num_models);
+    visit("models", models);
+    visit("anomalies", anomalies);
+}
 
 struct SurfaceMetadataResult {
     std::filesystem::path path;
@@ -95,6 +149,25 @@ struct SurfaceMetadataResult {
 
     [[nodiscard]] bool ok() const { return status == STATUS_OK; }
 };
+
+template <typename Visit>
+void visit_fields(const SurfaceMetadataResult& r, Visit&& visit) {
+    const auto& [path, status, message, model_name, version, bodyparts, textures, texture_search_paths, num_skin_ref,
+                 num_skin_families, skin_table, anomalies] = r;
+    visit("path", path);
+    visit("status", status);
+    visit("message", message);
+    visit("model_name", model_name);
+    visit("version", version);
+    visit("bodyparts", bodyparts);
+    visit("textures", textures);
+    visit("texture_search_paths", texture_search_paths);
+    visit("num_skin_ref", num_skin_ref);
+    visit("num_skin_families", num_skin_families);
+    visit("skin_table", skin_table);
+    visit("anomalies", anomalies);
+    visit("ok", r.ok());
+}
 
 // Reads the surface metadata from the model's bytes. Bounds use the number
 // of bytes held. Never throws for malformed data.

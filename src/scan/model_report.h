@@ -43,6 +43,27 @@ struct BoneObservation {
     [[nodiscard]] bool has_usable_literal() const;
 };
 
+// The record's fields, name and value, in the order its forms write them;
+// binding every member makes a member added to the record fail to build
+// here until it is listed. The flag word is written as its flag names.
+template <typename Visit>
+void visit_fields(const BoneObservation& r, Visit&& visit) {
+    const auto& [index, name, parent_index, parent_name, is_procedural, proctype_symbol, is_jiggle, flags_raw,
+                 anomalies, parent_index_valid, local_position, local_quaternion] = r;
+    visit("index", index);
+    visit("name", name);
+    visit("parent_index", parent_index);
+    visit("parent_name", parent_name);
+    visit("is_procedural", is_procedural);
+    visit("proctype_symbol", proctype_symbol);
+    visit("is_jiggle", is_jiggle);
+    visit("flag_names", r.flag_names());
+    visit("anomalies", anomalies);
+    visit("parent_index_valid", parent_index_valid);
+    visit("local_position", local_position);
+    visit("local_quaternion", local_quaternion);
+}
+
 struct FlexUIControlObservation {
     std::int64_t index = 0;
     std::optional<std::string> name;
@@ -58,6 +79,22 @@ struct FlexUIControlObservation {
     [[nodiscard]] bool has_usable_literal() const;
 };
 
+template <typename Visit>
+void visit_fields(const FlexUIControlObservation& r, Visit&& visit) {
+    const auto& [index, name, stereo, remap_type_symbol, raw_remap_type, mono_controller_index, left_controller_index,
+                 right_controller_index, nway_value_controller_index, anomalies] = r;
+    visit("index", index);
+    visit("name", name);
+    visit("stereo", stereo);
+    visit("remap_type_symbol", remap_type_symbol);
+    visit("raw_remap_type", raw_remap_type);
+    visit("mono_controller_index", mono_controller_index);
+    visit("left_controller_index", left_controller_index);
+    visit("right_controller_index", right_controller_index);
+    visit("nway_value_controller_index", nway_value_controller_index);
+    visit("anomalies", anomalies);
+}
+
 // A raw flex controller, kept as a fact; never a control identity.
 struct RawFlexControllerObservation {
     std::int64_t index = 0;
@@ -67,6 +104,17 @@ struct RawFlexControllerObservation {
     std::optional<double> max;
     std::vector<std::string> anomalies;
 };
+
+template <typename Visit>
+void visit_fields(const RawFlexControllerObservation& r, Visit&& visit) {
+    const auto& [index, name, type, min, max, anomalies] = r;
+    visit("index", index);
+    visit("name", name);
+    visit("type", type);
+    visit("min", min);
+    visit("max", max);
+    visit("anomalies", anomalies);
+}
 
 struct ModelReport {
     std::filesystem::path source_path;
