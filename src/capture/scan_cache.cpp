@@ -18,7 +18,9 @@ namespace korvel::capture {
 
 namespace fs = std::filesystem;
 
-// Every statement of a capture, prepared once when the cache begins.
+// Every statement of a capture, prepared once when the cache begins. Their
+// columns are the cache schema's, not the records' field lists (a few fields,
+// arrays spread over a column each), so the binds name each field.
 struct ScanCache::Statements {
     explicit Statements(Database& db)
         : set_metadata(db.prepare("UPDATE metadata SET value = ? WHERE key = ?")),

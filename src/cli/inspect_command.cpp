@@ -1,7 +1,6 @@
 #include "cli/commands.h"
-#include "cli/model_json.h"
-#include "cli/model_text.h"
 #include "mdl/model_file.h"
+#include "presentation/model_text.h"
 
 #include <filesystem>
 #include <iostream>
@@ -26,11 +25,11 @@ int run_inspect(const InspectOptions& options) {
     }
     // One read of the file serves every reader.
     const mdl::ModelFile model = mdl::load_model_file(options.model, true);
-    const InspectedModel inspected = inspect_model(model);
+    const presentation::InspectedModel inspected = presentation::inspect_model(model);
     if (options.json) {
-        std::cout << common::to_json_text(inspected_json(inspected)) << '\n';
+        std::cout << common::to_json_text(presentation::inspected_json(inspected)) << '\n';
     } else {
-        std::cout << inspected_text(inspected);
+        std::cout << presentation::inspected_text(inspected);
     }
     return 0;
 }

@@ -1,12 +1,14 @@
 #include "cli/scan_json.h"
 
-#include "cli/model_json.h"
+#include "presentation/record_json.h"
 
 namespace korvel::cli {
 
 namespace {
 
 using common::Json;
+using presentation::path_json;
+using presentation::text_list_json;
 
 Json optional_path_json(const std::optional<std::filesystem::path>& path) { return path ? path_json(*path) : Json(); }
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace korvel::cli {
+namespace korvel::presentation {
 
 [[nodiscard]] common::Json to_json(const mdl::MdlHeaderInfo& header);
 [[nodiscard]] common::Json to_json(const mdl::BoneExtractionResult& bones);
@@ -33,4 +33,4 @@ namespace korvel::cli {
 [[nodiscard]] common::Json text_list_json(const std::vector<std::string>& texts);
 [[nodiscard]] common::Json path_json(const std::filesystem::path& path);
 
-}  // namespace korvel::cli
+}  // namespace korvel::presentation

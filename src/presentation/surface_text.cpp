@@ -1,4 +1,4 @@
-#include "cli/surface_text.h"
+#include "presentation/surface_text.h"
 
 #include "common/text_forms.h"
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace korvel::cli {
+namespace korvel::presentation {
 
 namespace {
 
@@ -121,4 +121,4 @@ void write_surface_text(std::ostream& out, const mdl::SurfaceMetadataResult& sur
     write_skins(out, surface);
 }
 
-}  // namespace korvel::cli
+}  // namespace korvel::presentation

@@ -6,8 +6,8 @@
 
 #include <ostream>
 
-namespace korvel::cli {
+namespace korvel::presentation {
 
 void write_surface_text(std::ostream& out, const mdl::SurfaceMetadataResult& surface);
 
-}  // namespace korvel::cli
+}  // namespace korvel::presentation

@@ -1,4 +1,4 @@
-#include "cli/model_json.h"
+#include "presentation/record_json.h"
 
 #include "common/text_forms.h"
 
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-namespace korvel::cli {
+namespace korvel::presentation {
 
 using common::Json;
 
@@ -162,4 +162,4 @@ Json to_json(const mdl::BoneContextResult& context) {
     return out;
 }
 
-}  // namespace korvel::cli
+}  // namespace korvel::presentation

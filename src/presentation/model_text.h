@@ -1,6 +1,8 @@
 #pragma once
 // Everything the readers know of one model, gathered from one read of the
-// file, as JSON and as text a person reads.
+// file, as JSON and as text a person reads. The JSON writes every field of
+// every record (their field lists); the text keeps columns of its own, the
+// facts a person looks for first, so it does not follow those lists.
 
 #include "common/json.h"
 #include "mdl/bone_context.h"
@@ -13,7 +15,7 @@
 
 #include <string>
 
-namespace korvel::cli {
+namespace korvel::presentation {
 
 struct InspectedModel {
     mdl::MdlHeaderInfo header;
@@ -31,4 +33,4 @@ struct InspectedModel {
 [[nodiscard]] common::Json inspected_json(const InspectedModel& inspected);
 [[nodiscard]] std::string inspected_text(const InspectedModel& inspected);
 
-}  // namespace korvel::cli
+}  // namespace korvel::presentation

@@ -8,7 +8,7 @@
 
 #include <ostream>
 
-namespace korvel::cli {
+namespace korvel::presentation {
 
 void write_bone_tree(std::ostream& out, const mdl::BoneContextResult& context);
 void write_relationships(std::ostream& out, const mdl::RelationshipsResult& relationships,
@@ -17,4 +17,4 @@ void write_diagnostics(std::ostream& out, const mdl::PoseToBoneValidationResult&
                        const mdl::ClosureDiagnosticResult& hitbox_closure,
                        const mdl::ClosureDiagnosticResult& attachment_closure, const mdl::BoneContextResult& context);
 
-}  // namespace korvel::cli
+}  // namespace korvel::presentation

@@ -1,4 +1,4 @@
-#include "cli/relationships_text.h"
+#include "presentation/relationships_text.h"
 
 #include "common/text_forms.h"
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace korvel::cli {
+namespace korvel::presentation {
 
 namespace {
 
@@ -16,9 +16,7 @@ const std::string DASH = "\u2014";
 // instead), so a pathological chain does not print quadratic whitespace.
 constexpr std::int64_t MAX_INDENT_LEVELS = 32;
 
-std::string or_dash(const std::optional<std::string>& text) {
-    return text ? *text : DASH;
-}
+std::string or_dash(const std::optional<std::string>& text) { return text ? *text : DASH; }
 
 void write_anomalies(std::ostream& out, const std::vector<std::string>& anomalies) {
     if (!anomalies.empty()) {
@@ -112,8 +110,8 @@ void write_relationships(std::ostream& out, const mdl::RelationshipsResult& rela
     }
     out << '\n';
     for (const auto& a : relationships.attachments) {
-        out << "    " << a.index << "  " << or_dash(a.name) << "  on " << bone_label(context, a.bone_index)
-            << "  at " << vec3_text({a.local_transform[3], a.local_transform[7], a.local_transform[11]});
+        out << "    " << a.index << "  " << or_dash(a.name) << "  on " << bone_label(context, a.bone_index) << "  at "
+            << vec3_text({a.local_transform[3], a.local_transform[7], a.local_transform[11]});
         write_anomalies(out, a.anomalies);
         out << '\n';
     }
@@ -154,8 +152,9 @@ namespace {
 
 void write_closure(std::ostream& out, std::string_view title, const mdl::ClosureDiagnosticResult& closure,
                    const mdl::BoneContextResult& context) {
-    out << "  " << title << ": " << (closure.matches ? "matches" : "differs") << " (" << closure.expected_bone_indices.size()
-        << " expected, " << closure.actual_flagged_bone_indices.size() << " flagged)\n";
+    out << "  " << title << ": " << (closure.matches ? "matches" : "differs") << " ("
+        << closure.expected_bone_indices.size() << " expected, " << closure.actual_flagged_bone_indices.size()
+        << " flagged)\n";
     if (!closure.matches) {
         out << "    Flagged but not expected: " << bone_labels(context, closure.false_positive_indices) << '\n';
         out << "    Expected but not flagged: " << bone_labels(context, closure.false_negative_indices) << '\n';
@@ -181,4 +180,4 @@ void write_diagnostics(std::ostream& out, const mdl::PoseToBoneValidationResult&
     write_closure(out, "Attachment flag closure", attachment_closure, context);
 }
 
-}  // namespace korvel::cli
+}  // namespace korvel::presentation

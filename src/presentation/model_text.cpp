@@ -1,17 +1,17 @@
-#include "cli/model_text.h"
+#include "presentation/model_text.h"
 
-#include "cli/model_json.h"
-#include "cli/relationships_text.h"
-#include "cli/surface_text.h"
 #include "common/text_forms.h"
 #include "common/unicode.h"
 #include "mdl/bone_flags.h"
+#include "presentation/record_json.h"
+#include "presentation/relationships_text.h"
+#include "presentation/surface_text.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
 
-namespace korvel::cli {
+namespace korvel::presentation {
 
 using common::Json;
 
@@ -316,4 +316,4 @@ std::string inspected_text(const InspectedModel& inspected) {
     return out.str();
 }
 
-}  // namespace korvel::cli
+}  // namespace korvel::presentation
