@@ -39,34 +39,37 @@ class TransformWriter {
 public:
     explicit TransformWriter(Database& db)
         : bones_(db.prepare("SELECT bone_index, parent_index, local_pos_x, local_pos_y, local_pos_z, local_quat_x, "
-                            "local_quat_y, local_quat_z, local_quat_w FROM bones WHERE model_id = ? "
+                            "local_quat_y, local_quat_z, local_quat_w, rowid FROM bones WHERE model_id = ? "
                             "ORDER BY bone_index")),
           update_bone_(db.prepare("UPDATE bones SET model_pos_x = ?, model_pos_y = ?, model_pos_z = ?, "
                                   "model_quat_x = ?, model_quat_y = ?, model_quat_z = ?, model_quat_w = ?, "
-                                  "transform_status = ? WHERE model_id = ? AND bone_index = ?")),
+                                  "transform_status = ? WHERE rowid = ?")),
           attachments_(db.prepare("SELECT attachment_index, bone_index, local_m00, local_m01, local_m02, local_m03, "
                                   "local_m10, local_m11, local_m12, local_m13, local_m20, local_m21, local_m22, "
-                                  "local_m23 FROM attachments WHERE model_id = ? ORDER BY attachment_index")),
+                                  "local_m23, rowid FROM attachments WHERE model_id = ? ORDER BY attachment_index")),
           update_attachment_(db.prepare(
               "UPDATE attachments SET model_m00 = ?, model_m01 = ?, model_m02 = ?, model_m03 = ?, model_m10 = ?, "
               "model_m11 = ?, model_m12 = ?, model_m13 = ?, model_m20 = ?, model_m21 = ?, model_m22 = ?, "
-              "model_m23 = ?, transform_status = ? WHERE model_id = ? AND attachment_index = ?")) {}
+              "model_m23 = ?, transform_status = ? WHERE rowid = ?")) {}
 
     void prepare_model(std::int64_t model_id) {
-        const std::vector<mdl::PoseBone> rows = read_bones(model_id);
-        const std::vector<mdl::BonePose> transforms = mdl::derive_bone_poses(rows);
+        read_bones(model_id);
+        const std::vector<mdl::BonePose> transforms = mdl::derive_bone_poses(rows_);
         std::unordered_map<std::int64_t, const mdl::BonePose*> by_index;
-        by_index.reserve(rows.size());
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            write_bone(model_id, rows[i].bone_index, transforms[i]);
-            by_index.emplace(rows[i].bone_index, &transforms[i]);
+        by_index.reserve(rows_.size());
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            write_bone(row_ids_[i], transforms[i]);
+            by_index.emplace(rows_[i].bone_index, &transforms[i]);
         }
         write_attachments(model_id, by_index);
     }
 
 private:
-    std::vector<mdl::PoseBone> read_bones(std::int64_t model_id) {
-        std::vector<mdl::PoseBone> rows;
+    // Rows are updated by their row ids: one lookup in the table rather than
+    // one in its key index and one in the table.
+    void read_bones(std::int64_t model_id) {
+        rows_.clear();
+        row_ids_.clear();
         bones_.bind(1, model_id);
         while (bones_.step()) {
             mdl::PoseBone row;
@@ -74,13 +77,13 @@ private:
             row.parent_index = bones_.optional_integer(1);
             row.local_position = {bones_.real(2), bones_.real(3), bones_.real(4)};
             row.local_quaternion = {bones_.real(5), bones_.real(6), bones_.real(7), bones_.real(8)};
-            rows.push_back(row);
+            rows_.push_back(row);
+            row_ids_.push_back(bones_.integer(9));
         }
         bones_.reset();
-        return rows;
     }
 
-    void write_bone(std::int64_t model_id, std::int64_t bone_index, const mdl::BonePose& transform) {
+    void write_bone(std::int64_t row_id, const mdl::BonePose& transform) {
         if (transform.model) {
             const mdl::Pose& pose = *transform.model;
             for (int i = 0; i < 3; ++i) {
@@ -94,19 +97,19 @@ private:
                 update_bone_.bind_null(i);
             }
         }
-        update_bone_.bind(8, transform_status_text(transform.status)).bind(9, model_id).bind(10, bone_index).run();
+        update_bone_.bind(8, transform_status_text(transform.status)).bind(9, row_id).run();
     }
 
     void write_attachments(std::int64_t model_id,
                            const std::unordered_map<std::int64_t, const mdl::BonePose*>& bones_by_index) {
         struct Pending {
-            std::int64_t index;
+            std::int64_t row_id;
             std::optional<std::array<double, 12>> model;
         };
         std::vector<Pending> pending;
         attachments_.bind(1, model_id);
         while (attachments_.step()) {
-            Pending item{attachments_.integer(0), std::nullopt};
+            Pending item{attachments_.integer(14), std::nullopt};
             const auto bone_index = attachments_.optional_integer(1);
             const auto bone = bone_index ? bones_by_index.find(*bone_index) : bones_by_index.end();
             if (bone != bones_by_index.end() && bone->second->status == mdl::PoseStatus::ok && bone->second->model) {
@@ -128,8 +131,7 @@ private:
                 }
             }
             update_attachment_.bind(13, item.model ? TRANSFORM_OK : TRANSFORM_UNAVAILABLE_PARENT)
-                .bind(14, model_id)
-                .bind(15, item.index)
+                .bind(14, item.row_id)
                 .run();
         }
     }
@@ -138,6 +140,8 @@ private:
     Statement update_bone_;
     Statement attachments_;
     Statement update_attachment_;
+    std::vector<mdl::PoseBone> rows_;
+    std::vector<std::int64_t> row_ids_;
 };
 
 common::Value text_value(const Statement& row, int column) {
