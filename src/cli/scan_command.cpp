@@ -3,11 +3,11 @@
 #include "capture/temp_storage.h"
 #include "cli/commands.h"
 #include "cli/output_files.h"
-#include "cli/scan_json.h"
 #include "common/platform.h"
 #include "common/stop_request.h"
 #include "common/text_forms.h"
 #include "presentation/missing_snippet.h"
+#include "presentation/record_json.h"
 #include "presentation/scan_exports.h"
 #include "presentation/scan_rows.h"
 #include "scan/scan.h"
@@ -264,7 +264,7 @@ int run_scan(const ScanOptions& options) {
     const scan::ScanReport& report = *outcome.report;
     const auto rows = presentation::default_sorted_control_rows(presentation::build_control_rows(report));
     if (options.json) {
-        write_scan_json(std::cout, report);
+        presentation::write_scan_json(std::cout, report);
         std::cout << '\n';
     } else {
         print_readable(report, rows);

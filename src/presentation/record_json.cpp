@@ -11,14 +11,6 @@ namespace korvel::presentation {
 
 using common::Json;
 
-Json text_list_json(const std::vector<std::string>& texts) {
-    Json list = Json::array();
-    for (const auto& text : texts) {
-        list.push(text);
-    }
-    return list;
-}
-
 Json path_json(const std::filesystem::path& path) { return Json(path.string()); }
 
 namespace {
@@ -32,10 +24,14 @@ Json value_json(std::uint32_t value);
 Json value_json(std::int64_t value);
 Json value_json(double value);
 Json value_json(const std::string& text);
+Json value_json(std::string_view text);
 Json value_json(const common::Bytes& bytes);
 Json value_json(const std::filesystem::path& path);
+Json value_json(const scan::ControllerNamesByRole& refs);
 template <typename T>
 Json value_json(const std::optional<T>& value);
+template <typename First, typename Second>
+Json value_json(const std::pair<First, Second>& pair);
 template <typename T, std::size_t N>
 Json value_json(const std::array<T, N>& items);
 template <typename T>
@@ -51,12 +47,29 @@ Json value_json(std::uint32_t value) { return Json(value); }
 Json value_json(std::int64_t value) { return Json(value); }
 Json value_json(double value) { return Json(value); }
 Json value_json(const std::string& text) { return Json(text); }
+Json value_json(std::string_view text) { return Json(text); }
 Json value_json(const common::Bytes& bytes) { return Json(common::hex_lower(bytes.bytes)); }
 Json value_json(const std::filesystem::path& path) { return path_json(path); }
+
+
+Json value_json(const scan::ControllerNamesByRole& refs) {
+    Json out = Json::object();
+    for (const auto& [role, name] : refs.names) {
+        out.set(std::string(role), name);
+    }
+    return out;
+}
 
 template <typename T>
 Json value_json(const std::optional<T>& value) {
     return value ? value_json(*value) : Json();
+}
+
+// A pair (a model's path and why it was not read, a control's identity) as
+// an array of its two values.
+template <typename First, typename Second>
+Json value_json(const std::pair<First, Second>& pair) {
+    return Json::array().push(value_json(pair.first)).push(value_json(pair.second));
 }
 
 template <typename Items>
@@ -146,6 +159,26 @@ struct BoneContextWriter {
     }
 };
 
+// Writes a scan report's fields a member at a time, and its lists (every
+// control, every model) an element at a time, so that the whole document is
+// never held.
+struct ScanReportWriter {
+    common::JsonObjectWriter* writer;
+
+    template <typename T>
+    void operator()(std::string_view name, const std::vector<T>& items) const {
+        writer->begin_array(name);
+        for (const auto& item : items) {
+            writer->element(value_json(item));
+        }
+        writer->end_array();
+    }
+    template <typename T>
+    void operator()(std::string_view name, const T& value) const {
+        writer->member(name, value_json(value));
+    }
+};
+
 }  // namespace
 
 Json to_json(const mdl::MdlHeaderInfo& header) { return value_json(header); }
@@ -160,6 +193,12 @@ Json to_json(const mdl::BoneContextResult& context) {
     Json out = Json::object();
     visit_fields(context, BoneContextWriter{&context, ancestors_fit(context), &out});
     return out;
+}
+
+void write_scan_json(std::ostream& out, const scan::ScanReport& report) {
+    common::JsonObjectWriter writer(out);
+    visit_fields(report, ScanReportWriter{&writer});
+    writer.finish();
 }
 
 }  // namespace korvel::presentation

@@ -1,6 +1,6 @@
 #pragma once
-// The reader records as JSON, with the records' own field names in the order
-// of their field lists (visit_fields): byte strings as lower-case
+// The reader and scan records as JSON, with the records' own field names in
+// the order of their field lists (visit_fields): byte strings as lower-case
 // hexadecimal, absent values as null, paths as their text.
 
 #include "common/json.h"
@@ -11,10 +11,10 @@
 #include "mdl/header.h"
 #include "mdl/relationships.h"
 #include "mdl/surface_metadata.h"
+#include "scan/scan.h"
 
 #include <filesystem>
-#include <string>
-#include <vector>
+#include <ostream>
 
 namespace korvel::presentation {
 
@@ -29,8 +29,10 @@ namespace korvel::presentation {
 [[nodiscard]] common::Json to_json(const mdl::PoseToBoneValidationResult& validation);
 [[nodiscard]] common::Json to_json(const mdl::ClosureDiagnosticResult& closure);
 
-// Shared pieces for other JSON documents.
-[[nodiscard]] common::Json text_list_json(const std::vector<std::string>& texts);
+// The whole scan report as one JSON object, written to the stream one
+// control and one model at a time.
+void write_scan_json(std::ostream& out, const scan::ScanReport& report);
+
 [[nodiscard]] common::Json path_json(const std::filesystem::path& path);
 
 }  // namespace korvel::presentation

@@ -46,6 +46,16 @@ struct MasterCandidate {
     std::vector<GroupPath> group_paths;
 };
 
+// The record's fields, name and value, in the order its forms write them;
+// binding every member makes a member added to the record fail to build
+// here until it is listed.
+template <typename Visit>
+void visit_fields(const MasterCandidate& r, Visit&& visit) {
+    const auto& [variant, group_paths] = r;
+    visit("variant", variant);
+    visit("group_paths", group_paths);
+}
+
 // One distinct control identity (literal, control type) across the scan.
 struct ControlEntry {
     std::string_view literal;
@@ -57,6 +67,19 @@ struct ControlEntry {
     std::vector<MasterCandidate> master_candidates;
     std::vector<GroupPath> master_group_paths;
 };
+
+template <typename Visit>
+void visit_fields(const ControlEntry& r, Visit&& visit) {
+    const auto& [literal, control_type, occurrences, model_paths, master_match, master_candidates, master_group_paths] =
+        r;
+    visit("literal", literal);
+    visit("control_type", control_type);
+    visit("occurrences", occurrences);
+    visit("model_paths", model_paths);
+    visit("master_match", master_match);
+    visit("master_candidates", master_candidates);
+    visit("master_group_paths", master_group_paths);
+}
 
 // One flex UI control of a model, as its occurrence reads it.
 struct FlexControlFacts {
@@ -117,6 +140,27 @@ struct ControlOccurrence {
 // Empty for a flex control.
 [[nodiscard]] std::vector<std::string_view> bone_ancestors(const ControlOccurrence& occurrence);
 
+// A flex control's controller names by role, which its forms write as one
+// member per role.
+struct ControllerNamesByRole {
+    std::vector<std::pair<std::string_view, std::string_view>> names;
+};
+
+// An occurrence's fields as its forms write them, read through its
+// accessors: its members only point into the model's facts.
+template <typename Visit>
+void visit_fields(const ControlOccurrence& r, Visit&& visit) {
+    visit("literal", r.literal());
+    visit("control_type", r.control_type());
+    visit("parent_bone", r.parent_bone());
+    visit("stereo", r.stereo());
+    visit("bone_ancestors", bone_ancestors(r));
+    visit("direct_children", r.direct_children());
+    visit("flex_remap_symbol", r.flex_remap_symbol());
+    visit("flex_remap_raw", r.flex_remap_raw());
+    visit("flex_controller_refs", ControllerNamesByRole{r.flex_controller_refs()});
+}
+
 using ControlIdentity = std::pair<std::string_view, std::string_view>;  // (literal, control type)
 
 struct ScannedModel {
@@ -135,12 +179,37 @@ struct ScannedModel {
     [[nodiscard]] std::vector<ControlIdentity> controls() const;
 };
 
+// The facts are written through the occurrences that read them.
+template <typename Visit>
+void visit_fields(const ScannedModel& r, Visit&& visit) {
+    const auto& [path, status, status_detail, mdl_version, bone_count, flex_ui_count, total_control_count,
+                 control_details, facts] = r;
+    visit("path", path);
+    visit("status", status);
+    visit("status_detail", status_detail);
+    visit("mdl_version", mdl_version);
+    visit("bone_count", bone_count);
+    visit("flex_ui_count", flex_ui_count);
+    visit("total_control_count", total_control_count);
+    visit("controls", r.controls());
+    visit("control_details", control_details);
+}
+
 struct MasterSummary {
     std::int64_t total_unique_controls = 0;
     std::int64_t exact = 0;
     std::int64_t case_only = 0;
     std::int64_t missing = 0;
 };
+
+template <typename Visit>
+void visit_fields(const MasterSummary& r, Visit&& visit) {
+    const auto& [total_unique_controls, exact, case_only, missing] = r;
+    visit("total_unique_controls", total_unique_controls);
+    visit("exact", exact);
+    visit("case_only", case_only);
+    visit("missing", missing);
+}
 
 struct ScanReport {
     std::optional<std::filesystem::path> target;
@@ -161,6 +230,25 @@ struct ScanReport {
     [[nodiscard]] std::int64_t models_scanned() const { return models_complete + models_incomplete; }
     [[nodiscard]] std::int64_t unique_control_count() const { return static_cast<std::int64_t>(controls.size()); }
 };
+
+// The text pool is where the texts live, not a field of the report.
+template <typename Visit>
+void visit_fields(const ScanReport& r, Visit&& visit) {
+    const auto& [target, master_path, models_found, models_complete, models_incomplete, models_unsupported,
+                 models_failed, unsupported_models, failed_models, controls, models, master_summary, texts] = r;
+    visit("target", target);
+    visit("master_path", master_path);
+    visit("models_found", models_found);
+    visit("models_complete", models_complete);
+    visit("models_incomplete", models_incomplete);
+    visit("models_unsupported", models_unsupported);
+    visit("models_failed", models_failed);
+    visit("unsupported_models", unsupported_models);
+    visit("failed_models", failed_models);
+    visit("controls", controls);
+    visit("models", models);
+    visit("master_summary", master_summary);
+}
 
 using ProgressCallback = std::function<void(std::int64_t done, std::int64_t total)>;
 // A per-model hook gets the report and the model file it was built from, so
