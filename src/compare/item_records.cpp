@@ -15,25 +15,12 @@ using common::Value;
 
 namespace {
 
-Record record_of(const scan::BoneObservation& bone);
-Record record_of(const scan::FlexUIControlObservation& control);
-Record record_of(const scan::RawFlexControllerObservation& controller);
-Record record_of(const mdl::AttachmentRecord& attachment);
-Record record_of(const mdl::HitboxRecord& hitbox);
-Record record_of(const mdl::HitboxSetRecord& set);
-Record record_of(const mdl::IKLinkRecord& link);
-Record record_of(const mdl::IKChainRecord& chain);
-Record record_of(const mdl::MeshRecord& mesh);
-Record record_of(const mdl::ModelRecord& model);
-Record record_of(const mdl::BodypartRecord& bodypart);
-Record record_of(const mdl::TextureRecord& texture);
-
 // Records nested in a field (a set's hitboxes, a chain's links, a bodypart's
-// models and their meshes).
-Value value_of(const mdl::HitboxRecord& hitbox) { return record_of(hitbox); }
-Value value_of(const mdl::IKLinkRecord& link) { return record_of(link); }
-Value value_of(const mdl::MeshRecord& mesh) { return record_of(mesh); }
-Value value_of(const mdl::ModelRecord& model) { return record_of(model); }
+// models and their meshes), defined below with the other records.
+Value value_of(const mdl::HitboxRecord& hitbox);
+Value value_of(const mdl::IKLinkRecord& link);
+Value value_of(const mdl::MeshRecord& mesh);
+Value value_of(const mdl::ModelRecord& model);
 
 // A field's value: numbers, texts and truth values as they are, absent as
 // absent, sequences (reals, texts, nested records) in round brackets.
@@ -92,6 +79,11 @@ Record record_of(const mdl::MeshRecord& mesh) { return fields_record("MeshRecord
 Record record_of(const mdl::ModelRecord& model) { return fields_record("ModelRecord", model); }
 Record record_of(const mdl::BodypartRecord& bodypart) { return fields_record("BodypartRecord", bodypart); }
 Record record_of(const mdl::TextureRecord& texture) { return fields_record("TextureRecord", texture); }
+
+Value value_of(const mdl::HitboxRecord& hitbox) { return record_of(hitbox); }
+Value value_of(const mdl::IKLinkRecord& link) { return record_of(link); }
+Value value_of(const mdl::MeshRecord& mesh) { return record_of(mesh); }
+Value value_of(const mdl::ModelRecord& model) { return record_of(model); }
 
 // The name when non-empty, else "#" and the position, else the value text.
 std::string named_or_position(const std::optional<std::string>& name, std::int64_t position) {
