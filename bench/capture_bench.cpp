@@ -71,8 +71,10 @@ void time_control_rows() {
         shown = presentation::filter_control_rows(rows, "", true, true, "All controls",
                                                   fs::path("/library/models/character_42.mdl"));
     });
-    const double sort_literal = milliseconds([&] { shown = presentation::sort_control_rows(rows, "literal", true); });
-    const double sort_count = milliseconds([&] { shown = presentation::sort_control_rows(rows, "occurrences"); });
+    const double sort_literal = milliseconds(
+        [&] { shown = presentation::sort_control_rows(rows, presentation::ControlColumn::literal, true); });
+    const double sort_count =
+        milliseconds([&] { shown = presentation::sort_control_rows(rows, presentation::ControlColumn::occurrences); });
     const double sort_default = milliseconds([&] { shown = presentation::default_sorted_control_rows(rows); });
     std::printf(
         "100,000 control rows (processor time, best of 5): build %.1f ms; filter default %.1f ms, search %.1f ms, "

@@ -48,14 +48,6 @@ constexpr int REASON_WRAP_WIDTH = 600;
 
 const QString EMPTY_NO_DIFFERENCES = QStringLiteral("No factual structural differences found.");
 
-std::vector<ColumnLayout> column_layouts(const std::vector<pres::ColumnSpec>& columns) {
-    std::vector<ColumnLayout> layouts;
-    for (const pres::ColumnSpec& column : columns) {
-        layouts.push_back({column.width, column.stretch});
-    }
-    return layouts;
-}
-
 QString version_text(const std::optional<std::int32_t>& version) {
     return version ? QStringLiteral("MDL v%1").arg(*version) : QStringLiteral("MDL version unknown");
 }
@@ -320,8 +312,9 @@ QWidget* DiffGuiApp::build_left_column(QWidget* parent) {
     column->addWidget(label);
     column->addSpacing(2);
     sections_model_ = new SectionsTableModel(left);
-    section_table_ =
-        make_table(left, sections_model_, {{SECTION_COLUMN_WIDTH, false}, {CHANGES_COLUMN_WIDTH, false}}, false);
+    section_table_ = make_table(left, sections_model_, false);
+    layout_column(section_table_, 0, SECTION_COLUMN_WIDTH, false);
+    layout_column(section_table_, 1, CHANGES_COLUMN_WIDTH, false);
     section_table_->setSelectionMode(QAbstractItemView::SingleSelection);
     section_table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     section_table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -391,11 +384,14 @@ QWidget* DiffGuiApp::build_right_column(QWidget* parent) {
     column->addSpacing(6);
 
     changes_model_ = new ChangesTableModel(right);
-    change_table_ = make_table(right, changes_model_, {}, true);
+    change_table_ = make_table(right, changes_model_, true);
     change_table_->setAccessibleName(QStringLiteral("Changes"));
     column->addWidget(change_table_, 1);
     overlap_model_ = new OverlapTableModel(right);
-    full_list_table_ = make_table(right, overlap_model_, {{280, true}, {90, false}, {90, false}}, true);
+    full_list_table_ = make_table(right, overlap_model_, true);
+    layout_column(full_list_table_, 0, 280, true);
+    layout_column(full_list_table_, 1, 90, false);
+    layout_column(full_list_table_, 2, 90, false);
     full_list_table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
     full_list_table_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Fixed);
     full_list_table_->setAccessibleName(QStringLiteral("Full list"));
@@ -428,7 +424,7 @@ QWidget* DiffGuiApp::build_right_column(QWidget* parent) {
         connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &DiffGuiApp::update_row_actions);
     }
     connect(change_table_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
-        const std::vector<pres::ColumnSpec>& columns = changes_model_->columns();
+        const std::vector<pres::TableColumn<pres::ChangeColumn>>& columns = changes_model_->columns();
         if (section >= 0 && static_cast<std::size_t>(section) < columns.size()) {
             change_sort_.click(columns[static_cast<std::size_t>(section)].key);
             refresh_change_view();
@@ -777,7 +773,8 @@ void DiffGuiApp::refresh_change_view() {
     full_list_table_->hide();
     const std::vector<pres::DiffChangeRow> shape = pres::filter_change_rows(
         change_rows_, {}, change_filters_.show_added, change_filters_.show_removed, change_filters_.show_changed);
-    std::vector<pres::ColumnSpec> columns = pres::change_table_columns(current_section_.value_or(""), &shape);
+    std::vector<pres::TableColumn<pres::ChangeColumn>> columns =
+        pres::change_table_columns(current_section_.value_or(""), &shape);
     QString empty_text;
     if (!current_section_) {
         empty_text = qt_text(has_run_ ? pres::NO_SECTION_SELECTED_TEXT : pres::EMPTY_BEFORE_COMPARE);
@@ -802,16 +799,9 @@ void DiffGuiApp::refresh_change_view() {
         rows = pres::sort_change_rows(rows, *change_sort_.column, change_sort_.reverse);
     }
     const std::size_t shown = rows.size();
-    const std::vector<ColumnLayout> layouts = column_layouts(columns);
-    int sorted = -1;
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        if (change_sort_.column && columns[i].key == *change_sort_.column) {
-            sorted = static_cast<int>(i);
-        }
-    }
     changes_model_->set_content(std::move(columns), std::move(rows));
-    layout_columns(change_table_, layouts);
-    show_sort_indicator(change_table_, sorted, change_sort_.reverse);
+    layout_columns(change_table_, changes_model_->columns());
+    show_sort(change_table_, changes_model_->columns(), change_sort_);
     set_line_text(footer_, QStringLiteral("%1 shown / %2 total for this section").arg(shown).arg(change_rows_.size()));
     update_row_actions();
 }

@@ -231,8 +231,8 @@ private:
     const compare::ControlOverlap* current_overlap_ = nullptr;
     std::vector<presentation::DiffChangeRow> change_rows_;
     std::vector<presentation::OverlapRow> overlap_rows_;
-    TableSort change_sort_;
-    TableSort overlap_sort_;
+    TableSort<presentation::ChangeColumn> change_sort_;
+    TableSort<std::string> overlap_sort_;  // "literal" or "presence"
     ChangeFilters change_filters_;
     OverlapFilters overlap_filters_;
     bool full_list_ = false;

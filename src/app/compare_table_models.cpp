@@ -63,7 +63,8 @@ QVariant SectionsTableModel::headerData(int section, Qt::Orientation orientation
     return heading_of({QStringLiteral("Section"), QStringLiteral("Changes")}, section, orientation, role);
 }
 
-void ChangesTableModel::set_content(std::vector<pres::ColumnSpec> columns, std::vector<pres::DiffChangeRow> rows) {
+void ChangesTableModel::set_content(std::vector<pres::TableColumn<pres::ChangeColumn>> columns,
+                                    std::vector<pres::DiffChangeRow> rows) {
     beginResetModel();
     columns_ = std::move(columns);
     rows_ = std::move(rows);
@@ -89,12 +90,12 @@ QVariant ChangesTableModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     const pres::DiffChangeRow& row = rows_[static_cast<std::size_t>(index.row())];
-    return qt_text(row.column_text(columns_[static_cast<std::size_t>(index.column())].key).value_or(std::string()));
+    return qt_text(pres::cell_text(row, columns_[static_cast<std::size_t>(index.column())].key));
 }
 
 QVariant ChangesTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     QStringList headings;
-    for (const pres::ColumnSpec& column : columns_) {
+    for (const pres::TableColumn<pres::ChangeColumn>& column : columns_) {
         headings << qt_text(column.heading);
     }
     return heading_of(headings, section, orientation, role);

@@ -42,8 +42,11 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     // Replaces the columns and every row (one model reset).
-    void set_content(std::vector<presentation::ColumnSpec> columns, std::vector<presentation::DiffChangeRow> rows);
-    [[nodiscard]] const std::vector<presentation::ColumnSpec>& columns() const { return columns_; }
+    void set_content(std::vector<presentation::TableColumn<presentation::ChangeColumn>> columns,
+                     std::vector<presentation::DiffChangeRow> rows);
+    [[nodiscard]] const std::vector<presentation::TableColumn<presentation::ChangeColumn>>& columns() const {
+        return columns_;
+    }
     [[nodiscard]] const std::vector<presentation::DiffChangeRow>& rows() const { return rows_; }
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -53,7 +56,7 @@ public:
                                       int role = Qt::DisplayRole) const override;
 
 private:
-    std::vector<presentation::ColumnSpec> columns_;
+    std::vector<presentation::TableColumn<presentation::ChangeColumn>> columns_;
     std::vector<presentation::DiffChangeRow> rows_;
 };
 

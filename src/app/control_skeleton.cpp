@@ -35,9 +35,9 @@ std::pair<std::string, std::string> control_of(const pres::ControlRow& row) {
 }
 
 // The width a table needs to show every column at its own width.
-int columns_width(const QTableView* table, const std::vector<pres::ColumnDefinition>& columns) {
+int columns_width(const QTableView* table, const std::vector<pres::TableColumn<pres::ControlColumn>>& columns) {
     int width = 2 * table->frameWidth() + table->verticalScrollBar()->sizeHint().width();
-    for (const pres::ColumnDefinition& column : columns) {
+    for (const pres::TableColumn<pres::ControlColumn>& column : columns) {
         width += column.width;
     }
     return width;

@@ -39,8 +39,9 @@ QTableView* issue_table(QWidget* parent, const pres::ReadIssueTab& tab) {
         model->setItem(row, 0, text_cell(native_path_text(tab.entries[i].first)));
         model->setItem(row, 1, text_cell(QString::fromStdString(tab.entries[i].second)));
     }
-    // The reason takes the width the path leaves.
-    QTableView* table = make_table(parent, model, {{460, false}, {260, true}}, false);
+    QTableView* table = make_table(parent, model, false);
+    layout_column(table, 0, 460, false);
+    layout_column(table, 1, 260, true);  // the reason takes the width the path leaves
     table->setAccessibleName(QString::fromStdString(tab.name));
     return table;
 }

@@ -16,24 +16,6 @@
 
 namespace korvel::app {
 
-std::vector<ColumnLayout> column_layouts(const std::vector<presentation::ColumnDefinition>& columns) {
-    std::vector<ColumnLayout> layouts;
-    for (const presentation::ColumnDefinition& column : columns) {
-        layouts.push_back({column.width, column.stretch});
-    }
-    return layouts;
-}
-
-void show_sort(QTableView* table, const std::vector<presentation::ColumnDefinition>& columns, const TableSort& sort) {
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        if (sort.column && columns[i].key == *sort.column) {
-            show_sort_indicator(table, static_cast<int>(i), sort.reverse);
-            return;
-        }
-    }
-    show_sort_indicator(table, -1, false);
-}
-
 namespace {
 
 // A row holding a bold scope heading and the button that leaves the scope.
@@ -95,7 +77,8 @@ ControlsPanel::ControlsPanel(QWidget* parent, const ControlsPanelForm& form, con
 
     model = new ControlsTableModel(presentation::control_table_columns(form.single_model, form.has_master),
                                    form.models_found, this);
-    table = make_table(this, model, column_layouts(model->columns()), true);
+    table = make_table(this, model, true);
+    layout_columns(table, model->columns());
     table->setAccessibleName(form.single_model ? QStringLiteral("Controls") : QStringLiteral("Controls Found"));
     layout->addWidget(table, 1);
     empty_label = make_grey_label(this, QString());
@@ -154,12 +137,13 @@ ModelsPanel::ModelsPanel(QWidget* parent, bool with_issue_column, const std::opt
     layout->addLayout(filter_row);
     layout->addSpacing(6);
 
-    std::vector<presentation::ColumnDefinition> columns = presentation::model_table_columns();
+    std::vector<presentation::TableColumn<presentation::ModelColumn>> columns = presentation::model_table_columns();
     if (with_issue_column) {
         columns.push_back(presentation::MODEL_ISSUE_COLUMN);
     }
     model = new ModelsTableModel(std::move(columns), this);
-    table = make_table(this, model, column_layouts(model->columns()), true);
+    table = make_table(this, model, true);
+    layout_columns(table, model->columns());
     table->setAccessibleName(QStringLiteral("Models Scanned"));
     layout->addWidget(table, 1);
     layout->addSpacing(4);

@@ -77,9 +77,4 @@ public:
     QPushButton* clear = nullptr;
 };
 
-// The layout of scan table columns.
-[[nodiscard]] std::vector<ColumnLayout> column_layouts(const std::vector<presentation::ColumnDefinition>& columns);
-// Shows the sort arrow on the column of `sort`, if the table has it.
-void show_sort(QTableView* table, const std::vector<presentation::ColumnDefinition>& columns, const TableSort& sort);
-
 }  // namespace korvel::app

@@ -418,8 +418,8 @@ void ScanGuiApp::rebuild_results() {
     controls_panel_ = nullptr;
     models_panel_ = nullptr;
     result_tabs_ = nullptr;
-    controls_sort_ = TableSort{};
-    models_sort_ = TableSort{};
+    controls_sort_ = {};
+    models_sort_ = {};
     if (!has_run_ || !report_) {
         layout->addWidget(empty_state_label(body, pres::EMPTY_BEFORE_SCAN), 1);
     } else if (report_->models_found == 0) {
@@ -540,7 +540,7 @@ ControlsPanel* ScanGuiApp::make_controls_panel(QWidget* parent, bool single_mode
         });
     }
     connect(panel->table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this, panel](int section) {
-        controls_sort_.click(std::string(panel->model->columns()[static_cast<std::size_t>(section)].key));
+        controls_sort_.click(panel->model->columns()[static_cast<std::size_t>(section)].key);
         refresh_controls_table();
     });
     connect(panel->table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -573,7 +573,7 @@ ModelsPanel* ScanGuiApp::make_models_panel(QWidget* parent) {
         refresh_models_table();
     });
     connect(panel->table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this, panel](int section) {
-        models_sort_.click(std::string(panel->model->columns()[static_cast<std::size_t>(section)].key));
+        models_sort_.click(panel->model->columns()[static_cast<std::size_t>(section)].key);
         refresh_models_table();
     });
     connect(panel->table->selectionModel(), &QItemSelectionModel::selectionChanged, this,

@@ -175,8 +175,8 @@ private:
         std::make_shared<const std::vector<presentation::ModelRow>>();
     std::optional<ModelScope> model_scope_;
     std::optional<ControlScope> control_scope_;
-    TableSort controls_sort_;
-    TableSort models_sort_;
+    TableSort<presentation::ControlColumn> controls_sort_;
+    TableSort<presentation::ModelColumn> models_sort_;
     ControlFilters controls_filters_;
     QString models_search_;
     bool single_model_form_ = false;

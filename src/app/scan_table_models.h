@@ -18,13 +18,15 @@ class ControlsTableModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    ControlsTableModel(std::vector<presentation::ColumnDefinition> columns, std::int64_t models_found,
-                       QObject* parent = nullptr);
+    ControlsTableModel(std::vector<presentation::TableColumn<presentation::ControlColumn>> columns,
+                       std::int64_t models_found, QObject* parent = nullptr);
 
     // Replaces every row (one model reset).
     void set_rows(std::vector<presentation::ControlRow> rows);
     [[nodiscard]] const std::vector<presentation::ControlRow>& rows() const { return rows_; }
-    [[nodiscard]] const std::vector<presentation::ColumnDefinition>& columns() const { return columns_; }
+    [[nodiscard]] const std::vector<presentation::TableColumn<presentation::ControlColumn>>& columns() const {
+        return columns_;
+    }
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     [[nodiscard]] int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -33,9 +35,7 @@ public:
                                       int role = Qt::DisplayRole) const override;
 
 private:
-    [[nodiscard]] QString cell_text(const presentation::ControlRow& row, int column) const;
-
-    std::vector<presentation::ColumnDefinition> columns_;
+    std::vector<presentation::TableColumn<presentation::ControlColumn>> columns_;
     std::int64_t models_found_ = 0;
     std::vector<presentation::ControlRow> rows_;
 };
@@ -44,14 +44,17 @@ class ModelsTableModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    explicit ModelsTableModel(std::vector<presentation::ColumnDefinition> columns, QObject* parent = nullptr);
+    explicit ModelsTableModel(std::vector<presentation::TableColumn<presentation::ModelColumn>> columns,
+                              QObject* parent = nullptr);
 
     // Shows `rows`, which point into `all` (one model reset); the model keeps
     // `all` alive for as long as it shows them.
     void set_rows(std::shared_ptr<const std::vector<presentation::ModelRow>> all,
                   std::vector<const presentation::ModelRow*> rows);
     [[nodiscard]] const std::vector<const presentation::ModelRow*>& rows() const { return rows_; }
-    [[nodiscard]] const std::vector<presentation::ColumnDefinition>& columns() const { return columns_; }
+    [[nodiscard]] const std::vector<presentation::TableColumn<presentation::ModelColumn>>& columns() const {
+        return columns_;
+    }
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     [[nodiscard]] int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -60,7 +63,7 @@ public:
                                       int role = Qt::DisplayRole) const override;
 
 private:
-    std::vector<presentation::ColumnDefinition> columns_;
+    std::vector<presentation::TableColumn<presentation::ModelColumn>> columns_;
     std::shared_ptr<const std::vector<presentation::ModelRow>> all_;
     std::vector<const presentation::ModelRow*> rows_;
 };

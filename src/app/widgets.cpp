@@ -15,15 +15,6 @@
 
 namespace korvel::app {
 
-void TableSort::click(const std::string& key) {
-    if (column == key) {
-        reverse = !reverse;
-    } else {
-        column = key;
-        reverse = false;
-    }
-}
-
 WrappingLabel::WrappingLabel(QWidget* parent, const QString& text) : QLabel(text, parent) { setWordWrap(true); }
 
 QSize WrappingLabel::sizeHint() const {
@@ -111,8 +102,7 @@ int characters_wide(const QWidget* widget, int characters) {
     return QFontMetrics(widget->font()).horizontalAdvance(QLatin1Char('0')) * characters;
 }
 
-QTableView* make_table(QWidget* parent, QAbstractItemModel* model, const std::vector<ColumnLayout>& columns,
-                       bool sortable) {
+QTableView* make_table(QWidget* parent, QAbstractItemModel* model, bool sortable) {
     auto* table = new QTableView(parent);
     table->setModel(model);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -135,17 +125,13 @@ QTableView* make_table(QWidget* parent, QAbstractItemModel* model, const std::ve
     header->setHighlightSections(false);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setStretchLastSection(false);
-    layout_columns(table, columns);
     return table;
 }
 
-void layout_columns(QTableView* table, const std::vector<ColumnLayout>& columns) {
+void layout_column(QTableView* table, int column, int width, bool stretch) {
     QHeaderView* header = table->horizontalHeader();
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        const int section = static_cast<int>(i);
-        header->resizeSection(section, columns[i].width);
-        header->setSectionResizeMode(section, columns[i].stretch ? QHeaderView::Stretch : QHeaderView::Interactive);
-    }
+    header->resizeSection(column, width);
+    header->setSectionResizeMode(column, stretch ? QHeaderView::Stretch : QHeaderView::Interactive);
 }
 
 void show_sort_indicator(QTableView* table, int column, bool reverse) {

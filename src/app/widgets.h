@@ -3,11 +3,12 @@
 // boxes and labels, tables over an item model, the sort of one table chosen
 // by heading clicks, and the separators and empty-state labels of a result.
 
+#include "presentation/table_columns.h"
+
 #include <QLabel>
 #include <QString>
 
 #include <optional>
-#include <string>
 #include <vector>
 
 class QAbstractItemModel;
@@ -19,19 +20,21 @@ class QWidget;
 
 namespace korvel::app {
 
-// The sort of one table, set by heading clicks.
+// The sort of one table, set by heading clicks on its columns' keys.
+template <typename Key>
 struct TableSort {
-    std::optional<std::string> column;
+    std::optional<Key> column;
     bool reverse = false;
 
     // A click on the sorted column flips it; any other column sorts ascending.
-    void click(const std::string& key);
-};
-
-// The width of one table column and whether it widens with the table.
-struct ColumnLayout {
-    int width = 0;
-    bool stretch = false;
+    void click(const Key& key) {
+        if (column == key) {
+            reverse = !reverse;
+        } else {
+            column = key;
+            reverse = false;
+        }
+    }
 };
 
 // A label that asks for the width of its text on one line and wraps it at
@@ -71,12 +74,32 @@ void set_bold(QLabel* label);
 
 // A read-only row table over `model`: several rows selectable, fixed row
 // heights, headings left-aligned and clickable when `sortable`.
-[[nodiscard]] QTableView* make_table(QWidget* parent, QAbstractItemModel* model,
-                                     const std::vector<ColumnLayout>& columns, bool sortable);
-// Sets each column's width and stretch.
-void layout_columns(QTableView* table, const std::vector<ColumnLayout>& columns);
+[[nodiscard]] QTableView* make_table(QWidget* parent, QAbstractItemModel* model, bool sortable);
+// Sets a column's width and whether it widens with the table.
+void layout_column(QTableView* table, int column, int width, bool stretch);
 // Shows the sort arrow on `column` (none when negative).
 void show_sort_indicator(QTableView* table, int column, bool reverse);
+
+// Sets each column's width and stretch as its description gives them.
+template <typename Key>
+void layout_columns(QTableView* table, const std::vector<presentation::TableColumn<Key>>& columns) {
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        layout_column(table, static_cast<int>(i), columns[i].width, columns[i].stretch);
+    }
+}
+
+// Shows the sort arrow on the column that `sort` sorts by, if the table has it.
+template <typename Key>
+void show_sort(QTableView* table, const std::vector<presentation::TableColumn<Key>>& columns,
+               const TableSort<Key>& sort) {
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (sort.column == columns[i].key) {
+            show_sort_indicator(table, static_cast<int>(i), sort.reverse);
+            return;
+        }
+    }
+    show_sort_indicator(table, -1, false);
+}
 // The table rows currently selected, in table order.
 [[nodiscard]] std::vector<int> selected_rows(const QTableView* table);
 

@@ -133,23 +133,15 @@ void print_readable(const scan::ScanReport& report, const std::vector<presentati
     if (!rows.empty()) {
         std::cout << '\n';
         std::vector<std::string> headings;
-        for (const presentation::ColumnDefinition& column : columns) {
-            headings.emplace_back(column.heading);
+        for (const presentation::TableColumn<presentation::ControlColumn>& column : columns) {
+            headings.push_back(column.heading);
         }
         std::cout << common::join(headings, "\t") << '\n';
     }
     for (const presentation::ControlRow& row : rows) {
         std::vector<std::string> cells;
-        for (const presentation::ColumnDefinition& column : columns) {
-            if (column.key == "literal") {
-                cells.emplace_back(row.literal);
-            } else if (column.key == "control_type") {
-                cells.emplace_back(row.control_type);
-            } else if (column.key == "occurrences") {
-                cells.push_back(presentation::format_found_in(row.occurrences, report.models_found));
-            } else if (column.key == "match") {
-                cells.emplace_back(presentation::master_result_display(row.match_label));
-            }
+        for (const presentation::TableColumn<presentation::ControlColumn>& column : columns) {
+            cells.push_back(presentation::cell_text(row, column.key, report.models_found));
         }
         std::cout << common::join(cells, "\t") << '\n';
     }

@@ -86,10 +86,6 @@ std::string added_removed_text(bool comparable, std::int64_t added, std::int64_t
     return std::to_string(added) + " added \u00b7 " + std::to_string(removed) + " removed";
 }
 
-ColumnSpec column(std::string_view key, std::string_view heading, int width, bool stretch) {
-    return ColumnSpec{std::string(key), std::string(heading), width, stretch};
-}
-
 DiffChangeRow item_row(std::string_view change_type, const compare::DiffItem& item) {
     return DiffChangeRow{std::string(change_type), compare::display_name(item), {}, {}, {}, RawItem(item)};
 }
@@ -125,29 +121,34 @@ std::string DiffChangeRow::details() const {
     return {};
 }
 
-std::string DiffChangeRow::display_field() const {
-    return display_field_label(field);
-}
+std::string DiffChangeRow::display_field() const { return display_field_label(field); }
 
-std::string DiffChangeRow::display_old_value() const {
-    return display_field_value(field, old_value);
-}
+std::string DiffChangeRow::display_old_value() const { return display_field_value(field, old_value); }
 
-std::string DiffChangeRow::display_new_value() const {
-    return display_field_value(field, new_value);
-}
+std::string DiffChangeRow::display_new_value() const { return display_field_value(field, new_value); }
 
-std::optional<std::string> DiffChangeRow::column_text(std::string_view column_key) const {
-    if (column_key == "change_type") return change_type;
-    if (column_key == "identity") return identity;
-    if (column_key == "field") return field;
-    if (column_key == "old_value") return old_value;
-    if (column_key == "new_value") return new_value;
-    if (column_key == "details") return details();
-    if (column_key == "display_field") return display_field();
-    if (column_key == "display_old_value") return display_old_value();
-    if (column_key == "display_new_value") return display_new_value();
-    return std::nullopt;
+std::string cell_text(const DiffChangeRow& row, ChangeColumn column) {
+    switch (column) {
+        case ChangeColumn::change_type:
+            return row.change_type;
+        case ChangeColumn::identity:
+            return row.identity;
+        case ChangeColumn::field:
+            return row.field;
+        case ChangeColumn::old_value:
+            return row.old_value;
+        case ChangeColumn::new_value:
+            return row.new_value;
+        case ChangeColumn::details:
+            return row.details();
+        case ChangeColumn::display_field:
+            return row.display_field();
+        case ChangeColumn::display_old_value:
+            return row.display_old_value();
+        case ChangeColumn::display_new_value:
+            return row.display_new_value();
+    }
+    return {};
 }
 
 std::string format_not_comparable_reason(std::string_view reason) {
@@ -255,13 +256,16 @@ std::string display_field_value(std::string_view field_name, std::string_view va
     return std::string(value);
 }
 
-std::vector<ColumnSpec> change_table_columns(std::string_view section_key, const std::vector<DiffChangeRow>* rows) {
+std::vector<TableColumn<ChangeColumn>> change_table_columns(std::string_view section_key,
+                                                            const std::vector<DiffChangeRow>* rows) {
+    using enum ChangeColumn;
     if (section_key == "bones") {
-        return {column("change_type", "Change", 90, false), column("identity", "Bone Name", 400, true)};
+        return {{change_type, "Change", 90, false}, {identity, "Bone Name", 400, true}};
     }
     if (section_key == "hierarchy") {
-        return {column("identity", "Bone Name", 220, true), column("old_value", "Old Parent", 220, true),
-                column("new_value", "New Parent", 220, true)};
+        return {{identity, "Bone Name", 220, true},
+                {old_value, "Old Parent", 220, true},
+                {new_value, "New Parent", 220, true}};
     }
     const std::string heading = identity_column_label(section_key);
     bool any_changed = false;
@@ -272,25 +276,24 @@ std::vector<ColumnSpec> change_table_columns(std::string_view section_key, const
         }
     }
     if (any_changed && !any_other) {
-        return {column("identity", heading, 200, true), column("display_field", "What Changed", 140, false),
-                column("display_old_value", "Old Value", 220, true),
-                column("display_new_value", "New Value", 220, true)};
+        return {{identity, heading, 200, true},
+                {display_field, "What Changed", 140, false},
+                {display_old_value, "Old Value", 220, true},
+                {display_new_value, "New Value", 220, true}};
     }
     if (any_changed) {
-        return {column("change_type", "Change", 90, false), column("identity", heading, 260, true),
-                column("details", "Details", 260, true)};
+        return {{change_type, "Change", 90, false}, {identity, heading, 260, true}, {details, "Details", 260, true}};
     }
-    return {column("change_type", "Change", 90, false), column("identity", heading, 400, true)};
+    return {{change_type, "Change", 90, false}, {identity, heading, 400, true}};
 }
 
 std::vector<SectionSummaryRow> build_section_summaries(const compare::DiffReport& report) {
     std::vector<SectionSummaryRow> rows;
     for (const auto& [key, section] : report.sections) {
-        rows.push_back(SectionSummaryRow{key, section_label(key), section.status, section.reason,
-                                         static_cast<std::int64_t>(section.added.size()),
-                                         static_cast<std::int64_t>(section.removed.size()),
-                                         static_cast<std::int64_t>(section.changed.size()),
-                                         section.ambiguous_identity_count, section.note});
+        rows.push_back(SectionSummaryRow{
+            key, section_label(key), section.status, section.reason, static_cast<std::int64_t>(section.added.size()),
+            static_cast<std::int64_t>(section.removed.size()), static_cast<std::int64_t>(section.changed.size()),
+            section.ambiguous_identity_count, section.note});
     }
     return rows;
 }
@@ -348,15 +351,11 @@ std::vector<DiffChangeRow> filter_change_rows(const std::vector<DiffChangeRow>& 
     return out;
 }
 
-std::vector<DiffChangeRow> sort_change_rows(const std::vector<DiffChangeRow>& rows, std::string_view column_key,
-                                            bool reverse) {
-    if (!DiffChangeRow{}.column_text(column_key)) {
-        return rows;
-    }
+std::vector<DiffChangeRow> sort_change_rows(const std::vector<DiffChangeRow>& rows, ChangeColumn column, bool reverse) {
     std::vector<std::pair<std::string, const DiffChangeRow*>> keyed;
     keyed.reserve(rows.size());
     for (const DiffChangeRow& row : rows) {
-        keyed.emplace_back(*row.column_text(column_key), &row);
+        keyed.emplace_back(cell_text(row, column), &row);
     }
     std::stable_sort(keyed.begin(), keyed.end(), [reverse](const auto& a, const auto& b) {
         return reverse ? b.first < a.first : a.first < b.first;

@@ -7,6 +7,7 @@
 
 #include "compare/diff_report.h"
 #include "presentation/scan_rows.h"
+#include "presentation/table_columns.h"
 
 #include <cstdint>
 #include <optional>
@@ -25,7 +26,8 @@ inline constexpr std::string_view CHANGE_CHANGED = "Changed";
 // STATUS_READY and STATUS_ERROR are the tabs' shared texts (scan_rows.h).
 inline constexpr std::string_view STATUS_COMPARING = "Comparing models\u2026";
 inline constexpr std::string_view STATUS_COMPLETE = "Comparison complete";
-inline constexpr std::string_view EMPTY_BEFORE_COMPARE = "No comparison yet.\nChoose an old and new model, then compare.";
+inline constexpr std::string_view EMPTY_BEFORE_COMPARE =
+    "No comparison yet.\nChoose an old and new model, then compare.";
 inline constexpr std::string_view NO_STRUCTURAL_CHANGES_TEXT =
     "No factual structural differences found in comparable sections.";
 inline constexpr std::string_view NO_SECTION_SELECTED_TEXT = "Select a section on the left to view its changes.";
@@ -80,16 +82,10 @@ struct DiffChangeRow {
     [[nodiscard]] std::string display_field() const;
     [[nodiscard]] std::string display_old_value() const;
     [[nodiscard]] std::string display_new_value() const;
-    // The text a column key names, or nothing for an unknown key.
-    [[nodiscard]] std::optional<std::string> column_text(std::string_view column) const;
 };
 
-struct ColumnSpec {
-    std::string key;
-    std::string heading;
-    int width = 0;
-    bool stretch = false;
-};
+// The row's text in a column: what the change table shows, and what it sorts by.
+[[nodiscard]] std::string cell_text(const DiffChangeRow& row, ChangeColumn column);
 
 [[nodiscard]] std::string format_not_comparable_reason(std::string_view reason);
 [[nodiscard]] std::string section_label(std::string_view section_key);
@@ -108,8 +104,8 @@ struct ColumnSpec {
 [[nodiscard]] std::string display_field_value(std::string_view field_name, std::string_view value);
 
 // Columns for the rows that the Show choices let through (absent: no rows).
-[[nodiscard]] std::vector<ColumnSpec> change_table_columns(std::string_view section_key,
-                                                           const std::vector<DiffChangeRow>* rows = nullptr);
+[[nodiscard]] std::vector<TableColumn<ChangeColumn>> change_table_columns(
+    std::string_view section_key, const std::vector<DiffChangeRow>* rows = nullptr);
 
 [[nodiscard]] std::vector<SectionSummaryRow> build_section_summaries(const compare::DiffReport& report);
 [[nodiscard]] std::vector<DiffChangeRow> build_change_rows(const compare::SectionDiff& section);
@@ -120,13 +116,12 @@ struct ColumnSpec {
 [[nodiscard]] std::vector<DiffChangeRow> filter_change_rows(const std::vector<DiffChangeRow>& rows,
                                                             std::string_view search_text = {}, bool show_added = true,
                                                             bool show_removed = true, bool show_changed = true);
-[[nodiscard]] std::vector<DiffChangeRow> sort_change_rows(const std::vector<DiffChangeRow>& rows,
-                                                          std::string_view column, bool reverse = false);
+[[nodiscard]] std::vector<DiffChangeRow> sort_change_rows(const std::vector<DiffChangeRow>& rows, ChangeColumn column,
+                                                          bool reverse = false);
 [[nodiscard]] std::string change_rows_to_clipboard_names(const std::vector<DiffChangeRow>& rows);
 
 // The (label, value) pairs of the record details view.
-[[nodiscard]] std::vector<std::pair<std::string, std::string>> describe_record(const RawItem& item,
-                                                                               std::string_view identity_label =
-                                                                                   "identity");
+[[nodiscard]] std::vector<std::pair<std::string, std::string>> describe_record(
+    const RawItem& item, std::string_view identity_label = "identity");
 
 }  // namespace korvel::presentation

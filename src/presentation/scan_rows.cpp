@@ -77,13 +77,13 @@ const std::vector<MasterFilterOption>& master_filter_options() {
     return options;
 }
 
-const std::vector<ColumnDefinition>& model_table_columns() {
-    static const std::vector<ColumnDefinition> columns = {
-        {"relative_path", "Model / Relative Path", 320, true},
-        {"version", "MDL Ver.", 70, false},
-        {"bone_count", "Bones", 60, false},
-        {"flex_count", "Flex Controls", 100, false},
-        {"control_count", "Total Controls", 110, false},
+const std::vector<TableColumn<ModelColumn>>& model_table_columns() {
+    static const std::vector<TableColumn<ModelColumn>> columns = {
+        {ModelColumn::relative_path, "Model / Relative Path", 320, true},
+        {ModelColumn::version, "MDL Ver.", 70, false},
+        {ModelColumn::bone_count, "Bones", 60, false},
+        {ModelColumn::flex_count, "Flex Controls", 100, false},
+        {ModelColumn::control_count, "Total Controls", 110, false},
     };
     return columns;
 }
@@ -212,14 +212,14 @@ std::vector<SummaryLine> build_scan_summary_lines(const scan::ScanReport& report
     return lines;
 }
 
-std::vector<ColumnDefinition> control_table_columns(bool is_single_model, bool has_master) {
-    std::vector<ColumnDefinition> columns = {{"literal", "Control Name", 190, true},
-                                             {"control_type", "Type", 55, false}};
+std::vector<TableColumn<ControlColumn>> control_table_columns(bool is_single_model, bool has_master) {
+    std::vector<TableColumn<ControlColumn>> columns = {{ControlColumn::literal, "Control Name", 190, true},
+                                                       {ControlColumn::control_type, "Type", 55, false}};
     if (!is_single_model) {
-        columns.push_back({"occurrences", "Found In", 140, false});
+        columns.push_back({ControlColumn::occurrences, "Found In", 140, false});
     }
     if (has_master) {
-        columns.push_back({"match", "Master Result", 300, false});
+        columns.push_back({ControlColumn::match, "Master Result", 300, false});
     }
     return columns;
 }
@@ -289,22 +289,39 @@ std::vector<ControlRow> filter_control_rows(const std::vector<ControlRow>& rows,
     return kept;
 }
 
-std::vector<ControlRow> sort_control_rows(std::vector<ControlRow> rows, std::string_view column, bool reverse) {
-    if (column == "literal") {
-        return stable_sorted(std::move(rows), reverse,
-                             [](const ControlRow& a, const ControlRow& b) { return a.literal < b.literal; });
+std::string cell_text(const ControlRow& row, ControlColumn column, std::int64_t models_found) {
+    switch (column) {
+        case ControlColumn::literal:
+            return std::string(row.literal);
+        case ControlColumn::control_type:
+            return std::string(row.control_type);
+        case ControlColumn::occurrences:
+            return format_found_in(row.occurrences, models_found);
+        case ControlColumn::match:
+            return std::string(master_result_display(row.match_label));
     }
-    if (column == "control_type") {
-        return stable_sorted(std::move(rows), reverse,
-                             [](const ControlRow& a, const ControlRow& b) { return a.control_type < b.control_type; });
-    }
-    if (column == "occurrences") {
-        return stable_sorted(std::move(rows), reverse,
-                             [](const ControlRow& a, const ControlRow& b) { return a.occurrences < b.occurrences; });
-    }
-    if (column == "match") {
-        return stable_sorted(std::move(rows), reverse,
-                             [](const ControlRow& a, const ControlRow& b) { return a.match_label < b.match_label; });
+    return {};
+}
+
+// Found In sorts by the count and Master Result by the short label, the
+// other columns by their text.
+std::vector<ControlRow> sort_control_rows(std::vector<ControlRow> rows, ControlColumn column, bool reverse) {
+    switch (column) {
+        case ControlColumn::literal:
+            return stable_sorted(std::move(rows), reverse,
+                                 [](const ControlRow& a, const ControlRow& b) { return a.literal < b.literal; });
+        case ControlColumn::control_type:
+            return stable_sorted(std::move(rows), reverse, [](const ControlRow& a, const ControlRow& b) {
+                return a.control_type < b.control_type;
+            });
+        case ControlColumn::occurrences:
+            return stable_sorted(std::move(rows), reverse, [](const ControlRow& a, const ControlRow& b) {
+                return a.occurrences < b.occurrences;
+            });
+        case ControlColumn::match:
+            return stable_sorted(std::move(rows), reverse, [](const ControlRow& a, const ControlRow& b) {
+                return a.match_label < b.match_label;
+            });
     }
     return rows;
 }
@@ -444,11 +461,11 @@ bool number_less(const std::optional<std::int64_t>& a, const std::optional<std::
     return a.has_value() && !b.has_value();
 }
 
-void sort_by_number(std::vector<const ModelRow*>& rows, std::string ModelRow::*field, bool reverse) {
+void sort_by_number(std::vector<const ModelRow*>& rows, ModelColumn column, bool reverse) {
     std::vector<std::pair<std::optional<std::int64_t>, const ModelRow*>> keyed;
     keyed.reserve(rows.size());
     for (const ModelRow* row : rows) {
-        keyed.emplace_back(cell_number(row->*field), row);
+        keyed.emplace_back(cell_number(cell_text(*row, column)), row);
     }
     keyed = stable_sorted(std::move(keyed), reverse,
                           [](const auto& a, const auto& b) { return number_less(a.first, b.first); });
@@ -457,30 +474,48 @@ void sort_by_number(std::vector<const ModelRow*>& rows, std::string ModelRow::*f
     }
 }
 
-void sort_by_text(std::vector<const ModelRow*>& rows, std::string ModelRow::*field, bool reverse) {
-    rows = stable_sorted(std::move(rows), reverse,
-                         [field](const ModelRow* a, const ModelRow* b) { return a->*field < b->*field; });
+void sort_by_text(std::vector<const ModelRow*>& rows, ModelColumn column, bool reverse) {
+    rows = stable_sorted(std::move(rows), reverse, [column](const ModelRow* a, const ModelRow* b) {
+        return cell_text(*a, column) < cell_text(*b, column);
+    });
 }
 
 }  // namespace
 
-void sort_model_row_refs(std::vector<const ModelRow*>& rows, std::string_view column, bool reverse) {
-    if (column == "relative_path") {
-        sort_by_text(rows, &ModelRow::relative_path, reverse);
-    } else if (column == "issue_label") {
-        sort_by_text(rows, &ModelRow::issue_label, reverse);
-    } else if (column == "version") {
-        sort_by_number(rows, &ModelRow::version, reverse);
-    } else if (column == "bone_count") {
-        sort_by_number(rows, &ModelRow::bone_count, reverse);
-    } else if (column == "flex_count") {
-        sort_by_number(rows, &ModelRow::flex_count, reverse);
-    } else if (column == "control_count") {
-        sort_by_number(rows, &ModelRow::control_count, reverse);
+std::string_view cell_text(const ModelRow& row, ModelColumn column) {
+    switch (column) {
+        case ModelColumn::relative_path:
+            return row.relative_path;
+        case ModelColumn::version:
+            return row.version;
+        case ModelColumn::bone_count:
+            return row.bone_count;
+        case ModelColumn::flex_count:
+            return row.flex_count;
+        case ModelColumn::control_count:
+            return row.control_count;
+        case ModelColumn::issue_label:
+            return row.issue_label;
+    }
+    return {};
+}
+
+void sort_model_row_refs(std::vector<const ModelRow*>& rows, ModelColumn column, bool reverse) {
+    switch (column) {
+        case ModelColumn::relative_path:
+        case ModelColumn::issue_label:
+            sort_by_text(rows, column, reverse);
+            return;
+        case ModelColumn::version:
+        case ModelColumn::bone_count:
+        case ModelColumn::flex_count:
+        case ModelColumn::control_count:
+            sort_by_number(rows, column, reverse);
+            return;
     }
 }
 
-std::vector<ModelRow> sort_model_rows(std::vector<ModelRow> rows, std::string_view column, bool reverse) {
+std::vector<ModelRow> sort_model_rows(std::vector<ModelRow> rows, ModelColumn column, bool reverse) {
     std::vector<const ModelRow*> refs;
     refs.reserve(rows.size());
     for (const ModelRow& row : rows) {

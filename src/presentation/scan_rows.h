@@ -8,6 +8,7 @@
 // records): they stay valid as long as that report lives.
 
 #include "common/platform.h"
+#include "presentation/table_columns.h"
 #include "scan/scan.h"
 
 #include <cstdint>
@@ -60,15 +61,8 @@ inline constexpr int CONTROL_DETAILS_MIN_WIDTH = 1020;
 inline constexpr int CONTROL_DETAILS_MIN_HEIGHT = 380;
 inline constexpr int CONTROL_DETAILS_MAX_HEIGHT = 520;
 
-struct ColumnDefinition {
-    std::string_view key;
-    std::string_view heading;
-    int width = 0;
-    bool stretch = false;
-};
-
-[[nodiscard]] const std::vector<ColumnDefinition>& model_table_columns();
-inline constexpr ColumnDefinition MODEL_ISSUE_COLUMN{"issue_label", "Read Issue", 170, false};
+[[nodiscard]] const std::vector<TableColumn<ModelColumn>>& model_table_columns();
+inline const TableColumn<ModelColumn> MODEL_ISSUE_COLUMN{ModelColumn::issue_label, "Read Issue", 170, false};
 
 // One ControlEntry as the Controls table shows it. A small value of views,
 // so that filtering and sorting many rows only moves a few words each.
@@ -121,7 +115,7 @@ struct SummaryLine {
 
 [[nodiscard]] bool is_single_model_result(const scan::ScanReport& report);
 [[nodiscard]] std::vector<SummaryLine> build_scan_summary_lines(const scan::ScanReport& report, bool single_model);
-[[nodiscard]] std::vector<ColumnDefinition> control_table_columns(bool is_single_model, bool has_master);
+[[nodiscard]] std::vector<TableColumn<ControlColumn>> control_table_columns(bool is_single_model, bool has_master);
 [[nodiscard]] std::string format_found_in(std::int64_t occurrences, std::int64_t models_found);
 
 [[nodiscard]] std::vector<ControlRow> build_control_rows(const scan::ScanReport& report);
@@ -129,7 +123,10 @@ struct SummaryLine {
     const std::vector<ControlRow>& rows, std::string_view search_text = "", bool show_bones = true,
     bool show_flexes = true, std::string_view master_filter = MASTER_FILTER_DEFAULT,
     const std::optional<std::filesystem::path>& restrict_to_model = std::nullopt);
-[[nodiscard]] std::vector<ControlRow> sort_control_rows(std::vector<ControlRow> rows, std::string_view column,
+// The row's text in a column, as the Controls table and korvel-cli show it;
+// Found In counts against `models_found`.
+[[nodiscard]] std::string cell_text(const ControlRow& row, ControlColumn column, std::int64_t models_found);
+[[nodiscard]] std::vector<ControlRow> sort_control_rows(std::vector<ControlRow> rows, ControlColumn column,
                                                         bool reverse = false);
 [[nodiscard]] std::vector<ControlRow> default_sorted_control_rows(std::vector<ControlRow> rows);
 [[nodiscard]] std::string rows_to_clipboard_literals(const std::vector<ControlRow>& rows);
@@ -144,9 +141,11 @@ struct SummaryLine {
 [[nodiscard]] std::vector<ModelRow> filter_model_rows(
     const std::vector<ModelRow>& rows, std::string_view search_text = "",
     const std::optional<std::vector<std::filesystem::path>>& restrict_to_paths = std::nullopt);
+// The row's text in a column: what the Models table shows and sorts by.
+[[nodiscard]] std::string_view cell_text(const ModelRow& row, ModelColumn column);
 // Path, read issue: by text. Version and the three counts: by number, with
 // "—" after every number when ascending.
-[[nodiscard]] std::vector<ModelRow> sort_model_rows(std::vector<ModelRow> rows, std::string_view column,
+[[nodiscard]] std::vector<ModelRow> sort_model_rows(std::vector<ModelRow> rows, ModelColumn column,
                                                     bool reverse = false);
 // The same filter and sort over the rows in place, for a table of tens of
 // thousands of models: the kept rows are pointers into `rows`, and the
@@ -155,7 +154,7 @@ struct SummaryLine {
 [[nodiscard]] std::vector<const ModelRow*> filter_model_row_refs(
     const std::vector<ModelRow>& rows, std::string_view search_text,
     std::optional<std::span<const std::string_view>> restrict_to_sorted_paths);
-void sort_model_row_refs(std::vector<const ModelRow*>& rows, std::string_view column, bool reverse = false);
+void sort_model_row_refs(std::vector<const ModelRow*>& rows, ModelColumn column, bool reverse = false);
 
 [[nodiscard]] std::string format_controls_scope_header(std::string_view relative_path);
 [[nodiscard]] std::string format_models_scope_header(std::string_view literal);

@@ -7,8 +7,8 @@
 namespace korvel::presentation {
 namespace {
 
-using testing::ComparedModel;
 using testing::compare_models;
+using testing::ComparedModel;
 using testing::small_character;
 using Lines = std::vector<std::string>;
 
@@ -31,10 +31,11 @@ compare::DiffReport flex_changes() {
     return compare_models(small_character(), changed);
 }
 
-Lines column_keys(const std::vector<ColumnSpec>& columns) {
+Lines column_keys(const std::vector<TableColumn<ChangeColumn>>& columns) {
     Lines keys;
-    for (const ColumnSpec& c : columns) {
-        keys.push_back(c.key + ":" + c.heading + ":" + std::to_string(c.width) + (c.stretch ? "+" : ""));
+    for (const TableColumn<ChangeColumn>& c : columns) {
+        keys.push_back(std::string(column_key_text(c.key)) + ":" + c.heading + ":" + std::to_string(c.width) +
+                       (c.stretch ? "+" : ""));
     }
     return keys;
 }
@@ -57,8 +58,8 @@ TEST(ComparisonRollup, CountsEntriesOfComparableSectionsOnly) {
     EXPECT_EQ(rollup.affected_section_count, 2);
     EXPECT_EQ(rollup.not_comparable_count, 5);
     EXPECT_EQ(format_rollup_summary(rollup), "2 structural changes \u00b7 2 sections affected \u00b7 5 not comparable");
-    EXPECT_EQ(format_bone_flex_counts(rollup), std::make_pair(std::string("1 added \u00b7 0 removed"),
-                                                              std::string("0 added \u00b7 0 removed")));
+    EXPECT_EQ(format_bone_flex_counts(rollup),
+              std::make_pair(std::string("1 added \u00b7 0 removed"), std::string("0 added \u00b7 0 removed")));
 }
 
 TEST(ComparisonRollup, SummaryLineWordsEachCase) {
@@ -66,7 +67,8 @@ TEST(ComparisonRollup, SummaryLineWordsEachCase) {
     EXPECT_EQ(format_rollup_summary(rollup_of(0, 0, 0)), none);
     EXPECT_EQ(format_rollup_summary(rollup_of(0, 0, 1)), none + " \u00b7 1 section not comparable");
     EXPECT_EQ(format_rollup_summary(rollup_of(0, 0, 3)), none + " \u00b7 3 sections not comparable");
-    EXPECT_EQ(format_rollup_summary(rollup_of(1, 1, 2)), "1 structural change \u00b7 1 section affected \u00b7 2 not comparable");
+    EXPECT_EQ(format_rollup_summary(rollup_of(1, 1, 2)),
+              "1 structural change \u00b7 1 section affected \u00b7 2 not comparable");
     EXPECT_EQ(format_rollup_summary(rollup_of(5, 3, 0)), "5 structural changes \u00b7 3 sections affected");
 }
 
@@ -76,8 +78,10 @@ TEST(ComparisonRollup, ANotComparableBoneSectionIsNeverZeroCounts) {
     const DiffRollup rollup = compute_diff_rollup(compare_models(unsupported, small_character()));
     EXPECT_FALSE(rollup.bones_comparable);
     EXPECT_EQ(rollup.not_comparable_count, 11);
-    EXPECT_EQ(format_bone_flex_counts(rollup), std::make_pair(std::string("not comparable"), std::string("not comparable")));
-    EXPECT_EQ(format_rollup_summary(rollup), std::string(NO_STRUCTURAL_CHANGES_TEXT) + " \u00b7 11 sections not comparable");
+    EXPECT_EQ(format_bone_flex_counts(rollup),
+              std::make_pair(std::string("not comparable"), std::string("not comparable")));
+    EXPECT_EQ(format_rollup_summary(rollup),
+              std::string(NO_STRUCTURAL_CHANGES_TEXT) + " \u00b7 11 sections not comparable");
 }
 
 TEST(ComparisonTexts, MetadataAndReasonForms) {
@@ -110,8 +114,8 @@ TEST(ComparisonRows, SummariesFollowSectionOrderAndFilterByComparability) {
 TEST(ComparisonRows, ChangeRowsListAddedRemovedThenOneRowPerChangedField) {
     const compare::DiffReport report = flex_changes();
     const auto rows = build_change_rows(*report.section("flex_ui"));
-    EXPECT_EQ(identities(rows), (Lines{"Added wink ", "Removed smile ", "Changed blink stereo",
-                                       "Changed blink remap_type"}));
+    EXPECT_EQ(identities(rows),
+              (Lines{"Added wink ", "Removed smile ", "Changed blink stereo", "Changed blink remap_type"}));
     const DiffChangeRow& stereo = rows[2];
     EXPECT_EQ(stereo.old_value, "False");
     EXPECT_EQ(stereo.display_field(), "Type");
@@ -133,8 +137,8 @@ TEST(ComparisonRows, ColumnsFollowTheShapeOfTheRowsShown) {
     EXPECT_EQ(column_keys(change_table_columns("flex_ui", &rows)),
               (Lines{"change_type:Change:90", "identity:Flex Control:260+", "details:Details:260+"}));
     EXPECT_EQ(column_keys(change_table_columns("flex_ui", &changed_only)),
-              (Lines{"identity:Flex Control:200+", "display_field:What Changed:140",
-                     "display_old_value:Old Value:220+", "display_new_value:New Value:220+"}));
+              (Lines{"identity:Flex Control:200+", "display_field:What Changed:140", "display_old_value:Old Value:220+",
+                     "display_new_value:New Value:220+"}));
     const Lines added_shape{"change_type:Change:90", "identity:Flex Control:400+"};
     EXPECT_EQ(column_keys(change_table_columns("flex_ui", &added_only)), added_shape);
     const std::vector<DiffChangeRow> none;
@@ -158,12 +162,12 @@ TEST(ComparisonRows, SearchLooksAtRawFieldsAndValuesInAnyCase) {
 
 TEST(ComparisonRows, SortingIsStableInBothDirections) {
     const auto rows = build_change_rows(*flex_changes().section("flex_ui"));
-    EXPECT_EQ(identities(sort_change_rows(rows, "change_type")),
+    EXPECT_EQ(identities(sort_change_rows(rows, ChangeColumn::change_type)),
               (Lines{"Added wink ", "Changed blink stereo", "Changed blink remap_type", "Removed smile "}));
-    EXPECT_EQ(identities(sort_change_rows(rows, "change_type", true)),
+    EXPECT_EQ(identities(sort_change_rows(rows, ChangeColumn::change_type, true)),
               (Lines{"Removed smile ", "Changed blink stereo", "Changed blink remap_type", "Added wink "}));
-    EXPECT_EQ(identities(sort_change_rows(rows, "display_field", true)).front(), "Changed blink stereo");
-    EXPECT_EQ(identities(sort_change_rows(rows, "no_such_column")), identities(rows));
+    EXPECT_EQ(identities(sort_change_rows(rows, ChangeColumn::display_field, true)).front(), "Changed blink stereo");
+    EXPECT_EQ(identities(sort_change_rows(rows, static_cast<ChangeColumn>(99))), identities(rows));
 }
 
 TEST(ComparisonRows, RecordDetailsListFieldsInDeclarationOrder) {

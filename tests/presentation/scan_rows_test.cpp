@@ -154,8 +154,8 @@ TEST(ScanTexts, SummaryLinesAndColumns) {
     EXPECT_THAT(build_scan_summary_lines(single, true), IsEmpty());
 
     std::vector<std::string_view> keys;
-    for (const ColumnDefinition& column : control_table_columns(false, true)) {
-        keys.push_back(column.key);
+    for (const TableColumn<ControlColumn>& column : control_table_columns(false, true)) {
+        keys.push_back(column_key_text(column.key));
     }
     EXPECT_THAT(keys, ElementsAre("literal", "control_type", "occurrences", "match"));
     EXPECT_EQ(control_table_columns(true, false).size(), 2u);
@@ -209,16 +209,17 @@ TEST(ControlRows, FilterBySearchTypeMasterStateAndModel) {
 TEST(ControlRows, SortsAreStableInBothDirections) {
     const scan::ScanReport report = master_report();
     const auto rows = build_control_rows(report);
-    EXPECT_THAT(literals(sort_control_rows(rows, "occurrences", true)),
+    EXPECT_THAT(literals(sort_control_rows(rows, ControlColumn::occurrences, true)),
                 ElementsAre("jaw", "Head", "lowerJaw", "smile", "jaw"));
-    EXPECT_THAT(literals(sort_control_rows(rows, "occurrences")),
+    EXPECT_THAT(literals(sort_control_rows(rows, ControlColumn::occurrences)),
                 ElementsAre("jaw", "Head", "lowerJaw", "smile", "jaw"));
-    EXPECT_THAT(literals(sort_control_rows(rows, "match")), ElementsAre("lowerJaw", "jaw", "jaw", "Head", "smile"));
-    EXPECT_THAT(literals(sort_control_rows(rows, "control_type", true)),
+    EXPECT_THAT(literals(sort_control_rows(rows, ControlColumn::match)),
+                ElementsAre("lowerJaw", "jaw", "jaw", "Head", "smile"));
+    EXPECT_THAT(literals(sort_control_rows(rows, ControlColumn::control_type, true)),
                 ElementsAre("jaw", "smile", "Head", "jaw", "lowerJaw"));
-    EXPECT_THAT(literals(sort_control_rows(rows, "literal", true)),
+    EXPECT_THAT(literals(sort_control_rows(rows, ControlColumn::literal, true)),
                 ElementsAre("smile", "lowerJaw", "jaw", "jaw", "Head"));
-    EXPECT_THAT(literals(sort_control_rows(rows, "unknown", true)),
+    EXPECT_THAT(literals(sort_control_rows(rows, static_cast<ControlColumn>(99), true)),
                 ElementsAre("Head", "jaw", "jaw", "lowerJaw", "smile"));
     const auto by_default = default_sorted_control_rows(rows);
     EXPECT_THAT(literals(by_default), ElementsAre("jaw", "Head", "lowerJaw", "smile", "jaw"));
@@ -258,10 +259,10 @@ TEST(ModelRows, ShowUnavailableValuesAndRelativePaths) {
     EXPECT_EQ(filter_model_rows(rows, " HERO ").size(), 1u);
     EXPECT_EQ(filter_model_rows(rows, "", std::vector<fs::path>{root / "c.mdl"}).front().path, root / "c.mdl");
     EXPECT_THAT(filter_model_rows(rows, "", std::vector<fs::path>{}), IsEmpty());
-    const auto by_bones = sort_model_rows(rows, "bone_count", true);
+    const auto by_bones = sort_model_rows(rows, ModelColumn::bone_count, true);
     EXPECT_EQ(by_bones[0].bone_count, "\u2014");
     EXPECT_EQ(by_bones[1].bone_count, "80");
-    EXPECT_EQ(sort_model_rows(rows, "unknown")[0].path, rows[0].path);
+    EXPECT_EQ(sort_model_rows(rows, static_cast<ModelColumn>(99))[0].path, rows[0].path);
 
     report.target = root / "sub" / "Hero.mdl";  // a single-file scan: no display root
     EXPECT_EQ(build_model_rows(report)[0].relative_path, (root / "sub" / "Hero.mdl").string());
@@ -292,21 +293,21 @@ TEST(ModelRows, CountsAndVersionsSortAsNumbersWithUnavailableLast) {
                                         model_row("c", "v7", "8"), model_row("d", "v48", "73"),
                                         model_row("e", "v1234", "8")};
     struct Case {
-        std::string_view column;
+        ModelColumn column;
         bool reverse;
         std::vector<std::string> expected;
     };
     const std::vector<Case> cases = {
-        {"bone_count", false, {"c", "e", "d", "a", "b"}},
-        {"flex_count", false, {"c", "e", "d", "a", "b"}},
-        {"control_count", false, {"c", "e", "d", "a", "b"}},
+        {ModelColumn::bone_count, false, {"c", "e", "d", "a", "b"}},
+        {ModelColumn::flex_count, false, {"c", "e", "d", "a", "b"}},
+        {ModelColumn::control_count, false, {"c", "e", "d", "a", "b"}},
         // Reversed, equal counts keep their incoming order.
-        {"control_count", true, {"b", "a", "d", "c", "e"}},
-        {"version", false, {"c", "d", "a", "e", "b"}},
-        {"relative_path", true, {"e", "d", "c", "b", "a"}},
+        {ModelColumn::control_count, true, {"b", "a", "d", "c", "e"}},
+        {ModelColumn::version, false, {"c", "d", "a", "e", "b"}},
+        {ModelColumn::relative_path, true, {"e", "d", "c", "b", "a"}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(relative_paths(sort_model_rows(rows, c.column, c.reverse)), c.expected) << c.column;
+        EXPECT_EQ(relative_paths(sort_model_rows(rows, c.column, c.reverse)), c.expected) << column_key_text(c.column);
     }
 }
 
