@@ -1,7 +1,8 @@
 // The scale benchmark of capture and the SQLite export: a generated tree of
 // character-like models scanned with capture, then prepared and published,
 // each phase in models per second and as a ratio to the read-once floor by
-// wall and by processor time, then the same export as one korvel-cli
+// wall and by processor time (with preparation's two whole-cache checks also
+// timed on their own), then the same export as one korvel-cli
 // process, with peak memory per pair; and the window's filtering and sorting of 100,000 control rows.
 //
 //   korvel_capture_bench --models N [--keep DIR]   a generated tree of N models
@@ -14,6 +15,7 @@
 
 #include "capture/export_preparation.h"
 #include "capture/scan_cache.h"
+#include "capture/sqlite_db.h"
 #include "capture/temp_storage.h"
 #include "common/text_pool.h"
 #include "common/version.h"
@@ -81,6 +83,27 @@ void time_control_rows() {
         "model scope %.1f ms; "
         "sort literal (reverse) %.1f ms, occurrences %.1f ms, default order %.1f ms\n",
         build, filter_default, filter_search, filter_scope, sort_literal, sort_count, sort_default);
+}
+
+// The two checks that preparation runs over the whole prepared cache, timed
+// on their own: SQLite's integrity check and its foreign-key check.
+void print_checks(const fs::path& cache_path) {
+    capture::Database db(cache_path, false);
+    capture::use_scratch_settings(db);
+    bench::Timing integrity;
+    bench::time_best(integrity, [&] {
+        capture::Statement check = db.prepare("PRAGMA integrity_check");
+        while (check.step()) {
+        }
+    });
+    bench::Timing foreign_keys;
+    bench::time_best(foreign_keys, [&] {
+        capture::Statement check = db.prepare("PRAGMA foreign_key_check");
+        while (check.step()) {
+        }
+    });
+    std::printf("  of which checks:   %8.3f s wall, %.3f s cpu integrity; %.3f s wall, %.3f s cpu foreign keys\n",
+                integrity.wall, integrity.cpu, foreign_keys.wall, foreign_keys.cpu);
 }
 
 void print_stage(const char* what, const bench::Timing& stage, const bench::Timing& floor, double models) {
@@ -198,6 +221,7 @@ int main(int argc, char** argv) {
                 models / floor);
     print_stage("scan with capture:", scanned, floor_timing, models);
     print_stage("prepare for export:", prepared, floor_timing, models);
+    print_checks(cache_path);
     std::printf("publish:             %8.3f s wall, %.3f s cpu (%.1f MiB database)\n", published.wall, published.cpu,
                 static_cast<double>(fs::file_size(work / "published.sqlite")) / 1048576.0);
     std::printf("end to end:          %8.3f s wall, %.3f s cpu; %.1fx the floor by wall, %.1fx by cpu\n", total,

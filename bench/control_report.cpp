@@ -52,7 +52,7 @@ scan::ScanReport synthetic_model_library(std::int64_t models) {
     for (std::int64_t m = 0; m < models; ++m) {
         scan::ScannedModel model;
         model.path = "/library/models/copy_" + std::to_string(m % 60) + "/character_" + std::to_string(m) + ".mdl";
-        model.status = "ok";
+        model.status = scan::PARSE_STATUS_OK;
         model.mdl_version = 48 + static_cast<std::int32_t>(m % 2);
         model.bone_count = 8 + m % 120;
         model.flex_ui_count = m % 70;

@@ -9,8 +9,8 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
 #include <set>
+#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -249,8 +249,8 @@ void ScanCache::capture_model(std::int64_t model_id, const std::string& relative
     }
 }
 
-void ScanCache::write_or_fail(std::int64_t model_id, const std::string& relative_path,
-                              const scan::ModelReport& report, const mdl::RelationshipsResult* relationships,
+void ScanCache::write_or_fail(std::int64_t model_id, const std::string& relative_path, const scan::ModelReport& report,
+                              const mdl::RelationshipsResult* relationships,
                               const std::optional<std::vector<MasterMatch>>& master_matches) noexcept {
     try {
         write_model(model_id, relative_path, report, relationships, master_matches);
@@ -319,7 +319,7 @@ void ScanCache::write_model(std::int64_t model_id, const std::string& relative_p
     st.model.bind(1, model_id)
         .bind(2, relative_path)
         .bind(3, report.mdl_version ? std::optional<std::int64_t>(*report.mdl_version) : std::nullopt)
-        .bind(4, report.parse_status)
+        .bind(4, scan::parse_status_text(report.parse_status))
         .bind(5, report.ok() ? std::nullopt : std::optional<std::string_view>(report.status_detail))
         .run();
 

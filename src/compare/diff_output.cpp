@@ -46,8 +46,8 @@ void append_header(std::string& out, const DiffReport& report) {
     append_line(out, "");
     append_line(out, "OLD version: v" + text_or_none(report.old_version) + "    NEW version: v" +
                          text_or_none(report.new_version));
-    append_line(out, "OLD model name: " + text_or_none(report.old_model_name) + "    NEW model name: " +
-                         text_or_none(report.new_model_name));
+    append_line(out, "OLD model name: " + text_or_none(report.old_model_name) +
+                         "    NEW model name: " + text_or_none(report.new_model_name));
     append_line(out, "OLD SHA-256: " + text_or_none(report.old_sha256));
     append_line(out, "NEW SHA-256: " + text_or_none(report.new_sha256));
     if (report.old_sha256 && report.new_sha256) {
@@ -146,7 +146,7 @@ Json section_json(const SectionDiff& section) {
         changed.push(std::move(entry));
     }
     Json out = Json::object();
-    out.set("status", section.status);
+    out.set("status", status_text(section.status));
     out.set("reason", section.reason);
     out.set("added", std::move(added));
     out.set("removed", std::move(removed));
@@ -158,7 +158,7 @@ Json section_json(const SectionDiff& section) {
 
 Json overlap_json(const ControlOverlap& overlap) {
     Json out = Json::object();
-    out.set("status", overlap.status);
+    out.set("status", status_text(overlap.status));
     if (!overlap.comparable()) {
         out.set("reason", overlap.reason);
         return out;
@@ -214,8 +214,8 @@ Json diff_report_to_jsonable(const DiffReport& report) {
     out.set("new_model_name", Json::optional(report.new_model_name));
     out.set("old_sha256", Json::optional(report.old_sha256));
     out.set("new_sha256", Json::optional(report.new_sha256));
-    out.set("old_extraction_status", report.old_extraction_status);
-    out.set("new_extraction_status", report.new_extraction_status);
+    out.set("old_extraction_status", scan::parse_status_text(report.old_extraction_status));
+    out.set("new_extraction_status", scan::parse_status_text(report.new_extraction_status));
     out.set("sections", std::move(sections));
     out.set("control_overlap", std::move(overlap));
     return out;

@@ -4,6 +4,16 @@
 
 namespace korvel::compare {
 
+std::string_view status_text(SectionStatus status) {
+    switch (status) {
+        case SectionStatus::not_comparable:
+            return "not_comparable";
+        case SectionStatus::comparable:
+            break;
+    }
+    return "comparable";
+}
+
 bool DiffReport::any_comparable_section_has_changes() const {
     return std::any_of(sections.begin(), sections.end(),
                        [](const auto& entry) { return entry.second.comparable() && entry.second.has_changes(); });

@@ -4,6 +4,7 @@
 // and flex controls in each model.
 
 #include "common/value.h"
+#include "scan/model_report.h"
 
 #include <array>
 #include <cstdint>
@@ -35,15 +36,22 @@ namespace korvel::compare {
 
 struct StructuralSnapshot;
 
-inline constexpr std::string_view SECTION_COMPARABLE = "comparable";
-inline constexpr std::string_view SECTION_NOT_COMPARABLE = "not_comparable";
+// Whether a section (or a control overlap) could be compared; one that could
+// not says why in its reason.
+enum class SectionStatus : std::uint8_t { comparable, not_comparable };
+inline constexpr SectionStatus SECTION_COMPARABLE = SectionStatus::comparable;
+inline constexpr SectionStatus SECTION_NOT_COMPARABLE = SectionStatus::not_comparable;
+
+// "comparable" or "not_comparable", as the comparison JSON writes it.
+[[nodiscard]] std::string_view status_text(SectionStatus status);
+
 inline constexpr std::string_view REASON_UNSUPPORTED_VERSION = "unsupported_version";
 inline constexpr std::string_view REASON_EXTRACTION_FAILED = "extraction_failed";
 inline constexpr std::string_view REASON_TABLE_UNAVAILABLE = "table_unavailable";
 
 inline constexpr std::array<std::string_view, 11> SECTION_ORDER{
-    "bones",       "hierarchy", "procedural", "flex_ui", "raw_flex",  "attachments",
-    "hitboxes",    "ik_chains", "bodygroups", "skins",   "materials",
+    "bones",    "hierarchy", "procedural", "flex_ui", "raw_flex",  "attachments",
+    "hitboxes", "ik_chains", "bodygroups", "skins",   "materials",
 };
 
 // A hitbox together with the set that holds it.
@@ -70,7 +78,7 @@ struct ChangedItem {
 };
 
 struct SectionDiff {
-    std::string status;
+    SectionStatus status = SECTION_COMPARABLE;
     std::string reason;
     std::vector<DiffItem> added;
     std::vector<DiffItem> removed;
@@ -87,7 +95,7 @@ struct SectionDiff {
 };
 
 struct ControlOverlap {
-    std::string status{SECTION_COMPARABLE};
+    SectionStatus status = SECTION_COMPARABLE;
     std::string reason;
     std::vector<std::string> shared;
     std::vector<std::string> old_only;
@@ -105,8 +113,8 @@ struct DiffReport {
     std::optional<std::string> new_model_name;
     std::optional<std::string> old_sha256;
     std::optional<std::string> new_sha256;
-    std::string old_extraction_status;
-    std::string new_extraction_status;
+    scan::ParseStatus old_extraction_status = scan::PARSE_STATUS_FAILED;
+    scan::ParseStatus new_extraction_status = scan::PARSE_STATUS_FAILED;
     std::vector<std::pair<std::string, SectionDiff>> sections;  // in SECTION_ORDER
     ControlOverlap bone_overlap;
     ControlOverlap flex_ui_overlap;

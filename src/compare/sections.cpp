@@ -18,7 +18,7 @@ using Reason = std::optional<std::string>;
 
 SectionDiff not_comparable(std::string reason) {
     SectionDiff section;
-    section.status = std::string(SECTION_NOT_COMPARABLE);
+    section.status = SECTION_NOT_COMPARABLE;
     section.reason = std::move(reason);
     return section;
 }
@@ -40,7 +40,7 @@ ControlOverlap control_overlap(const std::vector<std::optional<std::string>>& ol
                                const std::optional<std::string>& reason) {
     ControlOverlap overlap;
     if (reason) {
-        overlap.status = std::string(SECTION_NOT_COMPARABLE);
+        overlap.status = SECTION_NOT_COMPARABLE;
         overlap.reason = *reason;
         return overlap;
     }
@@ -58,8 +58,15 @@ ControlOverlap control_overlap(const std::vector<std::optional<std::string>>& ol
 
 // ---- Comparability checks: old side first, the first reason wins.
 
-std::string version_text(const std::optional<std::int32_t>& version) {
-    return common::value_text(Value(version));
+std::string version_text(const std::optional<std::int32_t>& version) { return common::value_text(Value(version)); }
+
+// "{side} model: {reason} ({detail})".
+std::string side_reason(std::string_view side, std::string_view reason, const std::string& detail) {
+    return std::string(side) + " model: " + std::string(reason) + " (" + detail + ")";
+}
+
+std::string unsupported_version_reason(std::string_view side, const std::optional<std::int32_t>& version) {
+    return side_reason(side, REASON_UNSUPPORTED_VERSION, "v" + version_text(version));
 }
 
 Reason model_report_side_reason(const scan::ModelReport& report, std::string_view side) {
@@ -67,9 +74,9 @@ Reason model_report_side_reason(const scan::ModelReport& report, std::string_vie
         return std::nullopt;
     }
     if (report.parse_status == scan::PARSE_STATUS_UNSUPPORTED_VERSION) {
-        return std::string(side) + " model: unsupported_version (v" + version_text(report.mdl_version) + ")";
+        return unsupported_version_reason(side, report.mdl_version);
     }
-    return std::string(side) + " model: extraction_failed (" + report.status_detail + ")";
+    return side_reason(side, REASON_EXTRACTION_FAILED, report.status_detail);
 }
 
 Reason model_report_reason(const StructuralSnapshot& old_snapshot, const StructuralSnapshot& new_snapshot) {
@@ -97,22 +104,22 @@ Reason flex_reason(const StructuralSnapshot& old_snapshot, const StructuralSnaps
 }
 
 // The reason a reader result with this status cannot be compared.
-std::string reader_reason(std::string_view side, const std::string& status, const std::string& message,
+std::string reader_reason(std::string_view side, mdl::ReaderStatus status, const std::string& message,
                           const std::optional<std::int32_t>& version) {
     if (status == mdl::STATUS_UNSUPPORTED_VERSION) {
-        return std::string(side) + " model: unsupported_version (v" + version_text(version) + ")";
+        return unsupported_version_reason(side, version);
     }
-    return std::string(side) + " model: table_unavailable (" + status + ": " + message + ")";
+    return side_reason(side, REASON_TABLE_UNAVAILABLE, std::string(mdl::status_text(status)) + ": " + message);
 }
 
-using FamilyStatus = std::string mdl::RelationshipsResult::*;
+using FamilyStatus = mdl::ReaderStatus mdl::RelationshipsResult::*;
 
 Reason relationship_side_reason(const mdl::RelationshipsResult& result, std::string_view side, FamilyStatus family) {
     if (!result.ok()) {
         return reader_reason(side, result.status, result.message, result.version);
     }
     if (result.*family == mdl::STATUS_UNSUPPORTED_VERSION) {
-        return std::string(side) + " model: unsupported_version (v" + version_text(result.version) + ")";
+        return unsupported_version_reason(side, result.version);
     }
     return std::nullopt;
 }
@@ -146,9 +153,7 @@ using IdentityFunction = std::function<std::optional<Value>(const Item&)>;
 template <typename Item>
 using CompareFunction = std::function<std::vector<FieldChange>(const Item&, const Item&)>;
 
-DiffItem as_diff_item(const HitboxItem& item) {
-    return item;
-}
+DiffItem as_diff_item(const HitboxItem& item) { return item; }
 template <typename Record>
 DiffItem as_diff_item(const Record& record) {
     return &record;
@@ -170,7 +175,7 @@ SectionDiff diff_identity_groups(const std::vector<Item>& old_items, const std::
     const IdentityGroups groups = match_identity_groups(old_keys, new_keys);
 
     SectionDiff section;
-    section.status = std::string(SECTION_COMPARABLE);
+    section.status = SECTION_COMPARABLE;
     for (const std::size_t i : groups.added) {
         section.added.push_back(as_diff_item(new_items[i]));
     }
@@ -234,8 +239,8 @@ SectionDiff bones_section(const StructuralSnapshot& old_snapshot, const Structur
     if (Reason reason = model_report_reason(old_snapshot, new_snapshot)) {
         return not_comparable(*reason);
     }
-    return diff_identity_groups<scan::BoneObservation>(old_snapshot.model_report.bones,
-                                                       new_snapshot.model_report.bones, bone_identity, {});
+    return diff_identity_groups<scan::BoneObservation>(old_snapshot.model_report.bones, new_snapshot.model_report.bones,
+                                                       bone_identity, {});
 }
 
 // Each usable bone name with the bones that carry it, in name order.
@@ -257,7 +262,7 @@ SectionDiff hierarchy_section(const StructuralSnapshot& old_snapshot, const Stru
     const auto old_bones = bones_by_name(old_snapshot.model_report.bones);
     const auto new_bones = bones_by_name(new_snapshot.model_report.bones);
     SectionDiff section;
-    section.status = std::string(SECTION_COMPARABLE);
+    section.status = SECTION_COMPARABLE;
     for (const auto& [name, olds] : old_bones) {
         const auto found = new_bones.find(name);
         if (found == new_bones.end()) {
@@ -300,9 +305,8 @@ SectionDiff procedural_section(const StructuralSnapshot& old_snapshot, const Str
     if (Reason reason = model_report_reason(old_snapshot, new_snapshot)) {
         return not_comparable(*reason);
     }
-    return diff_identity_groups<scan::BoneObservation>(old_snapshot.model_report.bones,
-                                                       new_snapshot.model_report.bones, bone_identity,
-                                                       compare_procedural);
+    return diff_identity_groups<scan::BoneObservation>(old_snapshot.model_report.bones, new_snapshot.model_report.bones,
+                                                       bone_identity, compare_procedural);
 }
 
 // ---- Flex sections.
@@ -348,9 +352,9 @@ SectionDiff raw_flex_section(const StructuralSnapshot& old_snapshot, const Struc
     if (Reason reason = flex_reason(old_snapshot, new_snapshot)) {
         return not_comparable(*reason);
     }
-    return diff_identity_groups<scan::RawFlexControllerObservation>(
-        old_snapshot.model_report.raw_flex_controllers, new_snapshot.model_report.raw_flex_controllers,
-        raw_flex_identity, compare_raw_flex);
+    return diff_identity_groups<scan::RawFlexControllerObservation>(old_snapshot.model_report.raw_flex_controllers,
+                                                                    new_snapshot.model_report.raw_flex_controllers,
+                                                                    raw_flex_identity, compare_raw_flex);
 }
 
 // ---- Relationship sections.
@@ -420,9 +424,7 @@ SectionDiff hitboxes_section(const StructuralSnapshot& old_snapshot, const Struc
                                             compare_hitboxes);
 }
 
-std::optional<Value> ik_chain_identity(const mdl::IKChainRecord& chain) {
-    return name_identity(chain.name);
-}
+std::optional<Value> ik_chain_identity(const mdl::IKChainRecord& chain) { return name_identity(chain.name); }
 
 Value link_bones(const mdl::IKChainRecord& chain) {
     std::vector<Value> bones;
@@ -449,13 +451,9 @@ SectionDiff ik_chains_section(const StructuralSnapshot& old_snapshot, const Stru
 
 // ---- Surface sections.
 
-std::optional<Value> bodypart_identity(const mdl::BodypartRecord& bodypart) {
-    return name_identity(bodypart.name);
-}
+std::optional<Value> bodypart_identity(const mdl::BodypartRecord& bodypart) { return name_identity(bodypart.name); }
 
-Value member_identity(const mdl::ModelRecord& model) {
-    return named_or_positional(model.name, model.model_index);
-}
+Value member_identity(const mdl::ModelRecord& model) { return named_or_positional(model.name, model.model_index); }
 
 std::vector<std::optional<Value>> member_identities(const mdl::BodypartRecord& bodypart) {
     std::vector<std::optional<Value>> keys;
@@ -476,14 +474,14 @@ Value members_at(const mdl::BodypartRecord& bodypart, const std::vector<std::siz
 
 std::vector<FieldChange> compare_bodygroups(const mdl::BodypartRecord& old_bodypart,
                                             const mdl::BodypartRecord& new_bodypart) {
-    const IdentityGroups members = match_identity_groups(member_identities(old_bodypart), member_identities(new_bodypart));
+    const IdentityGroups members =
+        match_identity_groups(member_identities(old_bodypart), member_identities(new_bodypart));
     std::vector<FieldChange> changes;
     if (!members.added.empty()) {
         changes.push_back({"members_added", common::square_sequence({}), members_at(new_bodypart, members.added)});
     }
     if (!members.removed.empty()) {
-        changes.push_back(
-            {"members_removed", members_at(old_bodypart, members.removed), common::square_sequence({})});
+        changes.push_back({"members_removed", members_at(old_bodypart, members.removed), common::square_sequence({})});
     }
     return changes;
 }
@@ -512,7 +510,8 @@ std::map<std::string, KeyedMesh> meshes_by_key(const mdl::SurfaceMetadataResult&
         }
         for (const auto& model : bodypart.models) {
             for (const auto& mesh : model.meshes) {
-                Value key = common::round_sequence({Value(*bodypart.name), member_identity(model), Value(mesh.mesh_index)});
+                Value key =
+                    common::round_sequence({Value(*bodypart.name), member_identity(model), Value(mesh.mesh_index)});
                 std::string sort_text = common::identity_sort_text(key);
                 out[std::move(sort_text)] = KeyedMesh{std::move(key), &mesh};
             }
@@ -528,11 +527,11 @@ SectionDiff skins_section(const StructuralSnapshot& old_snapshot, const Structur
     const auto& old_surface = old_snapshot.surface_metadata;
     const auto& new_surface = new_snapshot.surface_metadata;
     SectionDiff section;
-    section.status = std::string(SECTION_COMPARABLE);
+    section.status = SECTION_COMPARABLE;
     if (old_surface.num_skin_families != new_surface.num_skin_families) {
-        section.changed.push_back({Value("(skin family count)"),
-                                   {{"num_skin_families", Value(old_surface.num_skin_families),
-                                     Value(new_surface.num_skin_families)}}});
+        section.changed.push_back(
+            {Value("(skin family count)"),
+             {{"num_skin_families", Value(old_surface.num_skin_families), Value(new_surface.num_skin_families)}}});
     }
     const auto old_meshes = meshes_by_key(old_surface);
     const auto new_meshes = meshes_by_key(new_surface);
@@ -551,9 +550,7 @@ SectionDiff skins_section(const StructuralSnapshot& old_snapshot, const Structur
     return section;
 }
 
-std::optional<Value> texture_identity(const mdl::TextureRecord& texture) {
-    return name_identity(texture.name);
-}
+std::optional<Value> texture_identity(const mdl::TextureRecord& texture) { return name_identity(texture.name); }
 
 SectionDiff materials_section(const StructuralSnapshot& old_snapshot, const StructuralSnapshot& new_snapshot) {
     if (Reason reason = surface_reason(old_snapshot, new_snapshot)) {
@@ -579,9 +576,9 @@ std::vector<std::pair<std::string, SectionDiff>> build_sections(const Structural
                                                                 const StructuralSnapshot& new_snapshot) {
     using Builder = SectionDiff (*)(const StructuralSnapshot&, const StructuralSnapshot&);
     static constexpr std::array<Builder, SECTION_ORDER.size()> builders{
-        bones_section,       hierarchy_section, procedural_section, flex_ui_section,
-        raw_flex_section,    attachments_section, hitboxes_section, ik_chains_section,
-        bodygroups_section,  skins_section,     materials_section,
+        bones_section,      hierarchy_section,   procedural_section, flex_ui_section,
+        raw_flex_section,   attachments_section, hitboxes_section,   ik_chains_section,
+        bodygroups_section, skins_section,       materials_section,
     };
     std::vector<std::pair<std::string, SectionDiff>> sections;
     for (std::size_t i = 0; i < SECTION_ORDER.size(); ++i) {

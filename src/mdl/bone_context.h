@@ -166,7 +166,7 @@ void visit_fields(const BoneContextRecord& r, Visit&& visit) {
 
 struct BoneContextResult {
     std::filesystem::path path;
-    std::string status;
+    ReaderStatus status = STATUS_UNREADABLE;
     std::string message;
     std::optional<std::string> model_name;
     std::optional<std::int32_t> version;
@@ -208,7 +208,7 @@ void visit_fields(const BoneContextResult& r, Visit&& visit) {
 // built breadth-first with explicit queues: no walk recurses, however deep
 // or malformed the hierarchy.
 struct BoneHierarchy {
-    EffectiveParents effective;                      // parents, -1 for roots, and extra anomalies
+    EffectiveParents effective;                       // parents, -1 for roots, and extra anomalies
     std::vector<std::vector<std::int64_t>> children;  // ascending
     std::vector<std::int64_t> order;                  // breadth-first, roots ascending first
     std::vector<Pose> poses;                          // model space

@@ -64,14 +64,14 @@ BoneRecord read_bone(const ByteView& file, const ByteView& record, std::int64_t 
 BoneExtractionResult extract_bones(const ModelFile& model) {
     BoneExtractionResult result;
     if (stopped_at_header_gate(result, model.header, AUDIT_SUPPORTED_MDL_VERSIONS,
-            "Bone extraction is only supported for MDL versions " + format_version_set(AUDIT_SUPPORTED_MDL_VERSIONS) +
-                " in this milestone")) {
+                               "Bone extraction is only supported for MDL versions " +
+                                   format_version_set(AUDIT_SUPPORTED_MDL_VERSIONS) + " in this milestone")) {
         return result;
     }
     const ByteView file = model.view();
     const std::int64_t file_size = model.file_size();
     if (file.size() < BONE_HEADER_REGION) {
-        result.status = std::string(STATUS_TRUNCATED);
+        result.status = STATUS_TRUNCATED;
         result.message = "File is only " + std::to_string(file.size()) +
                          " bytes; need at least 164 to read the bone table header fields";
         return result;
@@ -79,27 +79,27 @@ BoneExtractionResult extract_bones(const ModelFile& model) {
     const std::int32_t count = file.i32_or0(NUMBONES_OFFSET);
     const std::int32_t start = file.i32_or0(BONEINDEX_OFFSET);
     if (count < 0 || count > MAX_SANE_BONE_COUNT) {
-        result.status = std::string(STATUS_INVALID_BONE_COUNT);
+        result.status = STATUS_INVALID_BONE_COUNT;
         result.message = "numbones=" + std::to_string(count) + " is outside the sane range [0, 100000]";
         result.bone_count = count;
         return result;
     }
     result.bone_count = count;
     if (count == 0) {
-        result.status = std::string(STATUS_OK);
+        result.status = STATUS_OK;
         result.message = "No bones present (numbones == 0)";
         return result;
     }
     const common::TableBounds bounds = common::check_table_bounds(count, start, BONE_STRUCT_SIZE, file_size);
     if (bounds.outcome != common::TableBoundsOutcome::valid) {
-        result.status = std::string(STATUS_BONE_ARRAY_OUT_OF_BOUNDS);
+        result.status = STATUS_BONE_ARRAY_OUT_OF_BOUNDS;
         result.message = "bone array [" + std::to_string(start) + ", " + std::to_string(bounds.end) +
                          ") does not fit within file of size " + std::to_string(file_size);
         return result;
     }
     const auto block = file.slice(start, bounds.end - start);
     if (!block) {
-        result.status = std::string(STATUS_BONE_ARRAY_OUT_OF_BOUNDS);
+        result.status = STATUS_BONE_ARRAY_OUT_OF_BOUNDS;
         result.message = "bone array read returned fewer bytes than expected";
         return result;
     }
@@ -113,14 +113,12 @@ BoneExtractionResult extract_bones(const ModelFile& model) {
             bone.parent_name = result.bones[static_cast<std::size_t>(bone.parent_index)].name;
         }
     }
-    result.status = std::string(STATUS_OK);
+    result.status = STATUS_OK;
     result.message = "Bone table extracted";
     return result;
 }
 
-BoneExtractionResult extract_bones(const std::filesystem::path& path) {
-    return extract_bones(load_model_file(path));
-}
+BoneExtractionResult extract_bones(const std::filesystem::path& path) { return extract_bones(load_model_file(path)); }
 
 std::vector<bool> cycle_members(const std::vector<std::int64_t>& parents) {
     enum class Mark : unsigned char { unvisited, in_progress, finished };

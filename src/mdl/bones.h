@@ -16,8 +16,8 @@
 
 namespace korvel::mdl {
 
-inline constexpr std::string_view STATUS_INVALID_BONE_COUNT = "invalid_bone_count";
-inline constexpr std::string_view STATUS_BONE_ARRAY_OUT_OF_BOUNDS = "bone_array_out_of_bounds";
+inline constexpr ReaderStatus STATUS_INVALID_BONE_COUNT = ReaderStatus::invalid_bone_count;
+inline constexpr ReaderStatus STATUS_BONE_ARRAY_OUT_OF_BOUNDS = ReaderStatus::bone_array_out_of_bounds;
 
 inline constexpr std::string_view ANOMALY_INVALID_NAME_OFFSET = "invalid_name_offset";
 inline constexpr std::string_view ANOMALY_UNTERMINATED_NAME = "unterminated_name";
@@ -74,7 +74,7 @@ void visit_fields(const BoneRecord& r, Visit&& visit) {
 
 struct BoneExtractionResult {
     std::filesystem::path path;
-    std::string status;
+    ReaderStatus status = STATUS_UNREADABLE;
     std::string message;
     std::optional<std::string> model_name;
     std::optional<std::int32_t> version;

@@ -62,8 +62,8 @@ double largest_rotation_difference(const Mat3& a, const Mat3& b) {
     return *largest;
 }
 
-PoseToBoneValidationResult empty_validation(const std::string& status, const std::string& message,
-                                            double position_tolerance, double rotation_tolerance) {
+PoseToBoneValidationResult empty_validation(ReaderStatus status, const std::string& message, double position_tolerance,
+                                            double rotation_tolerance) {
     PoseToBoneValidationResult result;
     result.status = status;
     result.message = message;
@@ -147,7 +147,7 @@ PoseToBoneValidationResult compare_model_space_with_pose_to_bone(const ModelFile
     }
     const BoneHierarchy hierarchy = build_bone_hierarchy(table.bones);
     if (!model.header.ok() || !model.header.file_size) {
-        return empty_validation(std::string(STATUS_UNREADABLE), "Could not re-read file for poseToBone validation",
+        return empty_validation(STATUS_UNREADABLE, "Could not re-read file for poseToBone validation",
                                 position_tolerance, rotation_tolerance);
     }
     const ByteView file = model.view();
@@ -156,8 +156,7 @@ PoseToBoneValidationResult compare_model_space_with_pose_to_bone(const ModelFile
     const std::int64_t boneindex = file.i32_or0(BONEINDEX_OFFSET);
     const std::int64_t compared_bones = std::min(numbones, static_cast<std::int64_t>(table.bones.size()));
 
-    PoseToBoneValidationResult result =
-        empty_validation(std::string(STATUS_OK), "", position_tolerance, rotation_tolerance);
+    PoseToBoneValidationResult result = empty_validation(STATUS_OK, "", position_tolerance, rotation_tolerance);
     for (std::int64_t i = 0; i < compared_bones; ++i) {
         const std::int64_t offset = boneindex + BONE_STRUCT_SIZE * i + POSE_TO_BONE_FIELD;
         if (offset < 0 || offset + POSE_TO_BONE_BYTES > file_size) {
@@ -190,8 +189,7 @@ PoseToBoneValidationResult compare_model_space_with_pose_to_bone(const ModelFile
 }
 
 PoseToBoneValidationResult compare_model_space_with_pose_to_bone(const std::filesystem::path& path,
-                                                                 double position_tolerance,
-                                                                 double rotation_tolerance) {
+                                                                 double position_tolerance, double rotation_tolerance) {
     return compare_model_space_with_pose_to_bone(load_model_file(path), position_tolerance, rotation_tolerance);
 }
 

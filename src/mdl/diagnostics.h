@@ -19,7 +19,7 @@ inline constexpr double DEFAULT_POSITION_TOLERANCE = 0.001;
 inline constexpr double DEFAULT_ROTATION_TOLERANCE = 0.001;
 
 struct PoseToBoneValidationResult {
-    std::string status;
+    ReaderStatus status = STATUS_UNREADABLE;
     std::string message;
     std::int64_t bone_count = 0;  // bones compared
     double position_tolerance = DEFAULT_POSITION_TOLERANCE;

@@ -123,8 +123,8 @@ FlexTableResult<FlexControllerRecord> read_flexcontrollers(const ByteView& file,
     return table;
 }
 
-FlexControllerUIRecord read_ui_entry(const ByteView& file, const ByteView& entry, std::int64_t index,
-                                     std::int64_t s, std::int64_t file_size, const ControllerSlots& slots) {
+FlexControllerUIRecord read_ui_entry(const ByteView& file, const ByteView& entry, std::int64_t index, std::int64_t s,
+                                     std::int64_t file_size, const ControllerSlots& slots) {
     FlexControllerUIRecord record;
     record.index = index;
     FlexName name = read_flex_name(file, s + entry.i32_or0(0), file_size);
@@ -166,8 +166,7 @@ FlexTableResult<FlexControllerUIRecord> read_flexcontrollerui(const ByteView& fi
     const auto block = open_table(table, file, count, start, FLEXCONTROLLERUI_STRIDE, file_size);
     for (std::int64_t i = 0; block && i < count; ++i) {
         const ByteView entry = *block->slice(FLEXCONTROLLERUI_STRIDE * i, FLEXCONTROLLERUI_STRIDE);
-        table.entries.push_back(
-            read_ui_entry(file, entry, i, start + FLEXCONTROLLERUI_STRIDE * i, file_size, slots));
+        table.entries.push_back(read_ui_entry(file, entry, i, start + FLEXCONTROLLERUI_STRIDE * i, file_size, slots));
     }
     return table;
 }
@@ -177,13 +176,13 @@ FlexTableResult<FlexControllerUIRecord> read_flexcontrollerui(const ByteView& fi
 FlexExtractionResult extract_flexes(const ModelFile& model) {
     FlexExtractionResult result;
     if (stopped_at_header_gate(result, model.header, AUDIT_SUPPORTED_MDL_VERSIONS,
-            "Flex extraction is only supported for MDL versions " + format_version_set(AUDIT_SUPPORTED_MDL_VERSIONS) +
-                " in this milestone")) {
+                               "Flex extraction is only supported for MDL versions " +
+                                   format_version_set(AUDIT_SUPPORTED_MDL_VERSIONS) + " in this milestone")) {
         return result;
     }
     const ByteView file = model.view();
     if (file.size() < FLEX_HEADER_REGION) {
-        result.status = std::string(STATUS_TRUNCATED);
+        result.status = STATUS_TRUNCATED;
         result.message = "File is only " + std::to_string(file.size()) +
                          " bytes; need at least 392 to read the flex table header fields";
         return result;
@@ -194,13 +193,11 @@ FlexExtractionResult extract_flexes(const ModelFile& model) {
     const ControllerSlots slots{result.flexcontrollers->ok(), file.i32_or0(FLEXCONTROLLERINDEX_OFFSET),
                                 file.i32_or0(NUMFLEXCONTROLLERS_OFFSET)};
     result.flexcontrollerui = read_flexcontrollerui(file, file_size, slots);
-    result.status = std::string(STATUS_OK);
+    result.status = STATUS_OK;
     result.message = "Flex tables processed";
     return result;
 }
 
-FlexExtractionResult extract_flexes(const std::filesystem::path& path) {
-    return extract_flexes(load_model_file(path));
-}
+FlexExtractionResult extract_flexes(const std::filesystem::path& path) { return extract_flexes(load_model_file(path)); }
 
 }  // namespace korvel::mdl

@@ -4,6 +4,7 @@
 
 #include "common/value.h"
 #include "mdl/model_file.h"
+#include "mdl/table_status.h"
 
 #include <array>
 #include <cstdint>
@@ -112,12 +113,12 @@ void visit_fields(const FlexControllerUIRecord& r, Visit&& visit) {
 
 template <typename Entry>
 struct FlexTableResult {
-    std::string status;
+    TableStatus status = TABLE_STATUS_OK;
     std::string message;
     std::optional<std::int32_t> declared_count;
     std::vector<Entry> entries;
 
-    [[nodiscard]] bool ok() const { return status == STATUS_OK; }
+    [[nodiscard]] bool ok() const { return status == TABLE_STATUS_OK; }
 };
 
 template <typename Entry, typename Visit>
@@ -131,7 +132,7 @@ void visit_fields(const FlexTableResult<Entry>& r, Visit&& visit) {
 
 struct FlexExtractionResult {
     std::filesystem::path path;
-    std::string status;
+    ReaderStatus status = STATUS_UNREADABLE;
     std::string message;
     std::optional<std::string> model_name;
     std::optional<std::int32_t> version;

@@ -25,7 +25,7 @@ constexpr std::int64_t NAME_SIZE = 64;
 MdlHeaderInfo unreadable(const fs::path& path, std::string message) {
     MdlHeaderInfo info;
     info.path = path;
-    info.status = std::string(STATUS_UNREADABLE);
+    info.status = STATUS_UNREADABLE;
     info.message = std::move(message);
     return info;
 }
@@ -51,24 +51,24 @@ MdlHeaderInfo header_from_bytes(const fs::path& path, std::int64_t file_size, st
     info.file_size = file_size;
     const auto length = static_cast<std::int64_t>(first_bytes.size());
     if (length < HEADER_SIZE) {
-        info.status = std::string(STATUS_TRUNCATED);
+        info.status = STATUS_TRUNCATED;
         info.message = "File is only " + std::to_string(length) + " bytes; the verified header region needs 80";
         return info;
     }
     const std::string_view tag = first_bytes.substr(0, 4);
     info.signature_tag = std::string(tag);
     if (tag == MDLZ_SIGNATURE) {
-        info.status = std::string(STATUS_UNSUPPORTED_SIGNATURE);
+        info.status = STATUS_UNSUPPORTED_SIGNATURE;
         info.message = std::string(MDLZ_MESSAGE);
         return info;
     }
     if (tag != IDST_SIGNATURE) {
-        info.status = std::string(STATUS_NOT_MDL);
+        info.status = STATUS_NOT_MDL;
         info.message = "First 4 bytes are not a recognized Source MDL signature";
         return info;
     }
     const common::ByteView view(first_bytes.data(), static_cast<std::size_t>(HEADER_SIZE));
-    info.status = std::string(STATUS_OK);
+    info.status = STATUS_OK;
     info.message = "Recognized Source MDL header";
     info.version = view.i32_or0(4);
     info.checksum = view.i32_or0(8);

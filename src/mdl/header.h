@@ -3,6 +3,7 @@
 // reader, and the survey of a folder's model files.
 
 #include "common/value.h"
+#include "mdl/reader_status.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -16,12 +17,12 @@
 
 namespace korvel::mdl {
 
-inline constexpr std::string_view STATUS_OK = "ok";
-inline constexpr std::string_view STATUS_TRUNCATED = "truncated";
-inline constexpr std::string_view STATUS_NOT_MDL = "not_mdl";
-inline constexpr std::string_view STATUS_UNSUPPORTED_SIGNATURE = "unsupported_signature";
-inline constexpr std::string_view STATUS_UNREADABLE = "unreadable";
-inline constexpr std::string_view STATUS_UNSUPPORTED_VERSION = "unsupported_version";
+inline constexpr ReaderStatus STATUS_OK = ReaderStatus::ok;
+inline constexpr ReaderStatus STATUS_TRUNCATED = ReaderStatus::truncated;
+inline constexpr ReaderStatus STATUS_NOT_MDL = ReaderStatus::not_mdl;
+inline constexpr ReaderStatus STATUS_UNSUPPORTED_SIGNATURE = ReaderStatus::unsupported_signature;
+inline constexpr ReaderStatus STATUS_UNREADABLE = ReaderStatus::unreadable;
+inline constexpr ReaderStatus STATUS_UNSUPPORTED_VERSION = ReaderStatus::unsupported_version;
 
 inline constexpr std::int64_t HEADER_SIZE = 80;
 inline constexpr std::string_view IDST_SIGNATURE = "IDST";
@@ -38,7 +39,7 @@ inline constexpr std::int32_t SUPPORTED_VERSION = 49;
 
 struct MdlHeaderInfo {
     std::filesystem::path path;
-    std::string status;
+    ReaderStatus status = STATUS_UNREADABLE;
     std::string message;
     std::optional<std::int64_t> file_size;
     std::optional<std::string> sha256;

@@ -48,7 +48,7 @@ std::optional<GateOutcome> check_header_gate(const MdlHeaderInfo& header, const 
         return GateOutcome{header.status, header.message, std::nullopt, std::nullopt};
     }
     if (!versions.contains(*header.version)) {
-        return GateOutcome{std::string(STATUS_UNSUPPORTED_VERSION),
+        return GateOutcome{STATUS_UNSUPPORTED_VERSION,
                            std::string(refusal) + "; this file is v" + std::to_string(*header.version),
                            header.internal_name, header.version};
     }

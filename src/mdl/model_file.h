@@ -45,7 +45,7 @@ struct ModelFile {
 // its version gate; nothing when the reader may go on. `refusal` is the
 // message's text before "; this file is v{version}".
 struct GateOutcome {
-    std::string status;
+    ReaderStatus status = STATUS_UNREADABLE;
     std::string message;
     std::optional<std::string> model_name;
     std::optional<std::int32_t> version;
@@ -62,7 +62,7 @@ template <typename Result>
                                           const std::set<std::int32_t>& versions, std::string_view refusal) {
     result.path = header.path;
     if (auto gate = check_header_gate(header, versions, refusal)) {
-        result.status = std::move(gate->status);
+        result.status = gate->status;
         result.message = std::move(gate->message);
         result.model_name = std::move(gate->model_name);
         result.version = gate->version;

@@ -177,7 +177,7 @@ HitboxRecord read_hitbox(const Source& source, const ByteView& record, std::int6
 // The family's table result once its owners have declared more nested
 // records than the budget allows: the family then keeps none.
 RelationshipTableResult too_many_nested(std::int32_t count, std::string_view owners, std::string_view records) {
-    return RelationshipTableResult{std::string(TABLE_STATUS_TOO_MANY_NESTED_RECORDS),
+    return RelationshipTableResult{TABLE_STATUS_TOO_MANY_NESTED_RECORDS,
                                    "the " + std::string(owners) + " declare more than " +
                                        std::to_string(MAX_NESTED_RELATIONSHIP_RECORDS) + " " + std::string(records) +
                                        " in total",
@@ -193,7 +193,7 @@ HitboxSetRecord read_hitbox_set(const Source& source, std::int64_t index, std::i
     const std::int64_t first = start + record.i32_or0(HITBOXSET_INDEX);
     const TableCheck check = check_table(count, first, HITBOX_STRIDE, source.file_size, TableWording::relationship);
     if (!check.ok()) {
-        set.anomalies.push_back("hitboxes_" + check.status + ": " + check.message);
+        set.anomalies.push_back("hitboxes_" + std::string(status_text(check.status)) + ": " + check.message);
         return set;
     }
     if (!check.readable() || !budget.take(count)) {
@@ -237,7 +237,7 @@ IKChainRecord read_ik_chain(const Source& source, std::int64_t index, std::int64
     const std::int64_t first = start + record.i32_or0(IKCHAIN_INDEX);
     const TableCheck check = check_table(count, first, IKLINK_STRIDE, source.file_size, TableWording::relationship);
     if (!check.ok()) {
-        chain.anomalies.push_back("links_" + check.status + ": " + check.message);
+        chain.anomalies.push_back("links_" + std::string(status_text(check.status)) + ": " + check.message);
         return chain;
     }
     if (!check.readable() || !budget.take(count)) {
@@ -277,7 +277,7 @@ void read_ik_chains(const Source& source, RelationshipsResult& result) {
     flag_duplicates(result.ik_chains);
 }
 
-void set_family_statuses(RelationshipsResult& result, const std::string& status) {
+void set_family_statuses(RelationshipsResult& result, ReaderStatus status) {
     result.attachments_status = status;
     result.hitbox_sets_status = status;
     result.ik_chains_status = status;
@@ -300,7 +300,7 @@ RelationshipsResult extract(const ModelFile& model, bool nested_families) {
     const bool attachments = ATTACHMENT_SUPPORTED_VERSIONS.contains(version);
     const bool hitboxes_and_chains = version == SUPPORTED_VERSION;
     if (!attachments && !hitboxes_and_chains) {
-        result.status = std::string(STATUS_UNSUPPORTED_VERSION);
+        result.status = STATUS_UNSUPPORTED_VERSION;
         result.message =
             "Attachment extraction is supported for MDL versions " + format_version_set(ATTACHMENT_SUPPORTED_VERSIONS) +
             "; hitbox/IK-chain extraction is supported for MDL v49 only; this file is v" + std::to_string(version);
@@ -309,7 +309,7 @@ RelationshipsResult extract(const ModelFile& model, bool nested_families) {
     }
     const ByteView file = model.view();
     if (file.size() < RELATIONSHIP_HEADER_REGION) {
-        result.status = std::string(STATUS_TRUNCATED);
+        result.status = STATUS_TRUNCATED;
         result.message = "File is only " + std::to_string(file.size()) +
                          " bytes; need at least 292 to read the relationship header fields";
         set_family_statuses(result, result.status);
@@ -319,7 +319,7 @@ RelationshipsResult extract(const ModelFile& model, bool nested_families) {
     if (attachments) {
         read_attachments(source, result);
     } else {
-        result.attachments_status = std::string(STATUS_UNSUPPORTED_VERSION);
+        result.attachments_status = STATUS_UNSUPPORTED_VERSION;
     }
     if (hitboxes_and_chains) {
         if (nested_families) {
@@ -327,10 +327,10 @@ RelationshipsResult extract(const ModelFile& model, bool nested_families) {
             read_ik_chains(source, result);
         }
     } else {
-        result.hitbox_sets_status = std::string(STATUS_UNSUPPORTED_VERSION);
-        result.ik_chains_status = std::string(STATUS_UNSUPPORTED_VERSION);
+        result.hitbox_sets_status = STATUS_UNSUPPORTED_VERSION;
+        result.ik_chains_status = STATUS_UNSUPPORTED_VERSION;
     }
-    result.status = std::string(STATUS_OK);
+    result.status = STATUS_OK;
     result.message = "Relationship tables processed";
     return result;
 }

@@ -6,6 +6,7 @@
 #include "common/value.h"
 #include "mdl/bones.h"
 #include "mdl/model_file.h"
+#include "mdl/table_status.h"
 
 #include <array>
 #include <cstdint>
@@ -26,7 +27,7 @@ inline constexpr std::string_view ANOMALY_DUPLICATE_NAME = "duplicate_name";
 // compare and to write out than a surface entry) the family keeps no records
 // and its table result gives this status.
 inline constexpr std::int64_t MAX_NESTED_RELATIONSHIP_RECORDS = 20000;
-inline constexpr std::string_view TABLE_STATUS_TOO_MANY_NESTED_RECORDS = "too_many_nested_records";
+inline constexpr TableStatus TABLE_STATUS_TOO_MANY_NESTED_RECORDS = TableStatus::too_many_nested_records;
 
 inline constexpr std::int64_t ATTACHMENT_STRIDE = 92;
 inline constexpr std::int64_t HITBOXSET_STRIDE = 12;
@@ -148,7 +149,7 @@ void visit_fields(const IKChainRecord& r, Visit&& visit) {
 
 // The outcome of one top-level table's bounds test.
 struct RelationshipTableResult {
-    std::string status;
+    TableStatus status = TABLE_STATUS_OK;
     std::string message;
     std::optional<std::int32_t> declared_count;
 };
@@ -163,7 +164,7 @@ void visit_fields(const RelationshipTableResult& r, Visit&& visit) {
 
 struct RelationshipsResult {
     std::filesystem::path path;
-    std::string status;
+    ReaderStatus status = STATUS_UNREADABLE;
     std::string message;
     std::optional<std::string> model_name;
     std::optional<std::int32_t> version;
@@ -175,9 +176,9 @@ struct RelationshipsResult {
     std::optional<RelationshipTableResult> ik_chains_table;
     // Whether each family was attempted ("ok"), excluded by its version gate
     // ("unsupported_version"), or stopped by the whole reader's failure.
-    std::string attachments_status{STATUS_OK};
-    std::string hitbox_sets_status{STATUS_OK};
-    std::string ik_chains_status{STATUS_OK};
+    ReaderStatus attachments_status = STATUS_OK;
+    ReaderStatus hitbox_sets_status = STATUS_OK;
+    ReaderStatus ik_chains_status = STATUS_OK;
 
     [[nodiscard]] bool ok() const { return status == STATUS_OK; }
 };

@@ -226,12 +226,12 @@ BodypartRecord read_bodypart(const ByteView& file, std::int64_t p, const ByteVie
 }
 
 // A result that carries nothing beyond the header's name and version.
-SurfaceMetadataResult bare_result(const SurfaceMetadataResult& from, std::string_view status, std::string message) {
+SurfaceMetadataResult bare_result(const SurfaceMetadataResult& from, ReaderStatus status, std::string message) {
     SurfaceMetadataResult result;
     result.path = from.path;
     result.model_name = from.model_name;
     result.version = from.version;
-    result.status = std::string(status);
+    result.status = status;
     result.message = std::move(message);
     return result;
 }
@@ -242,7 +242,7 @@ void read_bodyparts(const SurfaceHeader& header, const ByteView& file, SurfaceMe
     const common::TableBounds bounds =
         common::check_table_bounds(header.numbodyparts, header.bodypartindex, BODYPART_STRIDE, file.size());
     if (bounds.outcome == common::TableBoundsOutcome::out_of_bounds) {
-        result.status = std::string(STATUS_TABLE_OUT_OF_BOUNDS);
+        result.status = STATUS_TABLE_OUT_OF_BOUNDS;
         result.message = array_message("bodypart", bounds, file.size());
         return;
     }
@@ -322,7 +322,7 @@ SurfaceMetadataResult extract_surface_metadata(const ModelFile& model) {
     read_skin_table(header, file, result);
     result.num_skin_ref = header.numskinref;
     result.num_skin_families = header.numskinfamilies;
-    result.status = std::string(STATUS_OK);
+    result.status = STATUS_OK;
     result.message = "Surface metadata parsed";
 
     read_bodyparts(header, file, result);

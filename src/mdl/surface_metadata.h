@@ -16,7 +16,7 @@
 
 namespace korvel::mdl {
 
-inline constexpr std::string_view STATUS_TABLE_OUT_OF_BOUNDS = "surface_table_out_of_bounds";
+inline constexpr ReaderStatus STATUS_TABLE_OUT_OF_BOUNDS = ReaderStatus::surface_table_out_of_bounds;
 
 inline constexpr std::string_view ANOMALY_MODEL_OUT_OF_BOUNDS = "model_out_of_bounds";
 inline constexpr std::string_view ANOMALY_MESH_OUT_OF_BOUNDS = "mesh_out_of_bounds";
@@ -135,7 +135,7 @@ void visit_fields(const BodypartRecord& r, Visit&& visit) {
 
 struct SurfaceMetadataResult {
     std::filesystem::path path;
-    std::string status;
+    ReaderStatus status = STATUS_UNREADABLE;
     std::string message;
     std::optional<std::string> model_name;
     std::optional<std::int32_t> version;

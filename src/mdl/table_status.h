@@ -6,22 +6,29 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace korvel::mdl {
 
-inline constexpr std::string_view TABLE_STATUS_INVALID_COUNT = "invalid_count";
-inline constexpr std::string_view TABLE_STATUS_OUT_OF_BOUNDS = "out_of_bounds";
+// The outcome of one table's bounds test, or of a family's nested-record budget.
+enum class TableStatus : std::uint8_t { ok, invalid_count, out_of_bounds, too_many_nested_records };
+inline constexpr TableStatus TABLE_STATUS_OK = TableStatus::ok;
+inline constexpr TableStatus TABLE_STATUS_INVALID_COUNT = TableStatus::invalid_count;
+inline constexpr TableStatus TABLE_STATUS_OUT_OF_BOUNDS = TableStatus::out_of_bounds;
+
+// "ok", "invalid_count", "out_of_bounds" or "too_many_nested_records".
+[[nodiscard]] std::string_view status_text(TableStatus status);
 
 enum class TableWording { flex, relationship };
 
 struct TableCheck {
     common::TableBounds bounds;
-    std::string status;
+    TableStatus status = TABLE_STATUS_OK;
     std::string message;
 
     // True when the table holds entries to read.
     [[nodiscard]] bool readable() const { return bounds.outcome == common::TableBoundsOutcome::valid; }
-    [[nodiscard]] bool ok() const { return status == "ok"; }
+    [[nodiscard]] bool ok() const { return status == TABLE_STATUS_OK; }
 };
 
 // Counts nested entries against a total for one family, so that many owners

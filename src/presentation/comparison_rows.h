@@ -53,7 +53,7 @@ struct DiffRollup {
 struct SectionSummaryRow {
     std::string key;
     std::string label;
-    std::string status;
+    compare::SectionStatus status = compare::SECTION_COMPARABLE;
     std::string reason;
     std::int64_t added_count = 0;
     std::int64_t removed_count = 0;

@@ -134,11 +134,11 @@ SnippetParts gather(const std::vector<ControlRow>& rows, const std::optional<fs:
     std::set<std::string_view> written;
     FolderCache folders;
     for (const ControlRow& row : rows) {
-        if (row.match_label == MATCH_LABEL_CASE_ONLY) {
+        if (row.master_match == scan::MASTER_MATCH_CASE_ONLY) {
             parts.case_only.push_back(case_only_entry(row));
             continue;
         }
-        if (row.match_label != MATCH_LABEL_MISSING) {
+        if (row.master_match != scan::MASTER_MATCH_MISSING) {
             continue;
         }
         const bool flex = row.control_type == scan::FLEX_TYPE;

@@ -180,7 +180,7 @@ std::string anomaly_note(const std::vector<std::string>& anomalies) { return com
 
 void write_header(std::ostream& out, const mdl::MdlHeaderInfo& header) {
     out << "Model  " << header.path.string() << '\n';
-    out << "Header  " << header.status << " (" << header.message << ")\n";
+    out << "Header  " << mdl::status_text(header.status) << " (" << header.message << ")\n";
     std::vector<Row> rows = {
         {"file size", number_or_dash(header.file_size) + (header.file_size ? " bytes" : "")},
         {"SHA-256", or_dash(header.sha256)},
@@ -212,7 +212,7 @@ std::string procedural_text(const mdl::BoneRecord& bone) {
 }
 
 void write_bones(std::ostream& out, const mdl::BoneExtractionResult& bones) {
-    out << "\nBones  " << bones.status << " (" << bones.message << ")";
+    out << "\nBones  " << mdl::status_text(bones.status) << " (" << bones.message << ")";
     if (bones.bone_count) {
         out << ", " << common::grouped(*bones.bone_count) << " declared";
     }
@@ -234,7 +234,7 @@ bool write_table_heading(std::ostream& out, std::string_view title,
     if (!table) {
         return false;
     }
-    out << "  " << title << "  " << table->status << " (" << table->message << ")";
+    out << "  " << title << "  " << mdl::status_text(table->status) << " (" << table->message << ")";
     if (table->declared_count) {
         out << ", " << common::grouped(*table->declared_count) << " declared";
     }
@@ -270,7 +270,7 @@ std::string references_text(const mdl::FlexControllerUIRecord& control,
 }
 
 void write_flexes(std::ostream& out, const mdl::FlexExtractionResult& flexes) {
-    out << "\nFlexes  " << flexes.status << " (" << flexes.message << ")\n";
+    out << "\nFlexes  " << mdl::status_text(flexes.status) << " (" << flexes.message << ")\n";
     if (write_table_heading(out, "Descriptions", flexes.flexdesc)) {
         std::vector<std::string> names;
         for (const auto& entry : flexes.flexdesc->entries) {

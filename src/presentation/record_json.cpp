@@ -27,6 +27,10 @@ Json value_json(const std::string& text);
 Json value_json(std::string_view text);
 Json value_json(const common::Bytes& bytes);
 Json value_json(const std::filesystem::path& path);
+Json value_json(mdl::ReaderStatus status);
+Json value_json(mdl::TableStatus status);
+Json value_json(scan::ParseStatus status);
+Json value_json(scan::MasterMatch match);
 Json value_json(const scan::ControllerNamesByRole& refs);
 template <typename T>
 Json value_json(const std::optional<T>& value);
@@ -50,7 +54,11 @@ Json value_json(const std::string& text) { return Json(text); }
 Json value_json(std::string_view text) { return Json(text); }
 Json value_json(const common::Bytes& bytes) { return Json(common::hex_lower(bytes.bytes)); }
 Json value_json(const std::filesystem::path& path) { return path_json(path); }
+Json value_json(mdl::ReaderStatus status) { return Json(mdl::status_text(status)); }
+Json value_json(mdl::TableStatus status) { return Json(mdl::status_text(status)); }
 
+Json value_json(scan::ParseStatus status) { return Json(scan::parse_status_text(status)); }
+Json value_json(scan::MasterMatch match) { return Json(scan::master_match_text(match)); }
 
 Json value_json(const scan::ControllerNamesByRole& refs) {
     Json out = Json::object();

@@ -86,13 +86,13 @@ std::vector<std::int64_t> tree_order(const mdl::BoneContextResult& context) {
 }
 
 std::string table_text(const std::optional<mdl::RelationshipTableResult>& table) {
-    return table ? table->status + " (" + table->message + ")" : DASH;
+    return table ? std::string(mdl::status_text(table->status)) + " (" + table->message + ")" : DASH;
 }
 
 }  // namespace
 
 void write_bone_tree(std::ostream& out, const mdl::BoneContextResult& context) {
-    out << "\nBone tree: " << context.status << " (" << context.message << ")\n";
+    out << "\nBone tree: " << mdl::status_text(context.status) << " (" << context.message << ")\n";
     for (const std::int64_t index : tree_order(context)) {
         write_bone_line(out, context.bones[static_cast<std::size_t>(index)]);
     }
@@ -100,11 +100,11 @@ void write_bone_tree(std::ostream& out, const mdl::BoneContextResult& context) {
 
 void write_relationships(std::ostream& out, const mdl::RelationshipsResult& relationships,
                          const mdl::BoneContextResult& context) {
-    out << "\nRelationships: " << relationships.status << " (" << relationships.message << ")\n";
+    out << "\nRelationships: " << mdl::status_text(relationships.status) << " (" << relationships.message << ")\n";
     if (!relationships.ok()) {
         return;
     }
-    out << "  Attachments: " << relationships.attachments_status;
+    out << "  Attachments: " << mdl::status_text(relationships.attachments_status);
     if (relationships.attachments_table) {
         out << ", table " << table_text(relationships.attachments_table);
     }
@@ -115,7 +115,7 @@ void write_relationships(std::ostream& out, const mdl::RelationshipsResult& rela
         write_anomalies(out, a.anomalies);
         out << '\n';
     }
-    out << "  Hitbox sets: " << relationships.hitbox_sets_status;
+    out << "  Hitbox sets: " << mdl::status_text(relationships.hitbox_sets_status);
     if (relationships.hitbox_sets_table) {
         out << ", table " << table_text(relationships.hitbox_sets_table);
     }
@@ -132,7 +132,7 @@ void write_relationships(std::ostream& out, const mdl::RelationshipsResult& rela
             out << '\n';
         }
     }
-    out << "  IK chains: " << relationships.ik_chains_status;
+    out << "  IK chains: " << mdl::status_text(relationships.ik_chains_status);
     if (relationships.ik_chains_table) {
         out << ", table " << table_text(relationships.ik_chains_table);
     }
@@ -167,7 +167,7 @@ void write_diagnostics(std::ostream& out, const mdl::PoseToBoneValidationResult&
                        const mdl::ClosureDiagnosticResult& hitbox_closure,
                        const mdl::ClosureDiagnosticResult& attachment_closure, const mdl::BoneContextResult& context) {
     out << "\nDiagnostics\n";
-    out << "  Pose-to-bone: " << pose_to_bone.status << " (" << pose_to_bone.message << ")\n";
+    out << "  Pose-to-bone: " << mdl::status_text(pose_to_bone.status) << " (" << pose_to_bone.message << ")\n";
     if (pose_to_bone.bone_count > 0) {
         out << "    Largest position difference: " << common::shortest_real(*pose_to_bone.max_position_diff)
             << "; bones outside " << common::shortest_real(pose_to_bone.position_tolerance) << ": "

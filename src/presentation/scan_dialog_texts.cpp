@@ -8,9 +8,7 @@ std::string format_provenance(std::int64_t model_count) {
     return "Found in " + std::to_string(model_count) + (model_count == 1 ? " model" : " models");
 }
 
-std::string control_details_title(const ControlRow& row) {
-    return "Details -- " + std::string(row.literal);
-}
+std::string control_details_title(const ControlRow& row) { return "Details -- " + std::string(row.literal); }
 
 namespace {
 
@@ -31,8 +29,8 @@ std::string variant_line(std::string_view variant, std::span<const scan::GroupPa
 std::vector<std::string> control_details_lines(const ControlRow& row, bool single_model, std::int64_t models_found) {
     std::vector<std::string> lines{"Control Name:", "  " + std::string(row.literal), "",
                                    "Type: " + std::string(row.control_type)};
-    if (!row.match_label.empty()) {
-        lines.push_back("Master result: " + std::string(master_result_display(row.match_label)));
+    if (row.master_match) {
+        lines.push_back("Master result: " + std::string(master_result_display(row.master_match)));
     }
     lines.emplace_back();
     const auto variants = row.case_only_group_paths();
@@ -55,9 +53,7 @@ std::vector<std::string> control_details_lines(const ControlRow& row, bool singl
     return lines;
 }
 
-std::string ReadIssueTab::label() const {
-    return name + " (" + std::to_string(entries.size()) + ")";
-}
+std::string ReadIssueTab::label() const { return name + " (" + std::to_string(entries.size()) + ")"; }
 
 std::vector<ReadIssueTab> read_issue_tabs(const scan::ScanReport& report) {
     ReadIssueTab incomplete{"Incomplete", {}};

@@ -12,9 +12,44 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view DISPLAY_EXACT = "Exact \u2014 exact name found";
-constexpr std::string_view DISPLAY_CASE_ONLY = "Case mismatch \u2014 capitalization differs";
-constexpr std::string_view DISPLAY_MISSING = "Missing \u2014 not in Master";
+// A Master state's short label (filtering, sorting) and long display text.
+struct MatchTexts {
+    std::string_view label;
+    std::string_view display;
+};
+
+MatchTexts match_texts(scan::MasterMatch state) {
+    switch (state) {
+        case scan::MasterMatch::case_only:
+            return {"Case mismatch", "Case mismatch \u2014 capitalization differs"};
+        case scan::MasterMatch::missing:
+            return {"Missing", "Missing \u2014 not in Master"};
+        case scan::MasterMatch::exact:
+            break;
+    }
+    return {"Exact", "Exact \u2014 exact name found"};
+}
+
+// A model status's label and its issue label, which only ever names a
+// problem.
+struct StatusTexts {
+    std::string_view label;
+    std::string_view issue;
+};
+
+StatusTexts status_texts(scan::ParseStatus status) {
+    switch (status) {
+        case scan::ParseStatus::incomplete:
+            return {"Incomplete", "Flex data unavailable"};
+        case scan::ParseStatus::unsupported_version:
+            return {"Unsupported", "Unsupported MDL version"};
+        case scan::ParseStatus::failed:
+            return {"Failed", "Read failed"};
+        case scan::ParseStatus::ok:
+            break;
+    }
+    return {"Complete", ""};
+}
 
 constexpr int CONTROL_DETAILS_BASE_MODELS = 6;
 constexpr int CONTROL_DETAILS_STEP = 8;
@@ -68,11 +103,11 @@ std::vector<Row> stable_sorted(std::vector<Row> rows, bool reverse, Less less) {
 
 const std::vector<MasterFilterOption>& master_filter_options() {
     static const std::vector<MasterFilterOption> options = {
-        {MASTER_FILTER_DEFAULT, {MATCH_LABEL_MISSING, MATCH_LABEL_CASE_ONLY}},
-        {"Missing", {MATCH_LABEL_MISSING}},
-        {"Case mismatch", {MATCH_LABEL_CASE_ONLY}},
-        {"Exact", {MATCH_LABEL_EXACT}},
-        {"All controls", {MATCH_LABEL_EXACT, MATCH_LABEL_CASE_ONLY, MATCH_LABEL_MISSING}},
+        {MASTER_FILTER_DEFAULT, {scan::MASTER_MATCH_MISSING, scan::MASTER_MATCH_CASE_ONLY}},
+        {"Missing", {scan::MASTER_MATCH_MISSING}},
+        {"Case mismatch", {scan::MASTER_MATCH_CASE_ONLY}},
+        {"Exact", {scan::MASTER_MATCH_EXACT}},
+        {"All controls", {scan::MASTER_MATCH_EXACT, scan::MASTER_MATCH_CASE_ONLY, scan::MASTER_MATCH_MISSING}},
     };
     return options;
 }
@@ -99,72 +134,26 @@ bool master_path_outside_conventional_location(const fs::path& path) {
     return master_path_outside_conventional_location(std::string_view(path.native()));
 }
 
-std::string_view match_label(std::optional<std::string_view> state) {
-    if (!state) {
-        return {};
-    }
-    if (*state == scan::MASTER_MATCH_EXACT) {
-        return MATCH_LABEL_EXACT;
-    }
-    if (*state == scan::MASTER_MATCH_CASE_ONLY) {
-        return MATCH_LABEL_CASE_ONLY;
-    }
-    if (*state == scan::MASTER_MATCH_MISSING) {
-        return MATCH_LABEL_MISSING;
-    }
-    return *state;
+std::string_view match_label(std::optional<scan::MasterMatch> state) {
+    return state ? match_texts(*state).label : std::string_view();
 }
 
-std::string_view master_result_display(std::string_view label) {
-    if (label == MATCH_LABEL_EXACT) {
-        return DISPLAY_EXACT;
-    }
-    if (label == MATCH_LABEL_CASE_ONLY) {
-        return DISPLAY_CASE_ONLY;
-    }
-    if (label == MATCH_LABEL_MISSING) {
-        return DISPLAY_MISSING;
-    }
-    return label;
+std::string_view master_result_display(std::optional<scan::MasterMatch> state) {
+    return state ? match_texts(*state).display : std::string_view();
 }
 
-bool master_filter_allows(std::string_view label, std::string_view option) {
+bool master_filter_allows(scan::MasterMatch state, std::string_view option) {
     for (const MasterFilterOption& candidate : master_filter_options()) {
         if (candidate.option == option) {
-            return std::find(candidate.labels.begin(), candidate.labels.end(), label) != candidate.labels.end();
+            return std::find(candidate.states.begin(), candidate.states.end(), state) != candidate.states.end();
         }
     }
     return false;
 }
 
-std::string_view model_status_label(std::string_view status) {
-    if (status == scan::PARSE_STATUS_OK) {
-        return "Complete";
-    }
-    if (status == scan::PARSE_STATUS_INCOMPLETE) {
-        return "Incomplete";
-    }
-    if (status == scan::PARSE_STATUS_UNSUPPORTED_VERSION) {
-        return "Unsupported";
-    }
-    if (status == scan::PARSE_STATUS_FAILED) {
-        return "Failed";
-    }
-    return status;
-}
+std::string_view model_status_label(scan::ParseStatus status) { return status_texts(status).label; }
 
-std::string_view model_issue_label(std::string_view status) {
-    if (status == scan::PARSE_STATUS_INCOMPLETE) {
-        return "Flex data unavailable";
-    }
-    if (status == scan::PARSE_STATUS_UNSUPPORTED_VERSION) {
-        return "Unsupported MDL version";
-    }
-    if (status == scan::PARSE_STATUS_FAILED) {
-        return "Read failed";
-    }
-    return {};
-}
+std::string_view model_issue_label(scan::ParseStatus status) { return status_texts(status).issue; }
 
 std::string format_scanning_status(std::int64_t done, std::int64_t total) {
     return "Scanning models\u2026 " + common::grouped(done) + " / " + common::grouped(total);
@@ -252,7 +241,7 @@ std::vector<ControlRow> build_control_rows(const scan::ScanReport& report) {
         row.literal = entry.literal;
         row.control_type = entry.control_type;
         row.occurrences = entry.occurrences;
-        row.match_label = match_label(entry.master_match);
+        row.master_match = entry.master_match;
         row.model_paths = entry.model_paths;
         row.case_only_candidates = entry.master_candidates;
         if (entry.master_match == scan::MASTER_MATCH_EXACT) {
@@ -275,7 +264,7 @@ std::vector<ControlRow> filter_control_rows(const std::vector<ControlRow>& rows,
             (row.control_type == scan::FLEX_TYPE && !show_flexes)) {
             continue;
         }
-        if (!row.match_label.empty() && !master_filter_allows(row.match_label, master_filter)) {
+        if (row.master_match && !master_filter_allows(*row.master_match, master_filter)) {
             continue;
         }
         if (!needle.empty() && !lowered_contains(row.literal, needle)) {
@@ -298,7 +287,7 @@ std::string cell_text(const ControlRow& row, ControlColumn column, std::int64_t 
         case ControlColumn::occurrences:
             return format_found_in(row.occurrences, models_found);
         case ControlColumn::match:
-            return std::string(master_result_display(row.match_label));
+            return std::string(master_result_display(row.master_match));
     }
     return {};
 }
@@ -320,7 +309,7 @@ std::vector<ControlRow> sort_control_rows(std::vector<ControlRow> rows, ControlC
             });
         case ControlColumn::match:
             return stable_sorted(std::move(rows), reverse, [](const ControlRow& a, const ControlRow& b) {
-                return a.match_label < b.match_label;
+                return match_label(a.master_match) < match_label(b.master_match);
             });
     }
     return rows;

@@ -44,15 +44,10 @@ inline constexpr std::string_view CONTROLS_TAB_LABEL_MODEL_SCOPE = "Model Contro
 inline constexpr std::string_view MODELS_TAB_LABEL_DEFAULT = "Models Scanned";
 inline constexpr std::string_view MODELS_TAB_LABEL_CONTROL_SCOPE = "Models with Control";
 
-// Short Master labels (filtering, sorting) and their long display texts.
-inline constexpr std::string_view MATCH_LABEL_EXACT = "Exact";
-inline constexpr std::string_view MATCH_LABEL_CASE_ONLY = "Case mismatch";
-inline constexpr std::string_view MATCH_LABEL_MISSING = "Missing";
-
 inline constexpr std::string_view MASTER_FILTER_DEFAULT = "Missing + case mismatch";
 struct MasterFilterOption {
     std::string_view option;
-    std::vector<std::string_view> labels;
+    std::vector<scan::MasterMatch> states;
 };
 // The Master filter choices, in display order; the first is the default.
 [[nodiscard]] const std::vector<MasterFilterOption>& master_filter_options();
@@ -70,7 +65,7 @@ struct ControlRow {
     std::string_view literal;
     std::string_view control_type;
     std::int64_t occurrences = 0;
-    std::string_view match_label;
+    std::optional<scan::MasterMatch> master_match;  // absent without a Master
     std::span<const std::string_view> model_paths;  // path texts, sorted
     std::span<const scan::MasterCandidate> case_only_candidates;
     std::span<const scan::GroupPath> master_exact_group_paths;  // empty unless "EXACT"
@@ -101,11 +96,13 @@ struct SummaryLine {
 [[nodiscard]] bool master_path_outside_conventional_location(std::string_view path_text);
 [[nodiscard]] bool master_path_outside_conventional_location(const std::filesystem::path& path);
 
-[[nodiscard]] std::string_view match_label(std::optional<std::string_view> state);
-[[nodiscard]] std::string_view master_result_display(std::string_view label);
-[[nodiscard]] bool master_filter_allows(std::string_view label, std::string_view option);
-[[nodiscard]] std::string_view model_status_label(std::string_view status);
-[[nodiscard]] std::string_view model_issue_label(std::string_view status);
+// A Master state's short label (filtering, sorting) and its long display
+// text; both empty without a state (the scan had no Master).
+[[nodiscard]] std::string_view match_label(std::optional<scan::MasterMatch> state);
+[[nodiscard]] std::string_view master_result_display(std::optional<scan::MasterMatch> state);
+[[nodiscard]] bool master_filter_allows(scan::MasterMatch state, std::string_view option);
+[[nodiscard]] std::string_view model_status_label(scan::ParseStatus status);
+[[nodiscard]] std::string_view model_issue_label(scan::ParseStatus status);
 
 [[nodiscard]] std::string format_scanning_status(std::int64_t done, std::int64_t total);
 [[nodiscard]] std::string_view scan_result_empty_text(bool has_run, std::int64_t models_found,

@@ -109,7 +109,7 @@ LoadedSkeleton load_skeleton(const std::filesystem::path& path) {
     LoadedSkeleton loaded;
     loaded.ok = table.ok();
     if (!loaded.ok) {
-        loaded.message = table.message.empty() ? table.status : table.message;
+        loaded.message = table.message.empty() ? std::string(mdl::status_text(table.status)) : table.message;
         return loaded;
     }
     loaded.skeleton = build_skeleton(table.bones);

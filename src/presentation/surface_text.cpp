@@ -109,7 +109,7 @@ void write_skins(std::ostream& out, const mdl::SurfaceMetadataResult& surface) {
 }  // namespace
 
 void write_surface_text(std::ostream& out, const mdl::SurfaceMetadataResult& surface) {
-    out << "\nSurface metadata: " << surface.status << " (" << surface.message << ")\n";
+    out << "\nSurface metadata: " << mdl::status_text(surface.status) << " (" << surface.message << ")\n";
     if (!surface.anomalies.empty()) {
         out << "  Anomalies: " << common::join(surface.anomalies, ", ") << '\n';
     }

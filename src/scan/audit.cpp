@@ -50,8 +50,8 @@ AuditReport project(ScanReport scan, std::vector<ModelStats> stats) {
         if (*control.master_match != MASTER_MATCH_CASE_ONLY) {
             continue;
         }
-        CaseOnlyMatch match{std::string(control.literal), std::string(control.control_type), {}, {},
-                            control.occurrences};
+        CaseOnlyMatch match{
+            std::string(control.literal), std::string(control.control_type), {}, {}, control.occurrences};
         for (const auto& candidate : control.master_candidates) {
             match.master_variants.push_back(candidate.variant);
             match.variant_group_paths.emplace_back(candidate.variant, candidate.group_paths);
@@ -127,9 +127,9 @@ AuditReport run_master_audit(const fs::path& master_path, const fs::path& target
                              const ProgressCallback& progress_callback) {
     const auto index = std::make_shared<const MasterIndex>(load_master_index(master_path));
     std::vector<ModelStats> stats;
-    ScanAggregator aggregator =
-        run_scan_loop(target_path, index, recursive, progress_callback,
-                      [&](const ModelReport& report, const mdl::ModelFile&) { stats.push_back(model_stats(report, *index)); });
+    ScanAggregator aggregator = run_scan_loop(
+        target_path, index, recursive, progress_callback,
+        [&](const ModelReport& report, const mdl::ModelFile&) { stats.push_back(model_stats(report, *index)); });
     return project(aggregator.build_report(target_path, master_path), std::move(stats));
 }
 
@@ -185,10 +185,10 @@ void write_case_only_tsv(const AuditReport& report, const fs::path& path) {
 void write_failed_models_tsv(const AuditReport& report, const fs::path& path) {
     std::vector<std::vector<std::string>> rows{{"model_path", "status", "reason"}};
     for (const auto& [model, detail] : report.unsupported_models) {
-        rows.push_back({model.string(), std::string(PARSE_STATUS_UNSUPPORTED_VERSION), detail});
+        rows.push_back({model.string(), std::string(parse_status_text(PARSE_STATUS_UNSUPPORTED_VERSION)), detail});
     }
     for (const auto& [model, detail] : report.failed_models) {
-        rows.push_back({model.string(), std::string(PARSE_STATUS_FAILED), detail});
+        rows.push_back({model.string(), std::string(parse_status_text(PARSE_STATUS_FAILED)), detail});
     }
     write_tsv(path, rows);
 }
@@ -198,10 +198,11 @@ void write_model_stats_tsv(const AuditReport& report, const fs::path& path) {
                                                 "master_bone_hits", "master_flex_hits", "unclassified_bone_count",
                                                 "unclassified_flex_count", "master_group_paths_touched"}};
     for (const auto& stats : report.per_model_stats) {
-        rows.push_back({stats.model_path.string(), stats.status, optional_number(stats.mdl_version),
-                        std::to_string(stats.bone_count), std::to_string(stats.flex_ui_count),
-                        std::to_string(stats.master_bone_hits), std::to_string(stats.master_flex_hits),
-                        std::to_string(stats.unclassified_bone_count), std::to_string(stats.unclassified_flex_count),
+        rows.push_back({stats.model_path.string(), std::string(parse_status_text(stats.status)),
+                        optional_number(stats.mdl_version), std::to_string(stats.bone_count),
+                        std::to_string(stats.flex_ui_count), std::to_string(stats.master_bone_hits),
+                        std::to_string(stats.master_flex_hits), std::to_string(stats.unclassified_bone_count),
+                        std::to_string(stats.unclassified_flex_count),
                         std::to_string(stats.master_group_paths_touched)});
     }
     write_tsv(path, rows);

@@ -38,7 +38,7 @@ struct CaseOnlyMatch {
 // twice counts twice.
 struct ModelStats {
     std::filesystem::path model_path;
-    std::string status;
+    ParseStatus status = PARSE_STATUS_FAILED;
     std::string status_detail;
     std::optional<std::int32_t> mdl_version;
     std::int64_t bone_count = 0;

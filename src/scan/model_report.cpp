@@ -54,14 +54,20 @@ FlexUIControlObservation observe_ui_control(mdl::FlexControllerUIRecord&& entry)
 }
 
 RawFlexControllerObservation observe_controller(mdl::FlexControllerRecord&& entry) {
-    return RawFlexControllerObservation{entry.index, std::move(entry.name), std::move(entry.type),
-                                        entry.min,   entry.max,             std::move(entry.anomalies)};
+    return RawFlexControllerObservation{entry.index, std::move(entry.name),     std::move(entry.type), entry.min,
+                                        entry.max,   std::move(entry.anomalies)};
+}
+
+// A flex table's status, empty when the reader did not get to the table.
+template <typename Entry>
+std::string table_status_text(const std::optional<mdl::FlexTableResult<Entry>>& table) {
+    return table ? std::string(mdl::status_text(table->status)) : std::string();
 }
 
 // Adds the flex reader's findings to a report whose bones read cleanly.
 void add_flex_data(ModelReport& report, mdl::FlexExtractionResult&& flexes) {
     if (!flexes.ok()) {
-        report.errors.push_back("flexes:" + flexes.status);
+        report.errors.push_back("flexes:" + std::string(mdl::status_text(flexes.status)));
         return;
     }
     if (flexes.flexcontrollerui && flexes.flexcontrollerui->ok()) {
@@ -72,8 +78,7 @@ void add_flex_data(ModelReport& report, mdl::FlexExtractionResult&& flexes) {
             report.flex_ui_controls.push_back(observe_ui_control(std::move(entry)));
         }
     } else {
-        report.errors.push_back("flexcontrollerui:" +
-                                (flexes.flexcontrollerui ? flexes.flexcontrollerui->status : std::string()));
+        report.errors.push_back("flexcontrollerui:" + table_status_text(flexes.flexcontrollerui));
     }
     if (flexes.flexcontrollers && flexes.flexcontrollers->ok()) {
         report.raw_flex_controllers.reserve(flexes.flexcontrollers->entries.size());
@@ -81,24 +86,31 @@ void add_flex_data(ModelReport& report, mdl::FlexExtractionResult&& flexes) {
             report.raw_flex_controllers.push_back(observe_controller(std::move(entry)));
         }
     } else {
-        report.errors.push_back("flexcontrollers:" +
-                                (flexes.flexcontrollers ? flexes.flexcontrollers->status : std::string()));
+        report.errors.push_back("flexcontrollers:" + table_status_text(flexes.flexcontrollers));
     }
 }
 
 }  // namespace
 
-std::vector<std::string> BoneObservation::flag_names() const {
-    return mdl::decode_flags(flags_raw);
+std::string_view parse_status_text(ParseStatus status) {
+    switch (status) {
+        case ParseStatus::incomplete:
+            return "incomplete";
+        case ParseStatus::unsupported_version:
+            return "unsupported_version";
+        case ParseStatus::failed:
+            return "failed";
+        case ParseStatus::ok:
+            break;
+    }
+    return "ok";
 }
 
-bool BoneObservation::has_usable_literal() const {
-    return has_reliable_name(name, anomalies);
-}
+std::vector<std::string> BoneObservation::flag_names() const { return mdl::decode_flags(flags_raw); }
 
-bool FlexUIControlObservation::has_usable_literal() const {
-    return has_reliable_name(name, anomalies);
-}
+bool BoneObservation::has_usable_literal() const { return has_reliable_name(name, anomalies); }
+
+bool FlexUIControlObservation::has_usable_literal() const { return has_reliable_name(name, anomalies); }
 
 std::vector<std::string> ModelReport::audit_bone_literals() const {
     std::vector<std::string> literals;
@@ -127,11 +139,10 @@ ModelReport build_model_report(const mdl::ModelFile& model) {
     report.model_name = bones.model_name;
     report.mdl_version = bones.version;
     if (!bones.ok()) {
-        report.parse_status = std::string(bones.status == mdl::STATUS_UNSUPPORTED_VERSION
-                                              ? PARSE_STATUS_UNSUPPORTED_VERSION
-                                              : PARSE_STATUS_FAILED);
+        report.parse_status =
+            bones.status == mdl::STATUS_UNSUPPORTED_VERSION ? PARSE_STATUS_UNSUPPORTED_VERSION : PARSE_STATUS_FAILED;
         report.status_detail = "bones: " + bones.message;
-        report.errors.push_back("bones:" + bones.status);
+        report.errors.push_back("bones:" + std::string(mdl::status_text(bones.status)));
         return report;
     }
     report.bones.reserve(bones.bones.size());
@@ -140,10 +151,10 @@ ModelReport build_model_report(const mdl::ModelFile& model) {
     }
     add_flex_data(report, mdl::extract_flexes(model));
     if (report.errors.empty()) {
-        report.parse_status = std::string(PARSE_STATUS_OK);
-        report.status_detail = std::string(PARSE_STATUS_OK);
+        report.parse_status = PARSE_STATUS_OK;
+        report.status_detail = std::string(parse_status_text(PARSE_STATUS_OK));
     } else {
-        report.parse_status = std::string(PARSE_STATUS_INCOMPLETE);
+        report.parse_status = PARSE_STATUS_INCOMPLETE;
         report.status_detail = common::join(report.errors, "; ");
     }
     return report;

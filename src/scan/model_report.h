@@ -15,10 +15,17 @@
 
 namespace korvel::scan {
 
-inline constexpr std::string_view PARSE_STATUS_OK = "ok";
-inline constexpr std::string_view PARSE_STATUS_INCOMPLETE = "incomplete";
-inline constexpr std::string_view PARSE_STATUS_UNSUPPORTED_VERSION = "unsupported_version";
-inline constexpr std::string_view PARSE_STATUS_FAILED = "failed";
+// How far a model's data can be trusted: all of it, the bones but not the
+// flex data, or nothing (a version the readers do not take, or a failure).
+enum class ParseStatus : std::uint8_t { ok, incomplete, unsupported_version, failed };
+inline constexpr ParseStatus PARSE_STATUS_OK = ParseStatus::ok;
+inline constexpr ParseStatus PARSE_STATUS_INCOMPLETE = ParseStatus::incomplete;
+inline constexpr ParseStatus PARSE_STATUS_UNSUPPORTED_VERSION = ParseStatus::unsupported_version;
+inline constexpr ParseStatus PARSE_STATUS_FAILED = ParseStatus::failed;
+
+// The status as reports and files write it: "ok", "incomplete",
+// "unsupported_version" or "failed".
+[[nodiscard]] std::string_view parse_status_text(ParseStatus status);
 
 inline constexpr std::string_view BONE_TYPE = "Bone";
 inline constexpr std::string_view FLEX_TYPE = "Flex";
@@ -118,7 +125,7 @@ void visit_fields(const RawFlexControllerObservation& r, Visit&& visit) {
 
 struct ModelReport {
     std::filesystem::path source_path;
-    std::string parse_status;
+    ParseStatus parse_status = PARSE_STATUS_FAILED;
     std::string status_detail;
     std::optional<std::string> model_name;
     std::optional<std::int32_t> mdl_version;

@@ -22,7 +22,7 @@ constexpr std::size_t KEPT_BUFFER_BYTES = std::size_t{4} << 20;
 ModelReport unexpected_failure(const fs::path& path, std::string_view what) {
     ModelReport report;
     report.source_path = path;
-    report.parse_status = std::string(PARSE_STATUS_FAILED);
+    report.parse_status = PARSE_STATUS_FAILED;
     report.status_detail = "unexpected error: " + std::string(what);
     return report;
 }

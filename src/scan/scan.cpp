@@ -158,6 +158,18 @@ void sort_by_path_text(std::vector<fs::path>& paths) {
 
 }  // namespace
 
+std::string_view master_match_text(MasterMatch match) {
+    switch (match) {
+        case MasterMatch::case_only:
+            return "CASE_ONLY";
+        case MasterMatch::missing:
+            return "MISSING";
+        case MasterMatch::exact:
+            break;
+    }
+    return "EXACT";
+}
+
 std::optional<std::string_view> ModelControlFacts::text(common::TextId id) const {
     return id != common::NO_TEXT ? std::optional<std::string_view>(texts->view(id)) : std::nullopt;
 }

@@ -29,9 +29,14 @@
 
 namespace korvel::scan {
 
-inline constexpr std::string_view MASTER_MATCH_EXACT = "EXACT";
-inline constexpr std::string_view MASTER_MATCH_CASE_ONLY = "CASE_ONLY";
-inline constexpr std::string_view MASTER_MATCH_MISSING = "MISSING";
+// How a control stands against the Master.
+enum class MasterMatch : std::uint8_t { exact, case_only, missing };
+inline constexpr MasterMatch MASTER_MATCH_EXACT = MasterMatch::exact;
+inline constexpr MasterMatch MASTER_MATCH_CASE_ONLY = MasterMatch::case_only;
+inline constexpr MasterMatch MASTER_MATCH_MISSING = MasterMatch::missing;
+
+// The state as reports write it: "EXACT", "CASE_ONLY" or "MISSING".
+[[nodiscard]] std::string_view master_match_text(MasterMatch match);
 
 // A scan target that is neither a file nor a folder.
 class ScanTargetError : public std::invalid_argument {
@@ -63,7 +68,7 @@ struct ControlEntry {
     std::int64_t occurrences = 0;   // models containing it
     // Path texts of those models, each once, in path-text order.
     std::vector<std::string_view> model_paths;
-    std::optional<std::string_view> master_match;
+    std::optional<MasterMatch> master_match;
     std::vector<MasterCandidate> master_candidates;
     std::vector<GroupPath> master_group_paths;
 };
@@ -165,7 +170,7 @@ using ControlIdentity = std::pair<std::string_view, std::string_view>;  // (lite
 
 struct ScannedModel {
     std::filesystem::path path;
-    std::string status;
+    ParseStatus status = PARSE_STATUS_FAILED;
     std::string status_detail;
     std::optional<std::int32_t> mdl_version;
     std::int64_t bone_count = 0;

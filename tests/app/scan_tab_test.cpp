@@ -299,7 +299,7 @@ scan::ScanReport library_report(int models) {
     for (int m = 0; m < models; ++m) {
         scan::ScannedModel model;
         model.path = "/lib/m" + std::to_string(10000 + m) + ".mdl";
-        model.status = m % 10 == 9 ? "failed" : "ok";
+        model.status = m % 10 == 9 ? scan::PARSE_STATUS_FAILED : scan::PARSE_STATUS_OK;
         model.mdl_version = 49;
         model.bone_count = m % 200;
         if (m % 3 == 0) {

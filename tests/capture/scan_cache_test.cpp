@@ -283,7 +283,7 @@ TEST(ScanCache, RepeatedDeclarationsUnderOneGroupGiveOneRow) {
     writer.begin("1.0.2", "0123456789abcdef", true);
     scan::ModelReport report;
     report.source_path = "x.mdl";
-    report.parse_status = "ok";
+    report.parse_status = scan::PARSE_STATUS_OK;
     report.status_detail = "ok";
     report.bones.resize(1);
     report.bones[0].name = "jaw";
@@ -326,7 +326,7 @@ TEST(ScanCache, AFailurePartWayKeepsTheCommittedBatchesAndNamesTheModel) {
             writer.write_in_background();
         }
         scan::ModelReport report;
-        report.parse_status = "failed";
+        report.parse_status = scan::PARSE_STATUS_FAILED;
         report.status_detail = "bones: not a model";
         for (std::int64_t id = 0; id < 250; ++id) {
             const std::string path = id == 149 ? "m120.mdl" : "m" + std::to_string(id) + ".mdl";
@@ -375,7 +375,7 @@ TEST(ScanCache, TwoHundredFiftyModelsAreAllKeptAcrossThreeCommits) {
     ScanCache writer(cache);
     writer.begin("1.0.2", "0123456789abcdef", false);
     scan::ModelReport report;
-    report.parse_status = "unsupported_version";
+    report.parse_status = scan::PARSE_STATUS_UNSUPPORTED_VERSION;
     report.status_detail = "bones: unsupported";
     for (std::int64_t id = 0; id < 250; ++id) {
         writer.capture_model(id, "m" + std::to_string(id) + ".mdl", report, nullptr, std::nullopt);
@@ -434,7 +434,7 @@ TEST(ScanCache, FailingWhileModelsAreQueuedDropsThemAndStops) {
     writer.begin("1.0.2", "0123456789abcdef", false);
     writer.write_in_background();
     scan::ModelReport report;
-    report.parse_status = "failed";
+    report.parse_status = scan::PARSE_STATUS_FAILED;
     report.status_detail = "bones: not a model";
     for (std::int64_t id = 0; id < 200; ++id) {
         writer.capture_model(id, "m" + std::to_string(id) + ".mdl", report, nullptr, std::nullopt);
@@ -462,7 +462,7 @@ TEST(ScanCache, AFailedStartIsRememberedAndLaterCallsDoNothing) {
     CaptureOrchestrator orchestrator{writer, std::nullopt};
     scan::ModelReport report;
     report.source_path = "x.mdl";
-    report.parse_status = "failed";
+    report.parse_status = scan::PARSE_STATUS_FAILED;
     orchestrator.on_model_report(report, mdl::model_from_bytes("x.mdl", ""), nullptr);
     writer.finish();
     writer.fail("a later reason");

@@ -26,7 +26,7 @@ TEST(CompareCorpus, EveryModelComparedWithItselfIsUnchanged) {
         const DiffReport report = diff_models(file, file);
         EXPECT_FALSE(report.any_comparable_section_has_changes()) << file;
         EXPECT_NE(format_diff_report(report).find("\n(SHA-256 unchanged)\n"), std::string::npos) << file;
-        EXPECT_EQ(report.old_extraction_status, "ok") << file;
+        EXPECT_EQ(report.old_extraction_status, scan::PARSE_STATUS_OK) << file;
         // Bones are read for every corpus version; the other sections follow the version gates.
         EXPECT_TRUE(report.section("bones")->comparable()) << file;
         EXPECT_EQ(report.section("materials")->comparable(), report.old_version == 49) << file;
@@ -46,8 +46,8 @@ TEST(CompareCorpus, TheVersion49ScoutAgainstTheVersion48CharacterGivesTheOldMode
     EXPECT_EQ(report.new_version, 48);
     const std::string v48 = "new model: unsupported_version (v48)";
     for (const auto& [key, section] : report.sections) {
-        const bool gated = key == "hitboxes" || key == "ik_chains" || key == "bodygroups" || key == "skins" ||
-                           key == "materials";
+        const bool gated =
+            key == "hitboxes" || key == "ik_chains" || key == "bodygroups" || key == "skins" || key == "materials";
         EXPECT_EQ(section.comparable(), !gated) << key;
         EXPECT_EQ(section.reason, gated ? v48 : "") << key;
     }

@@ -10,9 +10,9 @@
 namespace korvel::compare {
 namespace {
 
-using testing::ComparedModel;
 using testing::compare_models;
 using testing::compared_model_bytes;
+using testing::ComparedModel;
 using testing::small_character;
 
 const SectionDiff& section(const DiffReport& report, std::string_view key) {
@@ -42,6 +42,11 @@ std::vector<std::string> changes(const SectionDiff& diff) {
 }
 
 using Lines = std::vector<std::string>;
+
+TEST(CompareSections, EachSectionStatusHasItsText) {
+    EXPECT_EQ(status_text(SECTION_COMPARABLE), "comparable");
+    EXPECT_EQ(status_text(SECTION_NOT_COMPARABLE), "not_comparable");
+}
 
 TEST(CompareSections, AModelComparedWithItselfHasNoChangesInAnySection) {
     const DiffReport report = compare_models(small_character(), small_character());
@@ -125,7 +130,7 @@ TEST(CompareSections, FlexControlsAndRawControllersCompareTheirOwnFields) {
     ComparedModel changed = small_character();
     changed.blueprint.flexcontrollerui[0].stereo = 1;  // blink: mono to stereo
     changed.blueprint.flexcontrollerui[0].controller1 = 2;
-    changed.blueprint.flexcontrollerui[1].remap = 3;   // smile: passthru to eyelid
+    changed.blueprint.flexcontrollerui[1].remap = 3;  // smile: passthru to eyelid
     changed.blueprint.flexcontrollers[1].max = 0.5f;
     changed.blueprint.flexcontrollers[2].type = "eyes";
     const DiffReport report = compare_models(small_character(), changed);
@@ -146,7 +151,7 @@ TEST(CompareSections, AttachmentsAreKeyedByNameOrByPositionWhenUnnamed) {
     for (int i = 0; i < 8; ++i) {
         new_model.attachments.push_back(testing::unnamed_attachment(1));
     }
-    new_model.attachments[0].bone = 99;            // out of the bone table: an absent bone name
+    new_model.attachments[0].bone = 99;  // out of the bone table: an absent bone name
     new_model.attachments[0].local[3] = 2.5f;
     new_model.attachments[0].flags = 0x10000;
     const DiffReport report = compare_models(old_model, new_model);
@@ -212,8 +217,7 @@ TEST(CompareSections, SkinsReportTheFamilyCountFirstAndMeshMaterialsByMeshKey) {
 
 TEST(CompareSections, ALaterBodypartOfTheSameNameReplacesMeshesInSkinsAndIsAmbiguousInBodygroups) {
     ComparedModel old_model = small_character();
-    old_model.bodyparts.push_back(
-        testing::bodypart("body", {testing::bodypart_model("body_ref", {testing::mesh(1)})}));
+    old_model.bodyparts.push_back(testing::bodypart("body", {testing::bodypart_model("body_ref", {testing::mesh(1)})}));
     ComparedModel new_model = small_character();
     const DiffReport report = compare_models(old_model, new_model);
     EXPECT_EQ(section(report, "bodygroups").ambiguous_identity_count, 1);
@@ -272,8 +276,9 @@ TEST(CompareSections, IncompleteFlexDataStopsOnlyTheFlexSectionsAndTheFlexOverla
     ComparedModel damaged = small_character();
     std::string bytes = compared_model_bytes(damaged);
     testing::overwrite_i32(bytes, testing::hdr::NUMFLEXCONTROLLERUI, 1000);
-    const DiffReport report = build_diff_report(testing::snapshot_of("old.mdl", compared_model_bytes(small_character())),
-                                                testing::snapshot_of("new.mdl", bytes));
+    const DiffReport report =
+        build_diff_report(testing::snapshot_of("old.mdl", compared_model_bytes(small_character())),
+                          testing::snapshot_of("new.mdl", bytes));
     const std::string reason = "new model: flex data incomplete (flexcontrollerui:out_of_bounds)";
     EXPECT_EQ(section(report, "flex_ui").reason, reason);
     EXPECT_EQ(section(report, "raw_flex").reason, reason);
@@ -281,24 +286,23 @@ TEST(CompareSections, IncompleteFlexDataStopsOnlyTheFlexSectionsAndTheFlexOverla
     EXPECT_FALSE(report.flex_ui_overlap.comparable());
     EXPECT_TRUE(section(report, "bones").comparable());
     EXPECT_TRUE(report.bone_overlap.comparable());
-    EXPECT_EQ(report.new_extraction_status, "incomplete");
+    EXPECT_EQ(report.new_extraction_status, scan::PARSE_STATUS_INCOMPLETE);
 }
 
 TEST(CompareSections, UnreadableFilesNameTheOldModelOnly) {
     const DiffReport report = diff_models("/nonexistent/old.mdl", "/nonexistent/new.mdl");
-    const std::string failed =
-        "old model: extraction_failed (bones: Path does not exist or is not a regular file)";
+    const std::string failed = "old model: extraction_failed (bones: Path does not exist or is not a regular file)";
     const std::string unavailable =
         "old model: table_unavailable (unreadable: Path does not exist or is not a regular file)";
     for (const auto& [key, diff] : report.sections) {
-        const bool model_report_side = key == "bones" || key == "hierarchy" || key == "procedural" ||
-                                       key == "flex_ui" || key == "raw_flex";
+        const bool model_report_side =
+            key == "bones" || key == "hierarchy" || key == "procedural" || key == "flex_ui" || key == "raw_flex";
         EXPECT_EQ(diff.reason, model_report_side ? failed : unavailable) << key;
     }
     EXPECT_EQ(report.bone_overlap.reason, failed);
     EXPECT_FALSE(report.old_version.has_value());
     EXPECT_FALSE(report.old_sha256.has_value());
-    EXPECT_EQ(report.old_extraction_status, "failed");
+    EXPECT_EQ(report.old_extraction_status, scan::PARSE_STATUS_FAILED);
 }
 
 }  // namespace

@@ -9,15 +9,15 @@
 namespace korvel::mdl {
 namespace {
 
-using ::testing::DoubleNear;
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using testing::AttachmentSpec;
 using testing::BoneSpec;
 using testing::ByteImage;
+using ::testing::DoubleNear;
+using ::testing::ElementsAre;
 using testing::HitboxSetSpec;
 using testing::HitboxSpec;
 using testing::IKChainSpec;
+using ::testing::IsEmpty;
 using testing::ModelSpec;
 
 constexpr float HALF_SQRT2 = 0.70710678f;
@@ -82,7 +82,7 @@ IKChainSpec ik_chain(std::string name, std::vector<std::int32_t> links) {
 TEST(BoneContext, HierarchyFactsFollowTheEffectiveForest) {
     const BoneContextResult context =
         Model{.bones = {bone("root", -1), bone("a", 0), bone("b", 0), bone("c", 1)}}.context();
-    ASSERT_EQ(context.status, "ok");
+    ASSERT_EQ(context.status, STATUS_OK);
     EXPECT_EQ(context.message, "Bone context computed");
     EXPECT_EQ(context.bone_count, 4);
     ASSERT_EQ(context.bones.size(), 4u);
@@ -113,15 +113,15 @@ TEST(BoneContext, HierarchyFactsFollowTheEffectiveForest) {
 TEST(BoneContext, ComposesModelPositionsWithTheParentOnTheLeft) {
     const std::array<float, 4> about_z{0, 0, HALF_SQRT2, HALF_SQRT2};
     const std::array<float, 4> about_x{HALF_SQRT2, 0, 0, HALF_SQRT2};
-    const BoneContextResult context = Model{.bones = {
-                                                bone("root", -1, {1, 2, 3}),
-                                                bone("child", 0, {0, 0, 10}),
-                                                bone("turned", -1, {0, 0, 0}, about_z),
-                                                bone("tilted", 2, {1, 0, 0}, about_x),
-                                                bone("tip", 3, {0, 1, 0}),
-                                            }}
-                                          .context();
-    ASSERT_EQ(context.status, "ok");
+    const BoneContextResult context = Model{
+        .bones = {
+            bone("root", -1, {1, 2, 3}),
+            bone("child", 0, {0, 0, 10}),
+            bone("turned", -1, {0, 0, 0}, about_z),
+            bone("tilted", 2, {1, 0, 0}, about_x),
+            bone("tip", 3, {0, 1, 0}),
+        }}.context();
+    ASSERT_EQ(context.status, STATUS_OK);
     EXPECT_THAT(context.bones[0].model_position, ElementsAre(1, 2, 3));
     EXPECT_THAT(context.bones[1].model_position, ElementsAre(1, 2, 13));
     EXPECT_EQ(context.bones[1].depth, 1);
@@ -135,15 +135,15 @@ TEST(BoneContext, ComposesModelPositionsWithTheParentOnTheLeft) {
 }
 
 TEST(BoneContext, BadLinksBecomeRootsWithTheirAnomalies) {
-    const BoneContextResult context = Model{.bones = {
-                                                bone("self", 0, {5, 0, 0}),
-                                                bone("lost", 7, {0, 6, 0}),
-                                                bone("loop_a", 3, {1, 0, 0}),
-                                                bone("loop_b", 2, {2, 0, 0}),
-                                                bone("hanger", 2, {0, 0, 1}),
-                                            }}
-                                          .context();
-    ASSERT_EQ(context.status, "ok");
+    const BoneContextResult context = Model{
+        .bones = {
+            bone("self", 0, {5, 0, 0}),
+            bone("lost", 7, {0, 6, 0}),
+            bone("loop_a", 3, {1, 0, 0}),
+            bone("loop_b", 2, {2, 0, 0}),
+            bone("hanger", 2, {0, 0, 1}),
+        }}.context();
+    ASSERT_EQ(context.status, STATUS_OK);
     const auto& self = context.bones[0];
     EXPECT_TRUE(self.is_root);
     EXPECT_EQ(self.depth, 0);
@@ -177,11 +177,11 @@ TEST(BoneContext, DecodesFlagsAndGathersAnomaliesInOrder) {
     jiggle.proctype = 5;
     jiggle.procindex = 4;
     BoneSpec odd = bone("odd", 1);
-    odd.flags = 0x20 | BONE_USED_BY_HITBOX | BONE_USED_BY_ATTACHMENT | BONE_PHYSICALLY_SIMULATED |
-                BONE_PHYSICS_PROCEDURAL;
+    odd.flags =
+        0x20 | BONE_USED_BY_HITBOX | BONE_USED_BY_ATTACHMENT | BONE_PHYSICALLY_SIMULATED | BONE_PHYSICS_PROCEDURAL;
     odd.proctype = 9;
     const BoneContextResult context = Model{.bones = {jiggle, odd}}.context();
-    ASSERT_EQ(context.status, "ok");
+    ASSERT_EQ(context.status, STATUS_OK);
 
     const auto& first = context.bones[0];
     EXPECT_TRUE(first.vertex_used_here_or_descendant);
@@ -211,7 +211,7 @@ TEST(BoneContext, ListsDirectReferencesUnderTheirBones) {
                          hitbox_set("other", {hitbox("h2", 2)})};
     model.ik_chains = {ik_chain("leg", {0, 2}), ik_chain("arm", {1, 99, 2})};
     const BoneContextResult context = model.context();
-    ASSERT_EQ(context.status, "ok");
+    ASSERT_EQ(context.status, STATUS_OK);
 
     const auto& hand = context.bones[1];
     EXPECT_THAT(hand.direct_attachment_indices, ElementsAre(0, 2));
@@ -228,8 +228,8 @@ TEST(BoneContext, ListsDirectReferencesUnderTheirBones) {
     for (const auto& ref : foot.direct_hitbox_refs) {
         hitboxes.emplace_back(ref.hitbox_set_index, ref.hitbox_index);
     }
-    EXPECT_THAT(hitboxes, ElementsAre(std::pair<std::int64_t, std::int64_t>{0, 0},
-                                      std::pair<std::int64_t, std::int64_t>{1, 0}));
+    EXPECT_THAT(hitboxes,
+                ElementsAre(std::pair<std::int64_t, std::int64_t>{0, 0}, std::pair<std::int64_t, std::int64_t>{1, 0}));
     ASSERT_EQ(foot.ik_chain_count, 2);
     EXPECT_EQ(foot.ik_chain_refs[0].chain_index, 0);
     EXPECT_EQ(foot.ik_chain_refs[0].link_index, 1);
@@ -256,7 +256,7 @@ TEST(BoneContext, VersionGatesDecideWhichReferencesTakePart) {
         model.hitbox_sets = {hitbox_set("s", {hitbox("h", 0)})};
         model.ik_chains = {ik_chain("c", {0})};
         const BoneContextResult context = model.context();
-        ASSERT_EQ(context.status, "ok");
+        ASSERT_EQ(context.status, STATUS_OK);
         ASSERT_EQ(context.bones.size(), 1u);
         const auto& root = context.bones[0];
         const bool attachments_read = version != 46;
@@ -273,16 +273,17 @@ TEST(BoneContext, BoneTableOutcomesPassThrough) {
     Model no_bones{.bones = {}};
     no_bones.attachments = {attachment("a", 0)};
     const BoneContextResult empty = no_bones.context();
-    EXPECT_EQ(empty.status, "ok");
+    EXPECT_EQ(empty.status, STATUS_OK);
     EXPECT_EQ(empty.message, "No bones present (numbones == 0)");
     EXPECT_EQ(empty.bone_count, 0);
     EXPECT_THAT(empty.bones, IsEmpty());
     EXPECT_THAT(empty.attachments, IsEmpty());
 
     const BoneContextResult refused = Model{.version = 47, .bones = {bone("root", -1)}}.context();
-    EXPECT_EQ(refused.status, "unsupported_version");
-    EXPECT_EQ(refused.message,
-              "Bone extraction is only supported for MDL versions {44, 46, 48, 49} in this milestone; this file is v47");
+    EXPECT_EQ(refused.status, STATUS_UNSUPPORTED_VERSION);
+    EXPECT_EQ(
+        refused.message,
+        "Bone extraction is only supported for MDL versions {44, 46, 48, 49} in this milestone; this file is v47");
     EXPECT_EQ(refused.version, 47);
     EXPECT_THAT(refused.bones, IsEmpty());
 
@@ -290,7 +291,7 @@ TEST(BoneContext, BoneTableOutcomesPassThrough) {
     ByteImage image = testing::start_model(blueprint);
     image.put_i32(testing::hdr::NUMBONES, -1);
     const BoneContextResult bad_count = build_bone_context(model_from_bytes("m.mdl", image.finish()));
-    EXPECT_EQ(bad_count.status, "invalid_bone_count");
+    EXPECT_EQ(bad_count.status, STATUS_INVALID_BONE_COUNT);
     EXPECT_EQ(bad_count.bone_count, -1);
 }
 
@@ -307,7 +308,7 @@ TEST(BoneContext, HundredThousandBoneChainAndCycle) {
         cycle.push_back(bone("c" + std::to_string(i), (i + 1) % count));
     }
     const BoneContextResult deep = Model{.bones = chain}.context();
-    ASSERT_EQ(deep.status, "ok");
+    ASSERT_EQ(deep.status, STATUS_OK);
     const auto& last = deep.bones.back();
     EXPECT_EQ(last.depth, count - 1);
     EXPECT_EQ(last.model_position[2], static_cast<double>(count));
@@ -318,7 +319,7 @@ TEST(BoneContext, HundredThousandBoneChainAndCycle) {
     EXPECT_EQ(ancestors.back(), count - 2);
 
     const BoneContextResult looped = Model{.bones = cycle}.context();
-    ASSERT_EQ(looped.status, "ok");
+    ASSERT_EQ(looped.status, STATUS_OK);
     for (const auto& record : looped.bones) {
         ASSERT_TRUE(record.is_root);
         ASSERT_THAT(record.anomalies, ElementsAre("hierarchy_cycle"));
@@ -330,9 +331,8 @@ TEST(BoneContext, ScoutModel) {
     if (!corpus) {
         GTEST_SKIP() << "corpus not present";
     }
-    const BoneContextResult context =
-        build_bone_context(*corpus / "models" / "tf" / "models" / "player" / "scout.mdl");
-    ASSERT_EQ(context.status, "ok");
+    const BoneContextResult context = build_bone_context(*corpus / "models" / "tf" / "models" / "player" / "scout.mdl");
+    ASSERT_EQ(context.status, STATUS_OK);
     EXPECT_EQ(context.bone_count, 78);
     EXPECT_FALSE(context.hitbox_sets.empty());
     std::int64_t hitbox_refs = 0;

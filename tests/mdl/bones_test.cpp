@@ -107,19 +107,20 @@ TEST(Bones, CountEdgeCases) {
     struct Case {
         std::int32_t numbones;
         std::int32_t boneindex;
-        std::string status;
+        ReaderStatus status;
         std::string message;
     };
     const std::vector<Case> cases = {
-        {0, -5, "ok", "No bones present (numbones == 0)"},
-        {-1, 408, "invalid_bone_count", "numbones=-1 is outside the sane range [0, 100000]"},
-        {100001, 408, "invalid_bone_count", "numbones=100001 is outside the sane range [0, 100000]"},
-        {INT32_MIN, 408, "invalid_bone_count", "numbones=-2147483648 is outside the sane range [0, 100000]"},
+        {0, -5, STATUS_OK, "No bones present (numbones == 0)"},
+        {-1, 408, STATUS_INVALID_BONE_COUNT, "numbones=-1 is outside the sane range [0, 100000]"},
+        {100001, 408, STATUS_INVALID_BONE_COUNT, "numbones=100001 is outside the sane range [0, 100000]"},
+        {INT32_MIN, 408, STATUS_INVALID_BONE_COUNT, "numbones=-2147483648 is outside the sane range [0, 100000]"},
         // Exactly 100,000 passes the count test and fails on bounds.
-        {100000, 408, "bone_array_out_of_bounds", "bone array [408, 21600408) does not fit within file of size 408"},
-        {1, -216, "bone_array_out_of_bounds", "bone array [-216, 0) does not fit within file of size 408"},
-        {2147483, 2147483647, "invalid_bone_count", "numbones=2147483 is outside the sane range [0, 100000]"},
-        {100000, 2147483647, "bone_array_out_of_bounds",
+        {100000, 408, STATUS_BONE_ARRAY_OUT_OF_BOUNDS,
+         "bone array [408, 21600408) does not fit within file of size 408"},
+        {1, -216, STATUS_BONE_ARRAY_OUT_OF_BOUNDS, "bone array [-216, 0) does not fit within file of size 408"},
+        {2147483, 2147483647, STATUS_INVALID_BONE_COUNT, "numbones=2147483 is outside the sane range [0, 100000]"},
+        {100000, 2147483647, STATUS_BONE_ARRAY_OUT_OF_BOUNDS,
          "bone array [2147483647, 2169083647) does not fit within file of size 408"},
     };
     for (const Case& c : cases) {
@@ -137,7 +138,7 @@ TEST(Bones, ArrayMayEndExactlyAtTheEndOfTheFile) {
     // One bone whose array is the last 216 bytes of the file.
     const std::string exact = raw_bone_header(1, hdr::SIZE, hdr::SIZE + 216);
     const BoneExtractionResult fits = bones_of(exact);
-    EXPECT_EQ(fits.status, "ok");
+    EXPECT_EQ(fits.status, STATUS_OK);
     ASSERT_EQ(fits.bones.size(), 1u);
     // Its name offset 0 points at its own first byte, a zero: an empty name.
     EXPECT_EQ(fits.bones[0].raw_name, "");
@@ -145,7 +146,7 @@ TEST(Bones, ArrayMayEndExactlyAtTheEndOfTheFile) {
     EXPECT_TRUE(fits.bones[0].anomalies.empty());
 
     const BoneExtractionResult over = bones_of(raw_bone_header(1, hdr::SIZE + 1, hdr::SIZE + 216));
-    EXPECT_EQ(over.status, "bone_array_out_of_bounds");
+    EXPECT_EQ(over.status, STATUS_BONE_ARRAY_OUT_OF_BOUNDS);
     EXPECT_EQ(over.message, "bone array [409, 625) does not fit within file of size 624");
 }
 
@@ -154,14 +155,14 @@ TEST(Bones, ShortArrayReadIsAStatus) {
     ModelFile model = model_from_bytes("shrunk.mdl", raw_bone_header(1, hdr::SIZE, hdr::SIZE + 216));
     model.bytes.resize(hdr::SIZE + 100);
     const BoneExtractionResult result = extract_bones(model);
-    EXPECT_EQ(result.status, "bone_array_out_of_bounds");
+    EXPECT_EQ(result.status, STATUS_BONE_ARRAY_OUT_OF_BOUNDS);
     EXPECT_EQ(result.message, "bone array read returned fewer bytes than expected");
     EXPECT_EQ(result.bone_count, 1);
 }
 
 TEST(Bones, HeaderAndVersionRefusals) {
     const BoneExtractionResult text = bones_of(std::string(100, 'x'));
-    EXPECT_EQ(text.status, "not_mdl");
+    EXPECT_EQ(text.status, STATUS_NOT_MDL);
     EXPECT_EQ(text.message, "First 4 bytes are not a recognized Source MDL signature");
     EXPECT_EQ(text.model_name, std::nullopt);
     EXPECT_EQ(text.version, std::nullopt);
@@ -172,7 +173,7 @@ TEST(Bones, HeaderAndVersionRefusals) {
         blueprint.version = version;
         blueprint.bones = {bone("b")};
         const BoneExtractionResult refused = bones_of(build_model(blueprint));
-        EXPECT_EQ(refused.status, "unsupported_version");
+        EXPECT_EQ(refused.status, STATUS_UNSUPPORTED_VERSION);
         EXPECT_EQ(refused.message,
                   "Bone extraction is only supported for MDL versions {44, 46, 48, 49} in this "
                   "milestone; this file is v" +
@@ -186,11 +187,11 @@ TEST(Bones, HeaderAndVersionRefusals) {
         ModelSpec blueprint;
         blueprint.version = version;
         blueprint.bones = {bone("b")};
-        EXPECT_EQ(bones_of(build_model(blueprint)).status, "ok") << version;
+        EXPECT_EQ(bones_of(build_model(blueprint)).status, STATUS_OK) << version;
     }
 
     const BoneExtractionResult short_file = bones_of(build_model(ModelSpec{}).substr(0, 163));
-    EXPECT_EQ(short_file.status, "truncated");
+    EXPECT_EQ(short_file.status, STATUS_TRUNCATED);
     EXPECT_EQ(short_file.message, "File is only 163 bytes; need at least 164 to read the bone table header fields");
     EXPECT_EQ(short_file.model_name, "synthetic.mdl");
     EXPECT_EQ(short_file.version, 49);
@@ -301,13 +302,13 @@ TEST(Bones, PathFormReadsTheFile) {
     blueprint.bones = {bone("only")};
     const auto path = dir.file("m.mdl", build_model(blueprint));
     const BoneExtractionResult result = extract_bones(path);
-    EXPECT_EQ(result.status, "ok");
+    EXPECT_EQ(result.status, STATUS_OK);
     EXPECT_EQ(result.path, path);
     ASSERT_EQ(result.bones.size(), 1u);
     EXPECT_EQ(result.bones[0].name, "only");
 
     const BoneExtractionResult missing = extract_bones(dir.path() / "none.mdl");
-    EXPECT_EQ(missing.status, "unreadable");
+    EXPECT_EQ(missing.status, STATUS_UNREADABLE);
     EXPECT_EQ(missing.message, "Path does not exist or is not a regular file");
 }
 

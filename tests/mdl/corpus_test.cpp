@@ -32,17 +32,17 @@ TEST(Corpus, EveryModelReadsCleanly) {
     ASSERT_FALSE(files.empty());
     for (const fs::path& file : files) {
         const ModelFile model = load_model_file(file);
-        ASSERT_EQ(model.header.status, "ok") << file;
+        ASSERT_EQ(model.header.status, STATUS_OK) << file;
         EXPECT_TRUE(AUDIT_SUPPORTED_MDL_VERSIONS.contains(*model.header.version)) << file;
         const BoneExtractionResult bones = extract_bones(model);
-        EXPECT_EQ(bones.status, "ok") << file << ": " << bones.message;
+        EXPECT_EQ(bones.status, STATUS_OK) << file << ": " << bones.message;
         for (const BoneRecord& bone : bones.bones) {
             EXPECT_TRUE(bone.anomalies.empty()) << file << " bone " << bone.index;
         }
         const FlexExtractionResult flexes = extract_flexes(model);
-        ASSERT_EQ(flexes.status, "ok") << file << ": " << flexes.message;
-        EXPECT_EQ(flexes.flexcontrollers->status, "ok") << file;
-        EXPECT_EQ(flexes.flexcontrollerui->status, "ok") << file;
+        ASSERT_EQ(flexes.status, STATUS_OK) << file << ": " << flexes.message;
+        EXPECT_EQ(flexes.flexcontrollers->status, TABLE_STATUS_OK) << file;
+        EXPECT_EQ(flexes.flexcontrollerui->status, TABLE_STATUS_OK) << file;
         for (const auto& entry : flexes.flexcontrollerui->entries) {
             EXPECT_TRUE(entry.anomalies.empty()) << file << " flex control " << entry.index;
         }

@@ -11,12 +11,12 @@
 namespace korvel::mdl {
 namespace {
 
+using testing::BoneSpec;
+using testing::ByteImage;
 using ::testing::DoubleNear;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using testing::BoneSpec;
-using testing::ByteImage;
 using testing::ModelSpec;
 
 constexpr float HALF_SQRT2 = 0.70710678f;
@@ -62,7 +62,7 @@ PoseToBoneValidationResult validate(const std::string& bytes, double position_to
 
 TEST(PoseToBone, NothingToCompare) {
     const PoseToBoneValidationResult none = validate(model_bytes({}), 0.5, 0.25);
-    EXPECT_EQ(none.status, "ok");
+    EXPECT_EQ(none.status, STATUS_OK);
     EXPECT_EQ(none.message, "No bones available for validation");
     EXPECT_EQ(none.bone_count, 0);
     EXPECT_EQ(none.position_tolerance, 0.5);
@@ -71,11 +71,11 @@ TEST(PoseToBone, NothingToCompare) {
     EXPECT_EQ(none.max_rotation_diff, std::nullopt);
 
     const PoseToBoneValidationResult refused = validate(model_bytes({bone(-1, {0, 0, 0}, {})}, 47));
-    EXPECT_EQ(refused.status, "unsupported_version");
+    EXPECT_EQ(refused.status, STATUS_UNSUPPORTED_VERSION);
     EXPECT_EQ(refused.message, "No bones available for validation");
 
     const PoseToBoneValidationResult missing = compare_model_space_with_pose_to_bone("/nonexistent/m.mdl");
-    EXPECT_EQ(missing.status, "unreadable");
+    EXPECT_EQ(missing.status, STATUS_UNREADABLE);
     EXPECT_EQ(missing.message, "No bones available for validation");
 }
 
@@ -89,7 +89,7 @@ TEST(PoseToBone, AgreeingBindPosesDifferByNothing) {
         bone(0, {1, 0, 0}, {0, 1, 0, -2, -1, 0, 0, 2, 0, 0, 1, -3}, about_z),
     };
     const PoseToBoneValidationResult result = validate(model_bytes(bones));
-    EXPECT_EQ(result.status, "ok");
+    EXPECT_EQ(result.status, STATUS_OK);
     EXPECT_EQ(result.message, "Compared 2 bones against inverted poseToBone");
     EXPECT_EQ(result.bone_count, 2);
     EXPECT_THAT(*result.max_position_diff, DoubleNear(0, 1e-6));
@@ -129,8 +129,8 @@ TEST(FlagClosure, ReportsBonesOnEitherSideOfTheFlag) {
     const std::int32_t hitbox = BONE_USED_BY_HITBOX;
     const std::int32_t attach = BONE_USED_BY_ATTACHMENT;
     const std::vector<BoneSpec> bones = {
-        flagged(-1, hitbox | attach), flagged(0, hitbox), flagged(1, 0), flagged(0, hitbox | attach),
-        flagged(3, attach),
+        flagged(-1, hitbox | attach), flagged(0, hitbox), flagged(1, 0),
+        flagged(0, hitbox | attach),  flagged(3, attach),
     };
     testing::HitboxSpec box;
     box.name = "h";
@@ -146,7 +146,7 @@ TEST(FlagClosure, ReportsBonesOnEitherSideOfTheFlag) {
     chain.link_bones = {4};
     const BoneContextResult context =
         build_bone_context(model_from_bytes("m.mdl", model_bytes(bones, 49, {attachment}, {set}, {chain})));
-    ASSERT_EQ(context.status, "ok");
+    ASSERT_EQ(context.status, STATUS_OK);
 
     const ClosureDiagnosticResult hitboxes = diagnose_hitbox_flag_closure(context);
     EXPECT_EQ(hitboxes.kind, "hitbox");
@@ -172,7 +172,7 @@ TEST(FlagClosure, WithoutRelationshipsEveryFlaggedBoneIsAFalsePositive) {
     const std::vector<BoneSpec> bones = {flagged(-1, BONE_USED_BY_HITBOX), flagged(0, 0),
                                          flagged(0, BONE_USED_BY_HITBOX)};
     const BoneContextResult context = build_bone_context(model_from_bytes("m.mdl", model_bytes(bones, 46)));
-    ASSERT_EQ(context.status, "ok");
+    ASSERT_EQ(context.status, STATUS_OK);
     const ClosureDiagnosticResult result = diagnose_hitbox_flag_closure(context);
     EXPECT_THAT(result.expected_bone_indices, IsEmpty());
     EXPECT_THAT(result.false_positive_indices, ElementsAre(0, 2));
@@ -216,7 +216,7 @@ TEST(Diagnostics, ScoutModel) {
     }
     const auto path = *corpus / "models" / "tf" / "models" / "player" / "scout.mdl";
     const PoseToBoneValidationResult validation = compare_model_space_with_pose_to_bone(path);
-    EXPECT_EQ(validation.status, "ok");
+    EXPECT_EQ(validation.status, STATUS_OK);
     EXPECT_EQ(validation.bone_count, 78);
     ASSERT_TRUE(validation.max_position_diff.has_value());
     EXPECT_TRUE(std::isfinite(*validation.max_position_diff));

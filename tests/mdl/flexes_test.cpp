@@ -48,7 +48,7 @@ ModelSpec face_spec() {
     blueprint.name = "face";
     blueprint.flexdesc = {"AU1", "AU2"};
     blueprint.flexcontrollers = {controller("eyes_updown", -45.0f, 45.0f, "eyes"), controller("blink"),
-                            controller("left_smile"), controller("right_smile"), controller("value", 0.0f, 0.1f)};
+                                 controller("left_smile"), controller("right_smile"), controller("value", 0.0f, 0.1f)};
     return blueprint;
 }
 
@@ -63,7 +63,7 @@ const FlexControllerUIRecord& only_ui(const FlexExtractionResult& result) {
 TEST(Flexes, ReadsAllThreeTables) {
     ModelSpec blueprint = face_spec();
     blueprint.flexcontrollerui = {ui("blink", REMAP_PASSTHRU, 0, 1), ui("smile", REMAP_2WAY, 2, 2, 3),
-                             ui("eyes", REMAP_NWAY, 0, 0, {}, 4)};
+                                  ui("eyes", REMAP_NWAY, 0, 0, {}, 4)};
     const FlexExtractionResult result = flexes_of(build_model(blueprint));
 
     ASSERT_TRUE(result.ok());
@@ -72,7 +72,7 @@ TEST(Flexes, ReadsAllThreeTables) {
     EXPECT_EQ(result.version, 49);
 
     const auto& desc = *result.flexdesc;
-    EXPECT_EQ(desc.status, "ok");
+    EXPECT_EQ(desc.status, TABLE_STATUS_OK);
     EXPECT_EQ(desc.message, "table bounds valid");
     EXPECT_EQ(desc.declared_count, 2);
     ASSERT_EQ(desc.entries.size(), 2u);
@@ -115,20 +115,32 @@ TEST(Flexes, ReadsAllThreeTables) {
     EXPECT_TRUE(uis[2].anomalies.empty());
 }
 
+TEST(Flexes, EveryTableStatusHasItsText) {
+    const std::vector<std::pair<TableStatus, std::string_view>> texts = {
+        {TABLE_STATUS_OK, "ok"},
+        {TABLE_STATUS_INVALID_COUNT, "invalid_count"},
+        {TABLE_STATUS_OUT_OF_BOUNDS, "out_of_bounds"},
+        {TableStatus::too_many_nested_records, "too_many_nested_records"},
+    };
+    for (const auto& [status, text] : texts) {
+        EXPECT_EQ(status_text(status), text);
+    }
+}
+
 TEST(Flexes, EachTableHasItsOwnStatus) {
     ByteImage image;
     image.put_bytes(0, build_model(face_spec()));
     image.put_i32(hdr::NUMFLEXDESC, -5);
     const FlexExtractionResult result = flexes_of(image.finish());
 
-    EXPECT_EQ(result.status, "ok");
-    EXPECT_EQ(result.flexdesc->status, "invalid_count");
+    EXPECT_EQ(result.status, STATUS_OK);
+    EXPECT_EQ(result.flexdesc->status, TABLE_STATUS_INVALID_COUNT);
     EXPECT_EQ(result.flexdesc->message, "count=-5 is outside the sane range [0, 100000]");
     EXPECT_EQ(result.flexdesc->declared_count, -5);
     EXPECT_TRUE(result.flexdesc->entries.empty());
-    EXPECT_EQ(result.flexcontrollers->status, "ok");
+    EXPECT_EQ(result.flexcontrollers->status, TABLE_STATUS_OK);
     EXPECT_EQ(result.flexcontrollers->entries.size(), 5u);
-    EXPECT_EQ(result.flexcontrollerui->status, "ok");
+    EXPECT_EQ(result.flexcontrollerui->status, TABLE_STATUS_OK);
     EXPECT_EQ(result.flexcontrollerui->message, "table is empty (count == 0)");
     EXPECT_EQ(result.flexcontrollerui->declared_count, 0);
     EXPECT_TRUE(result.flexcontrollerui->entries.empty());
@@ -145,7 +157,7 @@ TEST(Flexes, OutOfBoundsTableNamesItsRange) {
     const FlexExtractionResult result = flexes_of(bytes);
 
     const auto& controllers = *result.flexcontrollers;
-    EXPECT_EQ(controllers.status, "out_of_bounds");
+    EXPECT_EQ(controllers.status, TABLE_STATUS_OUT_OF_BOUNDS);
     EXPECT_EQ(controllers.message, "table [" + std::to_string(offsets.flexcontrollers) + ", " +
                                        std::to_string(offsets.flexcontrollers + 50000 * 20) +
                                        ") does not fit within file of size " + std::to_string(bytes.size()));
@@ -202,7 +214,7 @@ TEST(Flexes, EmptyControllerTableResolvesNothing) {
 TEST(Flexes, RemapTypeDecidesWhetherTheValueControllerIsUsed) {
     ModelSpec blueprint = face_spec();
     blueprint.flexcontrollerui = {ui("eyelid", REMAP_EYELID, 0, 1, {}, 4), ui("odd", 7, 1, 2, 3, 4),
-                             ui("nway_bad", REMAP_NWAY, 0, 1)};
+                                  ui("nway_bad", REMAP_NWAY, 0, 1)};
     const auto result = flexes_of(build_model(blueprint));
     const auto& uis = result.flexcontrollerui->entries;
     ASSERT_EQ(uis.size(), 3u);
@@ -271,7 +283,7 @@ TEST(Flexes, HeaderVersionAndLengthRefusals) {
     ModelSpec blueprint;
     blueprint.version = 47;
     const FlexExtractionResult v47 = flexes_of(build_model(blueprint));
-    EXPECT_EQ(v47.status, "unsupported_version");
+    EXPECT_EQ(v47.status, STATUS_UNSUPPORTED_VERSION);
     EXPECT_EQ(v47.message,
               "Flex extraction is only supported for MDL versions {44, 46, 48, 49} in this "
               "milestone; this file is v47");
@@ -279,19 +291,19 @@ TEST(Flexes, HeaderVersionAndLengthRefusals) {
     EXPECT_FALSE(v47.flexdesc || v47.flexcontrollers || v47.flexcontrollerui);
 
     blueprint.version = 46;
-    EXPECT_EQ(flexes_of(build_model(blueprint)).status, "ok");
+    EXPECT_EQ(flexes_of(build_model(blueprint)).status, STATUS_OK);
 
     const FlexExtractionResult text = flexes_of(std::string(50, 'x'));
-    EXPECT_EQ(text.status, "truncated");
+    EXPECT_EQ(text.status, STATUS_TRUNCATED);
     EXPECT_EQ(text.message, "File is only 50 bytes; the verified header region needs 80");
     EXPECT_EQ(text.model_name, std::nullopt);
 
     // 300 bytes: enough for the bone fields, not for the flex fields.
     blueprint.version = 49;
     const std::string short_file = build_model(blueprint).substr(0, 300);
-    EXPECT_EQ(extract_bones(model_from_bytes("s.mdl", short_file)).status, "ok");
+    EXPECT_EQ(extract_bones(model_from_bytes("s.mdl", short_file)).status, STATUS_OK);
     const FlexExtractionResult truncated = flexes_of(short_file);
-    EXPECT_EQ(truncated.status, "truncated");
+    EXPECT_EQ(truncated.status, STATUS_TRUNCATED);
     EXPECT_EQ(truncated.message, "File is only 300 bytes; need at least 392 to read the flex table header fields");
     EXPECT_EQ(truncated.model_name, "synthetic.mdl");
     EXPECT_EQ(truncated.version, 49);
@@ -312,7 +324,7 @@ TEST(Flexes, PathFormReadsTheFile) {
     const FlexExtractionResult result = extract_flexes(path);
     EXPECT_EQ(result.path, path);
     EXPECT_EQ(only_ui(result).mono_controller_index, 1);
-    EXPECT_EQ(extract_flexes(dir.path()).status, "unreadable");
+    EXPECT_EQ(extract_flexes(dir.path()).status, STATUS_UNREADABLE);
 }
 
 }  // namespace

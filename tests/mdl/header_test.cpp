@@ -49,7 +49,7 @@ TEST(Header, ReadsEveryFieldOfAnIdstHeader) {
     const MdlHeaderInfo header = parse_mdl_header(path);
     EXPECT_TRUE(header.ok());
     EXPECT_EQ(header.path, path);
-    EXPECT_EQ(header.status, "ok");
+    EXPECT_EQ(header.status, STATUS_OK);
     EXPECT_EQ(header.message, "Recognized Source MDL header");
     EXPECT_EQ(header.file_size, static_cast<std::int64_t>(bytes.size()));
     EXPECT_EQ(header.sha256, std::nullopt);
@@ -71,22 +71,40 @@ TEST(Header, DecodesTheInternalNameAsAscii) {
     EXPECT_EQ(model_from_bytes("a.mdl", build_model(accented)).header.internal_name, "caf" + FFFD + FFFD + FFFD);
 }
 
+TEST(Header, EveryReaderStatusHasItsText) {
+    const std::vector<std::pair<ReaderStatus, std::string_view>> texts = {
+        {STATUS_OK, "ok"},
+        {STATUS_TRUNCATED, "truncated"},
+        {STATUS_NOT_MDL, "not_mdl"},
+        {STATUS_UNSUPPORTED_SIGNATURE, "unsupported_signature"},
+        {STATUS_UNREADABLE, "unreadable"},
+        {STATUS_UNSUPPORTED_VERSION, "unsupported_version"},
+        {ReaderStatus::invalid_bone_count, "invalid_bone_count"},
+        {ReaderStatus::bone_array_out_of_bounds, "bone_array_out_of_bounds"},
+        {ReaderStatus::surface_table_out_of_bounds, "surface_table_out_of_bounds"},
+    };
+    for (const auto& [status, text] : texts) {
+        EXPECT_EQ(status_text(status), text);
+    }
+}
+
 TEST(Header, GivesAStatusForEveryKindOfBadFile) {
     struct Case {
         std::string label;
         std::string bytes;
-        std::string status;
+        ReaderStatus status;
         std::string message;
         std::optional<std::string> tag;
     };
     const std::string idst79 = "IDST" + std::string(75, '\0');
     const std::vector<Case> cases = {
-        {"79-byte IDST", idst79, "truncated", "File is only 79 bytes; the verified header region needs 80", {}},
-        {"empty", "", "truncated", "File is only 0 bytes; the verified header region needs 80", {}},
-        {"MDLZ", "MDLZ" + std::string(96, '\0'), "unsupported_signature",
+        {"79-byte IDST", idst79, STATUS_TRUNCATED, "File is only 79 bytes; the verified header region needs 80", {}},
+        {"empty", "", STATUS_TRUNCATED, "File is only 0 bytes; the verified header region needs 80", {}},
+        {"MDLZ", "MDLZ" + std::string(96, '\0'), STATUS_UNSUPPORTED_SIGNATURE,
          "compressed MDL variant (layout not verified; not parsed)", "MDLZ"},
-        {"text", std::string(100, 'x'), "not_mdl", "First 4 bytes are not a recognized Source MDL signature", "xxxx"},
-        {"lower-case idst", "idst" + std::string(96, '\0'), "not_mdl",
+        {"text", std::string(100, 'x'), STATUS_NOT_MDL, "First 4 bytes are not a recognized Source MDL signature",
+         "xxxx"},
+        {"lower-case idst", "idst" + std::string(96, '\0'), STATUS_NOT_MDL,
          "First 4 bytes are not a recognized Source MDL signature", "idst"},
     };
     TempDir dir;
@@ -109,7 +127,7 @@ TEST(Header, HashesTheWholeFileWhateverItsStatus) {
     TempDir dir;
     const fs::path mdlz = dir.file("z.mdl", "MDLZ" + std::string(96, '\0'));
     const MdlHeaderInfo header = parse_mdl_header(mdlz, true);
-    EXPECT_EQ(header.status, "unsupported_signature");
+    EXPECT_EQ(header.status, STATUS_UNSUPPORTED_SIGNATURE);
     EXPECT_EQ(header.sha256, "ea0c3fd50e115b8120aac8e307b3391d8ff0c582b353cb2175901c3d373a77ae");
     EXPECT_EQ(load_model_file(mdlz, true).header.sha256, header.sha256);
 
@@ -123,7 +141,7 @@ TEST(Header, HashesTheWholeFileWhateverItsStatus) {
     }
     const fs::path big = dir.file("big.mdl", large);
     const MdlHeaderInfo big_header = parse_mdl_header(big, true);
-    EXPECT_EQ(big_header.status, "not_mdl");
+    EXPECT_EQ(big_header.status, STATUS_NOT_MDL);
     EXPECT_EQ(big_header.sha256, "ffe7fe4b5e2866a0433ec4ae27932c3f50ef8b8ff5b4aa4bc3808aaf8bd2dd70");
     EXPECT_EQ(load_model_file(big, true).header.sha256, big_header.sha256);
 }
@@ -140,7 +158,7 @@ TEST(Header, PathsThatAreNotRegularFilesAreUnreadable) {
                                  dir.path() / "folder_link.mdl", dir.path() / "dangling.mdl"}) {
         SCOPED_TRACE(path.string());
         const MdlHeaderInfo header = parse_mdl_header(path, true);
-        EXPECT_EQ(header.status, "unreadable");
+        EXPECT_EQ(header.status, STATUS_UNREADABLE);
         EXPECT_EQ(header.message, "Path does not exist or is not a regular file");
         EXPECT_FALSE(header.file_size.has_value());
         EXPECT_FALSE(header.sha256.has_value());
@@ -149,7 +167,7 @@ TEST(Header, PathsThatAreNotRegularFilesAreUnreadable) {
     // A link to a regular file counts as one.
     const fs::path target = dir.file("real.mdl", build_model(ModelSpec{}));
     fs::create_symlink(target, dir.path() / "link.mdl");
-    EXPECT_EQ(parse_mdl_header(dir.path() / "link.mdl").status, "ok");
+    EXPECT_EQ(parse_mdl_header(dir.path() / "link.mdl").status, STATUS_OK);
 }
 
 TEST(ModelFile, AReusedBufferHoldsOnlyTheNewFilesBytes) {
@@ -176,7 +194,7 @@ TEST(Header, ReadFailuresCarryTheSystemDescription) {
         GTEST_SKIP() << "no /proc/self/mem on this system";
     }
     const MdlHeaderInfo header = parse_mdl_header(mem, true);
-    EXPECT_EQ(header.status, "unreadable");
+    EXPECT_EQ(header.status, STATUS_UNREADABLE);
     EXPECT_EQ(header.message, "Could not read file: Input/output error");
     EXPECT_FALSE(header.file_size.has_value());
     EXPECT_FALSE(header.sha256.has_value());
@@ -191,7 +209,7 @@ TEST(Header, AFolderThatMayNotBeSearchedIsAReadError) {
     const fs::path model = dir.file("locked/model.mdl", build_model(ModelSpec{}));
     fs::permissions(dir.path() / "locked", fs::perms::none);
     const MdlHeaderInfo header = parse_mdl_header(model, true);
-    EXPECT_EQ(header.status, "unreadable");
+    EXPECT_EQ(header.status, STATUS_UNREADABLE);
     EXPECT_EQ(header.message, "Could not read file: Permission denied");
     EXPECT_FALSE(header.file_size.has_value());
     expect_same_header(header, load_model_file(model).header);
@@ -213,7 +231,7 @@ TEST(HeaderGate, RefusesVersionsOutsideTheSet) {
     const ModelFile model = model_from_bytes("v47.mdl", build_model(blueprint));
     const auto gate = check_header_gate(model.header, AUDIT_SUPPORTED_MDL_VERSIONS, "Reading needs {44}");
     ASSERT_TRUE(gate.has_value());
-    EXPECT_EQ(gate->status, "unsupported_version");
+    EXPECT_EQ(gate->status, STATUS_UNSUPPORTED_VERSION);
     EXPECT_EQ(gate->message, "Reading needs {44}; this file is v47");
     EXPECT_EQ(gate->model_name, "v47");
     EXPECT_EQ(gate->version, 47);
@@ -221,15 +239,15 @@ TEST(HeaderGate, RefusesVersionsOutsideTheSet) {
     const ModelFile text = model_from_bytes("t.mdl", std::string(100, 'x'));
     const auto refused = check_header_gate(text.header, AUDIT_SUPPORTED_MDL_VERSIONS, "unused");
     ASSERT_TRUE(refused.has_value());
-    EXPECT_EQ(refused->status, "not_mdl");
+    EXPECT_EQ(refused->status, STATUS_NOT_MDL);
     EXPECT_EQ(refused->message, "First 4 bytes are not a recognized Source MDL signature");
     EXPECT_FALSE(refused->model_name.has_value());
     EXPECT_FALSE(refused->version.has_value());
 
     blueprint.version = 46;
-    EXPECT_FALSE(
-        check_header_gate(model_from_bytes("v46.mdl", build_model(blueprint)).header, AUDIT_SUPPORTED_MDL_VERSIONS, "unused")
-            .has_value());
+    EXPECT_FALSE(check_header_gate(model_from_bytes("v46.mdl", build_model(blueprint)).header,
+                                   AUDIT_SUPPORTED_MDL_VERSIONS, "unused")
+                     .has_value());
 }
 
 std::vector<std::string> found_names(const fs::path& root) {

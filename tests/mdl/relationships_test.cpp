@@ -105,16 +105,16 @@ TEST(Relationships, ReadsAllThreeFamiliesOfAVersion49Model) {
     fixture.ik_chains = {ik_chain("lleg", {1, 2, 3})};
     const RelationshipsResult result = fixture.read();
 
-    EXPECT_EQ(result.status, "ok");
+    EXPECT_EQ(result.status, STATUS_OK);
     EXPECT_EQ(result.message, "Relationship tables processed");
     EXPECT_EQ(result.model_name, "synthetic.mdl");
     EXPECT_EQ(result.version, 49);
-    EXPECT_EQ(result.attachments_status, "ok");
-    EXPECT_EQ(result.hitbox_sets_status, "ok");
-    EXPECT_EQ(result.ik_chains_status, "ok");
+    EXPECT_EQ(result.attachments_status, STATUS_OK);
+    EXPECT_EQ(result.hitbox_sets_status, STATUS_OK);
+    EXPECT_EQ(result.ik_chains_status, STATUS_OK);
     for (const auto* table : {&result.attachments_table, &result.hitbox_sets_table, &result.ik_chains_table}) {
         ASSERT_TRUE(table->has_value());
-        EXPECT_EQ((*table)->status, "ok");
+        EXPECT_EQ((*table)->status, TABLE_STATUS_OK);
         EXPECT_EQ((*table)->message, "table bounds valid");
         EXPECT_EQ((*table)->declared_count, 1);
     }
@@ -163,12 +163,12 @@ TEST(Relationships, Version48ReadsOnlyAttachments) {
     fixture.hitbox_sets = {hitbox_set("default", {hitbox("x")})};
     fixture.ik_chains = {ik_chain("leg", {0})};
     const RelationshipsResult result = fixture.read();
-    EXPECT_EQ(result.status, "ok");
-    EXPECT_EQ(result.attachments_status, "ok");
+    EXPECT_EQ(result.status, STATUS_OK);
+    EXPECT_EQ(result.attachments_status, STATUS_OK);
     EXPECT_EQ(result.attachments.size(), 1u);
     EXPECT_TRUE(result.attachments_table.has_value());
-    EXPECT_EQ(result.hitbox_sets_status, "unsupported_version");
-    EXPECT_EQ(result.ik_chains_status, "unsupported_version");
+    EXPECT_EQ(result.hitbox_sets_status, STATUS_UNSUPPORTED_VERSION);
+    EXPECT_EQ(result.ik_chains_status, STATUS_UNSUPPORTED_VERSION);
     EXPECT_THAT(result.hitbox_sets, IsEmpty());
     EXPECT_THAT(result.ik_chains, IsEmpty());
     EXPECT_FALSE(result.hitbox_sets_table.has_value());
@@ -178,27 +178,28 @@ TEST(Relationships, Version48ReadsOnlyAttachments) {
 TEST(Relationships, RefusalsSetEveryFamilyStatus) {
     struct Case {
         std::string bytes;
-        std::string status;
+        ReaderStatus status;
         std::string message;
         std::optional<std::int32_t> version;
     };
     std::string short_v49 = Fixture{}.bytes().substr(0, 200);
     const std::vector<Case> cases = {
-        {of_version(46).bytes(), "unsupported_version",
+        {of_version(46).bytes(), STATUS_UNSUPPORTED_VERSION,
          "Attachment extraction is supported for MDL versions {44, 48, 49}; hitbox/IK-chain extraction is "
          "supported for MDL v49 only; this file is v46",
          46},
-        {of_version(47).bytes(), "unsupported_version",
+        {of_version(47).bytes(), STATUS_UNSUPPORTED_VERSION,
          "Attachment extraction is supported for MDL versions {44, 48, 49}; hitbox/IK-chain extraction is "
          "supported for MDL v49 only; this file is v47",
          47},
-        {short_v49, "truncated", "File is only 200 bytes; need at least 292 to read the relationship header fields",
-         49},
-        {std::string(100, 'x'), "not_mdl", "First 4 bytes are not a recognized Source MDL signature", std::nullopt},
-        {"IDST", "truncated", "File is only 4 bytes; the verified header region needs 80", std::nullopt},
+        {short_v49, STATUS_TRUNCATED,
+         "File is only 200 bytes; need at least 292 to read the relationship header fields", 49},
+        {std::string(100, 'x'), STATUS_NOT_MDL, "First 4 bytes are not a recognized Source MDL signature",
+         std::nullopt},
+        {"IDST", STATUS_TRUNCATED, "File is only 4 bytes; the verified header region needs 80", std::nullopt},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.status + " " + c.message);
+        SCOPED_TRACE(std::string(status_text(c.status)) + " " + c.message);
         const RelationshipsResult result = extract_relationships(model_from_bytes("m.mdl", c.bytes));
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.message, c.message);
@@ -356,7 +357,7 @@ TEST(Relationships, NegativeBoneCountMakesEveryIndexInvalid) {
 TEST(Relationships, TopLevelTableOutcomes) {
     // Empty tables.
     const RelationshipsResult empty = Fixture{}.read();
-    EXPECT_EQ(empty.attachments_table->status, "ok");
+    EXPECT_EQ(empty.attachments_table->status, TABLE_STATUS_OK);
     EXPECT_EQ(empty.attachments_table->message, "table is empty (count == 0)");
     EXPECT_EQ(empty.attachments_table->declared_count, 0);
 
@@ -373,17 +374,17 @@ TEST(Relationships, TopLevelTableOutcomes) {
     image.put_i32(testing::hdr::IKCHAININDEX, -16);
     const std::string bytes = image.finish();
     const RelationshipsResult result = extract_relationships(model_from_bytes("m.mdl", bytes));
-    EXPECT_EQ(result.status, "ok");
-    EXPECT_EQ(result.attachments_status, "ok");
-    EXPECT_EQ(result.attachments_table->status, "out_of_bounds");
+    EXPECT_EQ(result.status, STATUS_OK);
+    EXPECT_EQ(result.attachments_status, STATUS_OK);
+    EXPECT_EQ(result.attachments_table->status, TABLE_STATUS_OUT_OF_BOUNDS);
     EXPECT_EQ(result.attachments_table->message,
               "table [1073741824, 1073741916) does not fit within file of size " + std::to_string(bytes.size()));
     EXPECT_THAT(result.attachments, IsEmpty());
-    EXPECT_EQ(result.hitbox_sets_table->status, "invalid_count");
+    EXPECT_EQ(result.hitbox_sets_table->status, TABLE_STATUS_INVALID_COUNT);
     EXPECT_EQ(result.hitbox_sets_table->message, "count=100001 outside sane range [0, 100000]");
     EXPECT_EQ(result.hitbox_sets_table->declared_count, 100001);
     EXPECT_THAT(result.hitbox_sets, IsEmpty());
-    EXPECT_EQ(result.ik_chains_table->status, "out_of_bounds");
+    EXPECT_EQ(result.ik_chains_table->status, TABLE_STATUS_OUT_OF_BOUNDS);
     EXPECT_EQ(result.ik_chains_table->message,
               "table [-16, 0) does not fit within file of size " + std::to_string(bytes.size()));
 }
@@ -397,12 +398,12 @@ TEST(Relationships, AttachmentTableEndingAtTheFileEndFits) {
     testing::add_attachments(image, {with_name_offset(attachment("a"), 8)});
     const std::string bytes = image.finish();
     const RelationshipsResult result = extract_relationships(model_from_bytes("m.mdl", bytes));
-    ASSERT_EQ(result.attachments_table->status, "ok");
+    ASSERT_EQ(result.attachments_table->status, TABLE_STATUS_OK);
     EXPECT_EQ(result.attachments.size(), 1u);
 
     const RelationshipsResult short_by_one =
         extract_relationships(model_from_bytes("m.mdl", bytes.substr(0, bytes.size() - 1)));
-    EXPECT_EQ(short_by_one.attachments_table->status, "out_of_bounds");
+    EXPECT_EQ(short_by_one.attachments_table->status, TABLE_STATUS_OUT_OF_BOUNDS);
 }
 
 TEST(Relationships, FileThatShrankAfterItsHeaderIsAReadError) {
@@ -420,25 +421,26 @@ TEST(Relationships, NestedRecordsAreBoundedPerFamily) {
         std::string name;
         std::string bytes;
         std::size_t hitbox_sets;
-        std::optional<std::string> hitbox_table_status;
+        std::optional<TableStatus> hitbox_table_status;
         std::size_t ik_chains;
-        std::optional<std::string> ik_table_status;
+        std::optional<TableStatus> ik_table_status;
     };
     const std::vector<Case> cases = {
         {"20,000 sets over one table of 50,000 hitboxes", testing::shared_hitbox_table_model(20000, 50000), 0,
-         "too_many_nested_records", 0, "ok"},
-        {"20,000 chains over one table of 50,000 links", testing::shared_ik_link_table_model(20000, 50000), 0, "ok", 0,
-         "too_many_nested_records"},
-        {"exactly the budget of links", testing::shared_ik_link_table_model(2, 10000), 0, "ok", 2, "ok"},
-        {"one link over the budget", testing::shared_ik_link_table_model(3, 6667), 0, "ok", 0,
-         "too_many_nested_records"},
+         TABLE_STATUS_TOO_MANY_NESTED_RECORDS, 0, TABLE_STATUS_OK},
+        {"20,000 chains over one table of 50,000 links", testing::shared_ik_link_table_model(20000, 50000), 0,
+         TABLE_STATUS_OK, 0, TABLE_STATUS_TOO_MANY_NESTED_RECORDS},
+        {"exactly the budget of links", testing::shared_ik_link_table_model(2, 10000), 0, TABLE_STATUS_OK, 2,
+         TABLE_STATUS_OK},
+        {"one link over the budget", testing::shared_ik_link_table_model(3, 6667), 0, TABLE_STATUS_OK, 0,
+         TABLE_STATUS_TOO_MANY_NESTED_RECORDS},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const RelationshipsResult result = extract_relationships(model_from_bytes("m.mdl", c.bytes));
-        EXPECT_EQ(result.status, "ok");
-        EXPECT_EQ(result.hitbox_sets_status, "ok");
-        EXPECT_EQ(result.ik_chains_status, "ok");
+        EXPECT_EQ(result.status, STATUS_OK);
+        EXPECT_EQ(result.hitbox_sets_status, STATUS_OK);
+        EXPECT_EQ(result.ik_chains_status, STATUS_OK);
         EXPECT_EQ(result.hitbox_sets.size(), c.hitbox_sets);
         EXPECT_EQ(result.hitbox_sets_table->status, c.hitbox_table_status);
         EXPECT_EQ(result.ik_chains.size(), c.ik_chains);
@@ -477,8 +479,8 @@ TEST(Relationships, AttachmentsAloneLeaveTheNestedFamiliesUnread) {
 
 TEST(Relationships, MissingFileIsUnreadable) {
     const RelationshipsResult result = extract_relationships(std::filesystem::path("/nonexistent/x.mdl"));
-    EXPECT_EQ(result.status, "unreadable");
-    EXPECT_EQ(result.attachments_status, "unreadable");
+    EXPECT_EQ(result.status, STATUS_UNREADABLE);
+    EXPECT_EQ(result.attachments_status, STATUS_UNREADABLE);
 }
 
 TEST(Relationships, EveryCorpusModelReadsOk) {
@@ -493,7 +495,7 @@ TEST(Relationships, EveryCorpusModelReadsOk) {
         }
         ++models;
         const RelationshipsResult result = extract_relationships(entry.path());
-        EXPECT_EQ(result.status, "ok") << entry.path();
+        EXPECT_EQ(result.status, STATUS_OK) << entry.path();
     }
     EXPECT_GT(models, 0);
 }
@@ -505,7 +507,7 @@ TEST(Relationships, ScoutModelHasHitboxesAndChains) {
     }
     const RelationshipsResult result =
         extract_relationships(*corpus / "models" / "tf" / "models" / "player" / "scout.mdl");
-    ASSERT_EQ(result.status, "ok");
+    ASSERT_EQ(result.status, STATUS_OK);
     EXPECT_EQ(result.version, 49);
     EXPECT_FALSE(result.hitbox_sets.empty());
     EXPECT_FALSE(result.hitbox_sets[0].hitboxes.empty());

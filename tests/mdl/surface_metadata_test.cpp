@@ -154,20 +154,20 @@ TEST(SurfaceMetadata, StopsAtHeaderAndVersionGates) {
     Surface v48 = character();
     v48.version = 48;
     const auto refused = extract(surface_bytes(v48));
-    EXPECT_EQ(refused.status, "unsupported_version");
+    EXPECT_EQ(refused.status, STATUS_UNSUPPORTED_VERSION);
     EXPECT_EQ(refused.message, "Surface metadata extraction is only supported for MDL v49; this file is v48");
     EXPECT_EQ(refused.model_name, "surface_test");
     EXPECT_EQ(refused.version, 48);
     EXPECT_THAT(refused.textures, IsEmpty());
 
     const auto foreign = extract(std::string(100, 'x'));
-    EXPECT_EQ(foreign.status, "not_mdl");
+    EXPECT_EQ(foreign.status, STATUS_NOT_MDL);
     EXPECT_EQ(foreign.model_name, std::nullopt);
     EXPECT_EQ(foreign.version, std::nullopt);
 
     std::string short_file = surface_bytes(character()).substr(0, 239);
     const auto truncated = extract(short_file);
-    EXPECT_EQ(truncated.status, "truncated");
+    EXPECT_EQ(truncated.status, STATUS_TRUNCATED);
     EXPECT_EQ(truncated.message,
               "File is only 239 bytes; need at least 240 to read the surface-metadata header fields");
     EXPECT_EQ(truncated.version, 49);
@@ -192,7 +192,7 @@ TEST(SurfaceMetadata, InsaneCountFailsWholeResultNamingFirstField) {
             overwrite_i32(bytes, field, value);
         }
         const auto result = extract(bytes);
-        EXPECT_EQ(result.status, "surface_table_out_of_bounds");
+        EXPECT_EQ(result.status, STATUS_TABLE_OUT_OF_BOUNDS);
         EXPECT_EQ(result.message, c.message);
         EXPECT_EQ(result.version, 49);
         EXPECT_THAT(result.textures, IsEmpty());
@@ -206,7 +206,7 @@ TEST(SurfaceMetadata, TextureArrayOutsideFileFailsWithNothingCarried) {
     const auto size = static_cast<std::int32_t>(bytes.size());
     overwrite_i32(bytes, hdr::TEXTUREINDEX, size - 100);
     const auto result = extract(bytes);
-    EXPECT_EQ(result.status, "surface_table_out_of_bounds");
+    EXPECT_EQ(result.status, STATUS_TABLE_OUT_OF_BOUNDS);
     EXPECT_EQ(result.message, "texture array [" + std::to_string(size - 100) + ", " + std::to_string(size + 92) +
                                   ") does not fit within file of size " + std::to_string(size));
     EXPECT_THAT(result.texture_search_paths, IsEmpty());
@@ -222,7 +222,7 @@ TEST(SurfaceMetadata, BodypartArrayOutsideFileStillCarriesTexturesAndSkins) {
     const auto size = static_cast<std::int32_t>(bytes.size());
     overwrite_i32(bytes, hdr::BODYPARTINDEX, size - 16);  // two bodyparts need 32 bytes
     const auto result = extract(bytes);
-    EXPECT_EQ(result.status, "surface_table_out_of_bounds");
+    EXPECT_EQ(result.status, STATUS_TABLE_OUT_OF_BOUNDS);
     EXPECT_EQ(result.message, "bodypart array [" + std::to_string(size - 16) + ", " + std::to_string(size + 16) +
                                   ") does not fit within file of size " + std::to_string(size));
     EXPECT_EQ(result.textures.size(), 3u);
@@ -446,7 +446,7 @@ TEST(SurfaceMetadata, NestedEntriesBeyondLimitEndExtractionInsteadOfExhaustingMe
     beyond.textures = {{"t"}};
     beyond.bodyparts.push_back({"one_more", {}, {}, 1, 1 << 30});
     const auto stopped = extract(surface_bytes(beyond));
-    EXPECT_EQ(stopped.status, "truncated");
+    EXPECT_EQ(stopped.status, STATUS_TRUNCATED);
     EXPECT_EQ(stopped.message,
               "Unable to unpack surface metadata: the bodyparts declare more than 200000 nested models and meshes");
     EXPECT_EQ(stopped.version, 49);
@@ -463,7 +463,7 @@ TEST(SurfaceMetadata, PathFormReadsFileOnce) {
     EXPECT_EQ(result.bodyparts.size(), 2u);
 
     const auto missing = extract_surface_metadata(dir.path() / "missing.mdl");
-    EXPECT_EQ(missing.status, "unreadable");
+    EXPECT_EQ(missing.status, STATUS_UNREADABLE);
     EXPECT_EQ(missing.message, "Path does not exist or is not a regular file");
     EXPECT_EQ(missing.version, std::nullopt);
 }
@@ -551,7 +551,7 @@ TEST(SurfaceMetadataCorpus, EveryOtherModelIsRefusedByVersion) {
             EXPECT_TRUE(result.ok()) << path;
             continue;
         }
-        EXPECT_EQ(result.status, "unsupported_version") << path;
+        EXPECT_EQ(result.status, STATUS_UNSUPPORTED_VERSION) << path;
         EXPECT_EQ(result.message, "Surface metadata extraction is only supported for MDL v49; this file is v" +
                                       std::to_string(result.version.value_or(0)))
             << path;

@@ -109,7 +109,7 @@ std::string paste_into(std::string_view master_text, std::string_view snippet) {
 
 using ControlKey = std::pair<std::string, std::string>;
 
-std::set<ControlKey> controls_in_state(const scan::ScanReport& report, std::string_view state) {
+std::set<ControlKey> controls_in_state(const scan::ScanReport& report, scan::MasterMatch state) {
     std::set<ControlKey> found;
     for (const scan::ControlEntry& entry : report.controls) {
         if (entry.master_match == state) {

@@ -16,7 +16,7 @@ using ::testing::IsEmpty;
 
 scan::ControlEntry entry(std::string_view literal, std::string_view type, std::int64_t occurrences,
                          std::vector<std::string_view> paths = {},
-                         std::optional<std::string_view> match = std::nullopt) {
+                         std::optional<scan::MasterMatch> match = std::nullopt) {
     scan::ControlEntry e;
     e.literal = literal;
     e.control_type = type;
@@ -39,11 +39,11 @@ scan::ScanReport master_report() {
     scan::ScanReport report;
     report.models_found = 3;
     report.controls = {
-        entry("Head", "Bone", 2, {"/m/a.mdl", "/m/b.mdl"}, "MISSING"),
-        entry("jaw", "Bone", 3, {"/m/a.mdl", "/m/b.mdl", "/m/c.mdl"}, "EXACT"),
-        entry("jaw", "Flex", 1, {"/m/b.mdl"}, "EXACT"),
-        entry("lowerJaw", "Bone", 2, {"/m/a.mdl", "/m/c.mdl"}, "CASE_ONLY"),
-        entry("smile", "Flex", 2, {"/m/b.mdl", "/m/c.mdl"}, "MISSING"),
+        entry("Head", "Bone", 2, {"/m/a.mdl", "/m/b.mdl"}, scan::MASTER_MATCH_MISSING),
+        entry("jaw", "Bone", 3, {"/m/a.mdl", "/m/b.mdl", "/m/c.mdl"}, scan::MASTER_MATCH_EXACT),
+        entry("jaw", "Flex", 1, {"/m/b.mdl"}, scan::MASTER_MATCH_EXACT),
+        entry("lowerJaw", "Bone", 2, {"/m/a.mdl", "/m/c.mdl"}, scan::MASTER_MATCH_CASE_ONLY),
+        entry("smile", "Flex", 2, {"/m/b.mdl", "/m/c.mdl"}, scan::MASTER_MATCH_MISSING),
     };
     report.controls[1].master_group_paths = {{"Face", "Mouth"}, {}};
     report.controls[3].master_candidates = {{"LowerJaw", {{"Face"}}}};
@@ -54,14 +54,13 @@ scan::ScanReport master_report() {
 
 TEST(ScanLabels, StatesStatusesAndFilterOptions) {
     EXPECT_EQ(match_label(std::nullopt), "");
-    EXPECT_EQ(match_label("EXACT"), "Exact");
-    EXPECT_EQ(match_label("CASE_ONLY"), "Case mismatch");
-    EXPECT_EQ(match_label("MISSING"), "Missing");
-    EXPECT_EQ(match_label("ODD"), "ODD");
-    EXPECT_EQ(master_result_display("Exact"), "Exact \u2014 exact name found");
-    EXPECT_EQ(master_result_display("Case mismatch"), "Case mismatch \u2014 capitalization differs");
-    EXPECT_EQ(master_result_display("Missing"), "Missing \u2014 not in Master");
-    EXPECT_EQ(master_result_display(""), "");
+    EXPECT_EQ(match_label(scan::MASTER_MATCH_EXACT), "Exact");
+    EXPECT_EQ(match_label(scan::MASTER_MATCH_CASE_ONLY), "Case mismatch");
+    EXPECT_EQ(match_label(scan::MASTER_MATCH_MISSING), "Missing");
+    EXPECT_EQ(master_result_display(scan::MASTER_MATCH_EXACT), "Exact \u2014 exact name found");
+    EXPECT_EQ(master_result_display(scan::MASTER_MATCH_CASE_ONLY), "Case mismatch \u2014 capitalization differs");
+    EXPECT_EQ(master_result_display(scan::MASTER_MATCH_MISSING), "Missing \u2014 not in Master");
+    EXPECT_EQ(master_result_display(std::nullopt), "");
 
     struct Case {
         std::string_view option;
@@ -73,18 +72,17 @@ TEST(ScanLabels, StatesStatusesAndFilterOptions) {
                                            {"Exact", true, false, false},
                                            {"All controls", true, true, true},
                                            {"Something else", false, false, false}}) {
-        EXPECT_EQ(master_filter_allows("Exact", c.option), c.exact) << c.option;
-        EXPECT_EQ(master_filter_allows("Case mismatch", c.option), c.case_only) << c.option;
-        EXPECT_EQ(master_filter_allows("Missing", c.option), c.missing) << c.option;
+        EXPECT_EQ(master_filter_allows(scan::MASTER_MATCH_EXACT, c.option), c.exact) << c.option;
+        EXPECT_EQ(master_filter_allows(scan::MASTER_MATCH_CASE_ONLY, c.option), c.case_only) << c.option;
+        EXPECT_EQ(master_filter_allows(scan::MASTER_MATCH_MISSING, c.option), c.missing) << c.option;
     }
     EXPECT_EQ(master_filter_options().front().option, MASTER_FILTER_DEFAULT);
 
-    const std::vector<std::tuple<std::string_view, std::string_view, std::string_view>> statuses = {
-        {"ok", "Complete", ""},
-        {"incomplete", "Incomplete", "Flex data unavailable"},
-        {"unsupported_version", "Unsupported", "Unsupported MDL version"},
-        {"failed", "Failed", "Read failed"},
-        {"strange", "strange", ""},
+    const std::vector<std::tuple<scan::ParseStatus, std::string_view, std::string_view>> statuses = {
+        {scan::PARSE_STATUS_OK, "Complete", ""},
+        {scan::PARSE_STATUS_INCOMPLETE, "Incomplete", "Flex data unavailable"},
+        {scan::PARSE_STATUS_UNSUPPORTED_VERSION, "Unsupported", "Unsupported MDL version"},
+        {scan::PARSE_STATUS_FAILED, "Failed", "Read failed"},
     };
     for (const auto& [status, label, issue] : statuses) {
         EXPECT_EQ(model_status_label(status), label);
@@ -166,10 +164,10 @@ TEST(ControlRows, CarryTheEntryAndOnlyExactGroupPaths) {
     const scan::ScanReport report = master_report();
     const auto rows = build_control_rows(report);
     ASSERT_EQ(rows.size(), 5u);
-    EXPECT_EQ(rows[1].match_label, "Exact");
+    EXPECT_EQ(match_label(rows[1].master_match), "Exact");
     EXPECT_EQ(rows[1].master_exact_group_paths.size(), 2u);
     EXPECT_THAT(rows[1].model_paths, ElementsAre("/m/a.mdl", "/m/b.mdl", "/m/c.mdl"));
-    EXPECT_EQ(rows[3].match_label, "Case mismatch");
+    EXPECT_EQ(match_label(rows[3].master_match), "Case mismatch");
     EXPECT_THAT(rows[3].case_only_variants(), ElementsAre("LowerJaw"));
     const auto candidate_paths = rows[3].case_only_group_paths();
     ASSERT_EQ(candidate_paths.size(), 1u);
@@ -235,9 +233,11 @@ TEST(ModelRows, ShowUnavailableValuesAndRelativePaths) {
     scan::ScanReport report;
     report.target = root;
     report.models_found = 3;
-    scan::ScannedModel ok{root / "sub" / "Hero.mdl", "ok", "ok", 49, 80, 50, 130, {}, {}};
-    scan::ScannedModel incomplete{root / "b.mdl", "incomplete", "flexes:truncated", 48, 12, 0, 12, {}, {}};
-    scan::ScannedModel failed{root / "c.mdl", "failed", "bones: not an MDL", std::nullopt, 0, 0, 0, {}, {}};
+    scan::ScannedModel ok{root / "sub" / "Hero.mdl", scan::PARSE_STATUS_OK, "ok", 49, 80, 50, 130, {}, {}};
+    scan::ScannedModel incomplete{
+        root / "b.mdl", scan::PARSE_STATUS_INCOMPLETE, "flexes:truncated", 48, 12, 0, 12, {}, {}};
+    scan::ScannedModel failed{
+        root / "c.mdl", scan::PARSE_STATUS_FAILED, "bones: not an MDL", std::nullopt, 0, 0, 0, {}, {}};
     report.models = {ok, incomplete, failed};
 
     const auto rows = build_model_rows(report);
@@ -343,7 +343,7 @@ TEST(Provenance, ModelsOfAControlAndControlsOfAModel) {
     facts->texts = texts;
     facts->bone_names = {texts->intern_id("jaw")};
     facts->flex_controls = {scan::FlexControlFacts{texts->intern_id("jaw")}};
-    scan::ScannedModel model{"/m/a.mdl", "ok", "ok", 49, 1, 1, 2, {}, facts};
+    scan::ScannedModel model{"/m/a.mdl", scan::PARSE_STATUS_OK, "ok", 49, 1, 1, 2, {}, facts};
     model.control_details = {{facts.get(), 0, scan::ControlKind::bone}, {facts.get(), 0, scan::ControlKind::flex}};
     report.models = {model};
     EXPECT_THAT(controls_in_model(report, "/m/a.mdl"),
@@ -352,12 +352,14 @@ TEST(Provenance, ModelsOfAControlAndControlsOfAModel) {
 }
 
 TEST(Provenance, SingleModelSummaries) {
-    EXPECT_THAT(format_single_model_summary({"/m/hero.mdl", "ok", "ok", 49, 80, 50, 130, {}, {}}),
+    EXPECT_THAT(format_single_model_summary({"/m/hero.mdl", scan::PARSE_STATUS_OK, "ok", 49, 80, 50, 130, {}, {}}),
                 ElementsAre("hero.mdl", "MDL v49", "80 bones \u00b7 50 flex controls \u00b7 130 total controls"));
     EXPECT_THAT(
-        format_single_model_summary({"/m/hero.mdl", "incomplete", "flexes:truncated", 48, 7, 0, 7, {}, {}}),
+        format_single_model_summary(
+            {"/m/hero.mdl", scan::PARSE_STATUS_INCOMPLETE, "flexes:truncated", 48, 7, 0, 7, {}, {}}),
         ElementsAre("hero.mdl", "MDL v48", "7 bones \u00b7 flex controls unavailable", "Flex data unavailable"));
-    EXPECT_THAT(format_single_model_summary({"/m/x.mdl", "failed", "bones: too short", std::nullopt, 0, 0, 0, {}, {}}),
+    EXPECT_THAT(format_single_model_summary(
+                    {"/m/x.mdl", scan::PARSE_STATUS_FAILED, "bones: too short", std::nullopt, 0, 0, 0, {}, {}}),
                 ElementsAre("x.mdl", "MDL version unknown", "Read failed", "bones: too short"));
 }
 

@@ -16,9 +16,9 @@ namespace fs = std::filesystem;
 using fixtures::bone;
 using fixtures::controller;
 using fixtures::mono;
-using testing::ModelSpec;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using testing::ModelSpec;
 
 std::string read_all(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -92,7 +92,7 @@ TEST(Audit, MissesCaseOnlyAndStatistics) {
     // root (the root block), blink in Face and Eyes; the case-only jaw_open touches nothing.
     EXPECT_EQ(a.master_group_paths_touched, 3);
     const ModelStats& failed = report.per_model_stats[3];
-    EXPECT_EQ(failed.status, "failed");
+    EXPECT_EQ(failed.status, PARSE_STATUS_FAILED);
     EXPECT_EQ(failed.bone_count + failed.master_bone_hits + failed.master_group_paths_touched, 0);
 }
 
@@ -113,7 +113,8 @@ TEST(Audit, TextReport) {
     const AuditReport report = run_master_audit(fixture.master, fixture.models);
     const std::string models = fixture.models.string();
     const std::string expected =
-        "Master: " + fixture.master.string() + "\n"
+        "Master: " + fixture.master.string() +
+        "\n"
         "Models found: 4\n"
         "Models complete: 2\n"
         "Models incomplete: 0\n"
@@ -130,15 +131,19 @@ TEST(Audit, TextReport) {
         "tail\tend                         Bone               1\n"
         "\n"
         "Unsupported-version models (intact, not yet extractable -- distinct from parse failures):\n"
-        "  " + models + "/c.mdl: bones: Bone extraction is only supported for MDL versions {44, 46, 48, 49} in this "
+        "  " +
+        models +
+        "/c.mdl: bones: Bone extraction is only supported for MDL versions {44, 46, 48, 49} in this "
         "milestone; this file is v45\n"
         "\n"
         "Failed models:\n"
-        "  " + models + "/d.mdl: bones: File is only 4 bytes; the verified header region needs 80";
+        "  " +
+        models + "/d.mdl: bones: File is only 4 bytes; the verified header region needs 80";
     EXPECT_EQ(format_audit_report(report), expected);
     EXPECT_EQ(format_audit_report(report, true),
-              expected + "\n\nCase-only Master variants (diagnostic only, still unclassified):\n"
-                         "  'jaw_open' (Bone) ~ Jaw_Open, JAW_OPEN");
+              expected +
+                  "\n\nCase-only Master variants (diagnostic only, still unclassified):\n"
+                  "  'jaw_open' (Bone) ~ Jaw_Open, JAW_OPEN");
 }
 
 TEST(Audit, TsvFiles) {
@@ -156,15 +161,16 @@ TEST(Audit, TsvFiles) {
     EXPECT_EQ(read_all(out / "case_only.tsv"),
               "literal\ttype\toccurrences\tmaster_variants\r\njaw_open\tBone\t1\tJaw_Open|JAW_OPEN\r\n");
     const std::string models = fixture.models.string();
-    EXPECT_EQ(read_all(out / "failed.tsv"),
-              "model_path\tstatus\treason\r\n" + models + "/c.mdl\tunsupported_version\t" +
-                  report.unsupported_models[0].second + "\r\n" + models + "/d.mdl\tfailed\t" +
-                  report.failed_models[0].second + "\r\n");
+    EXPECT_EQ(read_all(out / "failed.tsv"), "model_path\tstatus\treason\r\n" + models +
+                                                "/c.mdl\tunsupported_version\t" + report.unsupported_models[0].second +
+                                                "\r\n" + models + "/d.mdl\tfailed\t" + report.failed_models[0].second +
+                                                "\r\n");
     EXPECT_EQ(read_all(out / "stats.tsv"),
               "model_path\tstatus\tmdl_version\tbone_count\tflex_ui_count\tmaster_bone_hits\tmaster_flex_hits\t"
               "unclassified_bone_count\tunclassified_flex_count\tmaster_group_paths_touched\r\n" +
-                  models + "/a.mdl\tok\t49\t4\t3\t2\t2\t2\t1\t3\r\n" + models + "/b.mdl\tok\t49\t2\t0\t1\t0\t1\t0\t1\r\n" +
-                  models + "/c.mdl\tunsupported_version\t45\t0\t0\t0\t0\t0\t0\t0\r\n" + models +
+                  models + "/a.mdl\tok\t49\t4\t3\t2\t2\t2\t1\t3\r\n" + models +
+                  "/b.mdl\tok\t49\t2\t0\t1\t0\t1\t0\t1\r\n" + models +
+                  "/c.mdl\tunsupported_version\t45\t0\t0\t0\t0\t0\t0\t0\r\n" + models +
                   "/d.mdl\tfailed\t\t0\t0\t0\t0\t0\t0\t0\r\n");
     EXPECT_THROW(write_misses_tsv(report, out / "no/such/folder/x.tsv"), fs::filesystem_error);
 }

@@ -10,16 +10,14 @@
 namespace korvel::scan {
 namespace {
 
-using testing::ModelSpec;
 using fixtures::bone;
 using fixtures::controller;
 using fixtures::mono;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using testing::ModelSpec;
 
-ModelReport report_of(const std::string& bytes) {
-    return build_model_report(mdl::model_from_bytes("m.mdl", bytes));
-}
+ModelReport report_of(const std::string& bytes) { return build_model_report(mdl::model_from_bytes("m.mdl", bytes)); }
 
 ModelSpec face_model() {
     ModelSpec blueprint;
@@ -30,9 +28,21 @@ ModelSpec face_model() {
     return blueprint;
 }
 
+TEST(ModelReport, EachParseStatusHasItsReportText) {
+    const std::vector<std::pair<ParseStatus, std::string_view>> texts = {
+        {PARSE_STATUS_OK, "ok"},
+        {PARSE_STATUS_INCOMPLETE, "incomplete"},
+        {PARSE_STATUS_UNSUPPORTED_VERSION, "unsupported_version"},
+        {PARSE_STATUS_FAILED, "failed"},
+    };
+    for (const auto& [status, text] : texts) {
+        EXPECT_EQ(parse_status_text(status), text);
+    }
+}
+
 TEST(ModelReport, CleanModelIsOkWithEveryRecord) {
     const ModelReport report = report_of(testing::build_model(face_model()));
-    EXPECT_EQ(report.parse_status, "ok");
+    EXPECT_EQ(report.parse_status, PARSE_STATUS_OK);
     EXPECT_EQ(report.status_detail, "ok");
     EXPECT_TRUE(report.ok());
     EXPECT_TRUE(report.usable());
@@ -59,7 +69,7 @@ TEST(ModelReport, CleanModelIsOkWithEveryRecord) {
 
 TEST(ModelReport, EmptyModelIsOkWithoutUiTable) {
     const ModelReport report = report_of(testing::build_model(ModelSpec{}));
-    EXPECT_EQ(report.parse_status, "ok");
+    EXPECT_EQ(report.parse_status, PARSE_STATUS_OK);
     EXPECT_THAT(report.bones, IsEmpty());
     EXPECT_THAT(report.flex_ui_controls, IsEmpty());
     EXPECT_FALSE(report.has_flexcontrollerui_table);
@@ -69,7 +79,7 @@ TEST(ModelReport, HeaderAndBoneFailuresStopBeforeFlexes) {
     ModelSpec v47 = face_model();
     v47.version = 47;
     const ModelReport unsupported = report_of(testing::build_model(v47));
-    EXPECT_EQ(unsupported.parse_status, "unsupported_version");
+    EXPECT_EQ(unsupported.parse_status, PARSE_STATUS_UNSUPPORTED_VERSION);
     EXPECT_FALSE(unsupported.usable());
     EXPECT_EQ(unsupported.mdl_version, 47);
     EXPECT_EQ(unsupported.model_name, "face");
@@ -78,7 +88,7 @@ TEST(ModelReport, HeaderAndBoneFailuresStopBeforeFlexes) {
     EXPECT_EQ(unsupported.status_detail.rfind("bones: ", 0), 0U);
 
     const ModelReport foreign = report_of(std::string(100, 'x'));
-    EXPECT_EQ(foreign.parse_status, "failed");
+    EXPECT_EQ(foreign.parse_status, PARSE_STATUS_FAILED);
     EXPECT_THAT(foreign.errors, ElementsAre("bones:not_mdl"));
     EXPECT_EQ(foreign.status_detail, "bones: First 4 bytes are not a recognized Source MDL signature");
     EXPECT_EQ(foreign.mdl_version, std::nullopt);
@@ -86,14 +96,14 @@ TEST(ModelReport, HeaderAndBoneFailuresStopBeforeFlexes) {
     testing::ByteImage image = testing::start_model(face_model());
     image.put_i32(testing::hdr::NUMBONES, -1);
     const ModelReport bad_count = report_of(image.finish());
-    EXPECT_EQ(bad_count.parse_status, "failed");
+    EXPECT_EQ(bad_count.parse_status, PARSE_STATUS_FAILED);
     EXPECT_THAT(bad_count.errors, ElementsAre("bones:invalid_bone_count"));
     EXPECT_THAT(bad_count.raw_flex_controllers, IsEmpty());
 }
 
 TEST(ModelReport, MissingFile) {
     const ModelReport report = build_model_report(std::filesystem::path("/nonexistent/x.mdl"));
-    EXPECT_EQ(report.parse_status, "failed");
+    EXPECT_EQ(report.parse_status, PARSE_STATUS_FAILED);
     EXPECT_EQ(report.source_path, "/nonexistent/x.mdl");
     EXPECT_THAT(report.errors, ElementsAre("bones:unreadable"));
 }
@@ -110,7 +120,7 @@ TEST(ModelReport, FileTooShortForFlexHeaderIsIncomplete) {
     shortened.put_i32(164, 12 - 164);
     shortened.put_i32(168, -1);
     const ModelReport report = report_of(shortened.finish());
-    EXPECT_EQ(report.parse_status, "incomplete");
+    EXPECT_EQ(report.parse_status, PARSE_STATUS_INCOMPLETE);
     EXPECT_TRUE(report.usable());
     EXPECT_EQ(report.status_detail, "flexes:truncated");
     EXPECT_THAT(report.errors, ElementsAre("flexes:truncated"));
@@ -125,7 +135,7 @@ TEST(ModelReport, EachBrokenControlTableIsRecordedUiFirst) {
     ui_out.append(bytes);
     ui_out.put_i32(testing::hdr::FLEXCONTROLLERUIINDEX, 1 << 30);
     const ModelReport ui_broken = report_of(ui_out.finish());
-    EXPECT_EQ(ui_broken.parse_status, "incomplete");
+    EXPECT_EQ(ui_broken.parse_status, PARSE_STATUS_INCOMPLETE);
     EXPECT_EQ(ui_broken.status_detail, "flexcontrollerui:out_of_bounds");
     EXPECT_THAT(ui_broken.flex_ui_controls, IsEmpty());
     EXPECT_FALSE(ui_broken.has_flexcontrollerui_table);
@@ -147,7 +157,7 @@ TEST(ModelReport, BrokenDescriptionTableIsNotConsulted) {
     testing::ByteImage image(0);
     image.append(testing::build_model(blueprint));
     image.put_i32(testing::hdr::FLEXDESCINDEX, 1 << 30);
-    EXPECT_EQ(report_of(image.finish()).parse_status, "ok");
+    EXPECT_EQ(report_of(image.finish()).parse_status, PARSE_STATUS_OK);
 }
 
 TEST(ModelReport, UnreliableNamesStayInRecordsButNotInLiterals) {

@@ -155,7 +155,7 @@ TEST(ScanLoop, StatusesCountsAndOrders) {
 
     ASSERT_EQ(report.models.size(), 5U);
     const ScannedModel& first = report.models[0];
-    EXPECT_EQ(first.status, "ok");
+    EXPECT_EQ(first.status, PARSE_STATUS_OK);
     EXPECT_EQ(first.bone_count, 2);
     EXPECT_EQ(first.flex_ui_count, 2);
     EXPECT_EQ(first.total_control_count, 4);
@@ -167,12 +167,12 @@ TEST(ScanLoop, StatusesCountsAndOrders) {
         EXPECT_EQ(first.control_details[i].control_type(), first.controls()[i].second);
     }
     const ScannedModel& partial = report.models[2];
-    EXPECT_EQ(partial.status, "incomplete");
+    EXPECT_EQ(partial.status, PARSE_STATUS_INCOMPLETE);
     EXPECT_EQ(partial.status_detail, "flexcontrollerui:out_of_bounds");
     EXPECT_EQ(partial.bone_count, 2);
     EXPECT_EQ(partial.flex_ui_count, 0);
     const ScannedModel& unsupported = report.models[3];
-    EXPECT_EQ(unsupported.status, "unsupported_version");
+    EXPECT_EQ(unsupported.status, PARSE_STATUS_UNSUPPORTED_VERSION);
     EXPECT_EQ(unsupported.mdl_version, 47);
     EXPECT_EQ(unsupported.total_control_count, 0);
     EXPECT_THAT(unsupported.controls(), IsEmpty());
@@ -258,8 +258,9 @@ std::vector<std::string> scan_as_text(const fs::path& root, unsigned threads) {
         },
         nullptr, threads);
     for (const auto& model : report.models) {
-        lines.push_back("model " + model.path.string() + " " + model.status + " " + model.status_detail + " " +
-                        std::to_string(model.bone_count) + " " + std::to_string(model.flex_ui_count));
+        lines.push_back("model " + model.path.string() + " " + std::string(parse_status_text(model.status)) + " " +
+                        model.status_detail + " " + std::to_string(model.bone_count) + " " +
+                        std::to_string(model.flex_ui_count));
         for (const auto& detail : model.control_details) {
             lines.push_back("  " + std::string(detail.literal()) + " " + std::string(detail.control_type()));
         }
@@ -423,7 +424,7 @@ TEST(MasterClassification, StatesCandidatesAndGroupPaths) {
     const ControlEntry& jaw_bone = entry_of(report, "jaw", "Bone");
     const ControlEntry& jaw_flex = entry_of(report, "jaw", "Flex");
     for (const ControlEntry* jaw : {&jaw_bone, &jaw_flex}) {
-        EXPECT_EQ(jaw->master_match, "CASE_ONLY");
+        EXPECT_EQ(jaw->master_match, MASTER_MATCH_CASE_ONLY);
         ASSERT_EQ(jaw->master_candidates.size(), 2U);
         EXPECT_EQ(jaw->master_candidates[0].variant, "Jaw");
         EXPECT_THAT(jaw->master_candidates[0].group_paths, ElementsAre(ElementsAre("Face")));
@@ -434,18 +435,18 @@ TEST(MasterClassification, StatesCandidatesAndGroupPaths) {
                     ElementsAre(ElementsAre("Face"), ElementsAre("Face"), ElementsAre("Body", "Arms")));
     }
     const ControlEntry& top = entry_of(report, "top", "Bone");
-    EXPECT_EQ(top.master_match, "EXACT");
+    EXPECT_EQ(top.master_match, MASTER_MATCH_EXACT);
     EXPECT_THAT(top.master_group_paths, ElementsAre(IsEmpty()));
     const ControlEntry& blink = entry_of(report, "blink", "Bone");
-    EXPECT_EQ(blink.master_match, "EXACT");
+    EXPECT_EQ(blink.master_match, MASTER_MATCH_EXACT);
     EXPECT_THAT(blink.master_group_paths, ElementsAre(ElementsAre("Face"), ElementsAre("Face")));
     // An exact match wins over the Master's other spellings.
     const ControlEntry& open = entry_of(report, "jaw_open", "Bone");
-    EXPECT_EQ(open.master_match, "EXACT");
+    EXPECT_EQ(open.master_match, MASTER_MATCH_EXACT);
     EXPECT_THAT(open.master_candidates, IsEmpty());
     EXPECT_THAT(open.master_group_paths, ElementsAre(ElementsAre("Body")));
     const ControlEntry& none = entry_of(report, "none", "Bone");
-    EXPECT_EQ(none.master_match, "MISSING");
+    EXPECT_EQ(none.master_match, MASTER_MATCH_MISSING);
     EXPECT_THAT(none.master_group_paths, IsEmpty());
     EXPECT_THAT(none.master_candidates, IsEmpty());
 
@@ -454,6 +455,14 @@ TEST(MasterClassification, StatesCandidatesAndGroupPaths) {
     EXPECT_EQ(report.master_summary->exact, 4);
     EXPECT_EQ(report.master_summary->case_only, 2);
     EXPECT_EQ(report.master_summary->missing, 1);
+}
+
+TEST(MasterClassification, EachStateHasItsReportText) {
+    const std::vector<std::pair<MasterMatch, std::string_view>> texts = {
+        {MASTER_MATCH_EXACT, "EXACT"}, {MASTER_MATCH_CASE_ONLY, "CASE_ONLY"}, {MASTER_MATCH_MISSING, "MISSING"}};
+    for (const auto& [state, text] : texts) {
+        EXPECT_EQ(master_match_text(state), text);
+    }
 }
 
 TEST(MasterClassification, AMasterNeverChangesTheInventory) {
@@ -474,7 +483,7 @@ TEST(ScanAggregatorTest, ReportsFedByHandKeepTheirOrderAndPathsAreASet) {
     ScanAggregator aggregator;
     ModelReport report;
     report.source_path = "/b.mdl";
-    report.parse_status = "ok";
+    report.parse_status = PARSE_STATUS_OK;
     report.status_detail = "ok";
     report.bones.push_back(BoneObservation{});
     report.bones[0].name = "root";
@@ -503,7 +512,7 @@ TEST(CorpusScan, RealModelsAgainstTheRealMaster) {
     EXPECT_EQ(report.models_found,
               report.models_complete + report.models_incomplete + report.models_unsupported + report.models_failed);
     for (const auto& model : report.models) {
-        EXPECT_EQ(model.status, "ok") << model.path << ": " << model.status_detail;
+        EXPECT_EQ(model.status, PARSE_STATUS_OK) << model.path << ": " << model.status_detail;
     }
 
     const ScanReport scout = run_model_scan(*corpus / "models/tf", master);
@@ -515,7 +524,8 @@ TEST(CorpusScan, RealModelsAgainstTheRealMaster) {
     EXPECT_EQ(scout.master_summary->missing, 61);
     EXPECT_EQ(scout.master_summary->case_only, 0);
     for (const auto& entry : scout.controls) {
-        EXPECT_TRUE(entry.master_match == "EXACT" || entry.master_match == "MISSING") << entry.literal;
+        EXPECT_TRUE(entry.master_match == MASTER_MATCH_EXACT || entry.master_match == MASTER_MATCH_MISSING)
+            << entry.literal;
     }
 }
 
