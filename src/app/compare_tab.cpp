@@ -835,7 +835,7 @@ void DiffGuiApp::refresh_full_list_view() {
                                 : pres::sort_overlap_rows(rows);
     const std::size_t shown = rows.size();
     overlap_model_->set_rows(std::move(rows));
-    const int sorted = !overlap_sort_.column ? -1 : *overlap_sort_.column == "literal" ? 0 : 1;
+    const int sorted = !overlap_sort_.column ? -1 : *overlap_sort_.column == pres::OverlapColumn::literal ? 0 : 1;
     show_sort_indicator(full_list_table_, sorted, overlap_sort_.reverse);
     set_line_text(footer_, QStringLiteral("%1 shown / %2 total %3")
                                .arg(shown)

@@ -232,7 +232,7 @@ private:
     std::vector<presentation::DiffChangeRow> change_rows_;
     std::vector<presentation::OverlapRow> overlap_rows_;
     TableSort<presentation::ChangeColumn> change_sort_;
-    TableSort<std::string> overlap_sort_;  // "literal" or "presence"
+    TableSort<presentation::OverlapColumn> overlap_sort_;
     ChangeFilters change_filters_;
     OverlapFilters overlap_filters_;
     bool full_list_ = false;

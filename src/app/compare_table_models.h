@@ -67,8 +67,10 @@ class OverlapTableModel : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    // The sort key of each column: "literal", then "presence" twice.
-    static constexpr const char* COLUMN_SORT_KEYS[3] = {"literal", "presence", "presence"};
+    // The sort key of each column: the name, then the presence twice.
+    static constexpr presentation::OverlapColumn COLUMN_SORT_KEYS[3] = {presentation::OverlapColumn::literal,
+                                                                        presentation::OverlapColumn::presence,
+                                                                        presentation::OverlapColumn::presence};
 
     void set_rows(std::vector<presentation::OverlapRow> rows);
     // The first column's heading (the section's identity column label).

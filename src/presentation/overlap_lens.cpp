@@ -92,9 +92,7 @@ std::vector<OverlapRow> build_overlap_rows(const compare::ControlOverlap& overla
     return rows;
 }
 
-std::string membership_cell_text(bool is_member) {
-    return is_member ? "Yes" : "No";
-}
+std::string membership_cell_text(bool is_member) { return is_member ? "Yes" : "No"; }
 
 std::vector<OverlapRow> filter_overlap_rows(const std::vector<OverlapRow>& rows, std::string_view search_text,
                                             bool show_both, bool show_old_only, bool show_new_only) {
@@ -115,14 +113,14 @@ std::vector<OverlapRow> filter_overlap_rows(const std::vector<OverlapRow>& rows,
     return out;
 }
 
-std::vector<OverlapRow> sort_overlap_rows(const std::vector<OverlapRow>& rows, const std::optional<std::string>& by_column,
+std::vector<OverlapRow> sort_overlap_rows(const std::vector<OverlapRow>& rows, std::optional<OverlapColumn> by_column,
                                           bool reverse) {
     std::vector<OverlapRow> out = rows;
-    if (by_column == "literal") {
+    if (by_column == OverlapColumn::literal) {
         std::stable_sort(out.begin(), out.end(), [reverse](const OverlapRow& a, const OverlapRow& b) {
             return reverse ? b.literal < a.literal : a.literal < b.literal;
         });
-    } else if (by_column == "presence") {
+    } else if (by_column == OverlapColumn::presence) {
         std::stable_sort(out.begin(), out.end(), [reverse](const OverlapRow& a, const OverlapRow& b) {
             return reverse ? rank_then_literal(b, a) : rank_then_literal(a, b);
         });

@@ -4,6 +4,7 @@
 // control overlaps.
 
 #include "compare/diff_report.h"
+#include "presentation/table_columns.h"
 
 #include <array>
 #include <optional>
@@ -44,8 +45,9 @@ struct OverlapRow {
 [[nodiscard]] std::vector<OverlapRow> filter_overlap_rows(const std::vector<OverlapRow>& rows,
                                                           std::string_view search_text = {}, bool show_both = true,
                                                           bool show_old_only = true, bool show_new_only = true);
+// Without a column: presence, then name, ascending.
 [[nodiscard]] std::vector<OverlapRow> sort_overlap_rows(const std::vector<OverlapRow>& rows,
-                                                        const std::optional<std::string>& by_column = std::nullopt,
+                                                        std::optional<OverlapColumn> by_column = std::nullopt,
                                                         bool reverse = false);
 [[nodiscard]] std::string format_overlap_counts(const compare::ControlOverlap& overlap);
 [[nodiscard]] std::string overlap_rows_to_clipboard_literals(const std::vector<OverlapRow>& rows);

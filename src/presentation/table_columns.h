@@ -38,6 +38,10 @@ struct TableColumn {
     bool stretch = false;
 };
 
+// The full bone or flex control list's sort keys: the name, or where it is
+// present (both models, then old only, then new only).
+enum class OverlapColumn { literal, presence };
+
 // The text of a column key ("literal", "match", ...), for where a key has to
 // be written down rather than held.
 [[nodiscard]] std::string_view column_key_text(ControlColumn key);

@@ -47,11 +47,11 @@ TEST(OverlapLens, SortsByLiteralOrPresenceAndDefaultsToPresenceAscending) {
         }
         return out;
     };
-    EXPECT_EQ(literals(sort_overlap_rows(rows, std::string("literal"))), (Lines{"a", "b", "c", "d"}));
-    EXPECT_EQ(literals(sort_overlap_rows(rows, std::string("literal"), true)), (Lines{"d", "c", "b", "a"}));
-    EXPECT_EQ(literals(sort_overlap_rows(rows, std::string("presence"), true)), (Lines{"c", "a", "d", "b"}));
+    EXPECT_EQ(literals(sort_overlap_rows(rows, OverlapColumn::literal)), (Lines{"a", "b", "c", "d"}));
+    EXPECT_EQ(literals(sort_overlap_rows(rows, OverlapColumn::literal, true)), (Lines{"d", "c", "b", "a"}));
+    EXPECT_EQ(literals(sort_overlap_rows(rows, OverlapColumn::presence, true)), (Lines{"c", "a", "d", "b"}));
     EXPECT_EQ(literals(sort_overlap_rows(rows, std::nullopt, true)), (Lines{"b", "d", "a", "c"}));
-    EXPECT_EQ(literals(sort_overlap_rows(rows, std::string("colour"), true)), (Lines{"b", "d", "a", "c"}));
+    EXPECT_EQ(literals(sort_overlap_rows(rows, static_cast<OverlapColumn>(99), true)), (Lines{"b", "d", "a", "c"}));
 }
 
 TEST(OverlapLens, CountsAreGroupedAndLabelsFollowTheSection) {
