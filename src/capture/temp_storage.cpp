@@ -81,7 +81,7 @@ void remove_if_stale(const common::FileHandle& root, const std::string& name) {
         return;
     }
     const std::string lock_name(INSTANCE_LOCK_NAME);
-    const common::LockProbe probe = common::try_take_lock_in(*folder, lock_name);
+    common::LockProbe probe = common::try_take_lock_in(*folder, lock_name);
     if (probe.attempt == common::LockAttempt::held_elsewhere) {
         return;
     }
@@ -89,6 +89,9 @@ void remove_if_stale(const common::FileHandle& root, const std::string& name) {
     if (probe.attempt != common::LockAttempt::missing && !common::remove_file_in(*folder, lock_name)) {
         return;
     }
+    // A file deleted while open is gone only once its last handle closes
+    // (on Windows), and the folder must be empty to go.
+    probe.handle.close();
     (void)common::remove_tree_in(root, name);
 }
 

@@ -1,5 +1,7 @@
 #include "common/file_replace.h"
 
+#include "common/platform.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <random>
@@ -66,7 +68,7 @@ std::error_code probe_folder_writable(const fs::path& folder) {
     const fs::path probe = staging_path_for(folder / ".korvel-write-check");
     errno = 0;
     // "x": a file created here, never an existing one opened.
-    std::FILE* file = std::fopen(probe.string().c_str(), "wx");
+    std::FILE* file = open_file(probe, "wx");
     if (file == nullptr) {
         return {errno != 0 ? errno : EIO, std::generic_category()};
     }

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -67,6 +68,10 @@ struct OpenedFile {
 // std::system_error.
 void read_to_end(const FileHandle& file, ByteBuffer& buffer, std::size_t expected);
 
+// std::fopen for a path, whatever characters its name has. Mode "wx"
+// creates a new file and never opens an existing one.
+[[nodiscard]] std::FILE* open_file(const std::filesystem::path& path, const char* mode);
+
 // A handle holding an exclusive lock on its file.
 using LockHandle = FileHandle;
 
@@ -114,5 +119,9 @@ bool remove_tree_in(const FileHandle& parent, const std::string& name) noexcept;
 
 // True when standard error is a terminal.
 [[nodiscard]] bool stderr_is_terminal();
+
+// The program's arguments as UTF-8 (on Windows taken from the wide command
+// line, since `argv` there is in the system's narrow code page).
+[[nodiscard]] std::vector<std::string> utf8_arguments(int argc, char** argv);
 
 }  // namespace korvel::common

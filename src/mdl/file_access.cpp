@@ -1,8 +1,6 @@
 #include "mdl/file_access.h"
 
-#include "common/text_forms.h"
-
-#include <openssl/evp.h>
+#include "common/platform.h"
 
 #include <cerrno>
 
@@ -23,7 +21,7 @@ std::string describe(const std::system_error& error) {
 
 InputFile::InputFile(const fs::path& path) {
     errno = 0;
-    file_.reset(std::fopen(path.c_str(), "rb"));
+    file_.reset(common::open_file(path, "rb"));
     if (!file_) {
         throw_errno(errno != 0 ? errno : EIO);
     }
@@ -61,23 +59,6 @@ void InputFile::read_all_into(std::string& content, std::size_t expected) {
     if (std::ferror(file_.get())) {
         throw_errno(errno != 0 ? errno : EIO);
     }
-}
-
-Sha256::Sha256() : context_(EVP_MD_CTX_new()) {
-    EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(context_.get()), EVP_sha256(), nullptr);
-}
-
-void Sha256::Free::operator()(void* context) const { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context)); }
-
-void Sha256::update(std::string_view bytes) {
-    EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(context_.get()), bytes.data(), bytes.size());
-}
-
-std::string Sha256::hex_digest() {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(context_.get()), digest, &length);
-    return common::hex_lower(std::string_view(reinterpret_cast<const char*>(digest), length));
 }
 
 }  // namespace korvel::mdl

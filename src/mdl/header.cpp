@@ -6,8 +6,6 @@
 #include "mdl/discovery.h"
 #include "mdl/file_access.h"
 
-#include <openssl/evp.h>
-
 #include <array>
 #include <memory>
 #include <system_error>

@@ -131,7 +131,8 @@ bool master_path_outside_conventional_location(std::string_view path_text) {
 }
 
 bool master_path_outside_conventional_location(const fs::path& path) {
-    return master_path_outside_conventional_location(std::string_view(path.native()));
+    const std::string text = path.string();
+    return master_path_outside_conventional_location(std::string_view(text));
 }
 
 std::string_view match_label(std::optional<scan::MasterMatch> state) {

@@ -309,7 +309,7 @@ void ScanAggregator::add_model(const ModelReport& report) {
         add_flex_facts(report, *texts_, *facts);
     }
     std::vector<ControlOccurrence> occurrences = model_occurrences(report, *facts, seen_);
-    ingest(occurrences, texts_->intern(report.source_path.native()));
+    ingest(occurrences, texts_->intern(report.source_path.string()));
     sort_by_identity(occurrences);
     for (const auto& occurrence : occurrences) {
         ++(occurrence.is_bone() ? model.bone_count : model.flex_ui_count);

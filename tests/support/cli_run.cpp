@@ -2,7 +2,9 @@
 
 #include "support/model_builder.h"
 
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -13,6 +15,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#ifdef _WIN32
+// One word of a cmd.exe command line; the tests pass no double quotes.
+std::string shell_word(const std::string& text) { return "\"" + text + "\""; }
+
+// The temporary folder for the process, as Windows finds it.
+std::string temp_setup(const fs::path& temp) {
+    return "set \"TMP=" + temp.string() + "\" & set \"TEMP=" + temp.string() + "\" & ";
+}
+
+int exit_code_of(int status) { return status; }
+#else
 std::string shell_word(const std::string& text) {
     std::string quoted = "'";
     for (const char c : text) {
@@ -20,6 +33,11 @@ std::string shell_word(const std::string& text) {
     }
     return quoted + "'";
 }
+
+std::string temp_setup(const fs::path& temp) { return " XDG_RUNTIME_DIR= TMPDIR=" + shell_word(temp.string()) + " "; }
+
+int exit_code_of(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+#endif
 
 }  // namespace
 
@@ -34,16 +52,14 @@ CliRun run_cli(const std::vector<std::string>& args, const std::string& shell_se
     const TempDir scratch;
     const fs::path temp = temp_dir.empty() ? scratch.path() / "tmp" : temp_dir;
     fs::create_directories(temp);
-    std::string command =
-        shell_setup + " XDG_RUNTIME_DIR= TMPDIR=" + shell_word(temp.string()) + " " + shell_word(KORVEL_CLI_PATH);
+    std::string command = shell_setup + temp_setup(temp) + shell_word(KORVEL_CLI_PATH);
     for (const std::string& arg : args) {
         command += " " + shell_word(arg);
     }
     command +=
         " >" + shell_word((scratch.path() / "out").string()) + " 2>" + shell_word((scratch.path() / "err").string());
     const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, file_text(scratch.path() / "out"),
-            file_text(scratch.path() / "err")};
+    return {exit_code_of(status), file_text(scratch.path() / "out"), file_text(scratch.path() / "err")};
 }
 
 }  // namespace korvel::testing

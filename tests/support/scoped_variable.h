@@ -15,22 +15,30 @@ public:
             previous_ = previous;
         }
         if (value) {
-            ::setenv(name, value->c_str(), 1);
+            set(name, value->c_str());
         } else {
-            ::unsetenv(name);
+            unset(name);
         }
     }
     ~ScopedVariable() {
         if (previous_) {
-            ::setenv(name_, previous_->c_str(), 1);
+            set(name_, previous_->c_str());
         } else {
-            ::unsetenv(name_);
+            unset(name_);
         }
     }
     ScopedVariable(const ScopedVariable&) = delete;
     ScopedVariable& operator=(const ScopedVariable&) = delete;
 
 private:
+#ifdef _WIN32
+    static void set(const char* name, const char* value) { (void)::_putenv_s(name, value); }
+    static void unset(const char* name) { (void)::_putenv_s(name, ""); }
+#else
+    static void set(const char* name, const char* value) { ::setenv(name, value, 1); }
+    static void unset(const char* name) { ::unsetenv(name); }
+#endif
+
     const char* name_;
     std::optional<std::string> previous_;
 };

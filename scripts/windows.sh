@@ -1,0 +1,203 @@
+#!/usr/bin/env bash
+# Cross-builds Korvel for 64-bit Windows with MinGW-w64 into build-windows/
+# and runs its tests there under Wine:
+#   scripts/windows.sh [--no-tests]
+# The libraries Korvel links are built from Debian's source packages, each
+# once, into ~/.cache/korvel/windows/NAME-VERSION/ (KORVEL_WINDOWS_CACHE names
+# another folder), and reused by later runs. Nothing else is downloaded.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tree=$PWD
+run_tests=1
+if [ "${1:-}" = "--no-tests" ]; then run_tests=0; fi
+
+cache=${KORVEL_WINDOWS_CACHE:-$HOME/.cache/korvel/windows}
+triple=x86_64-w64-mingw32
+toolchain=$tree/cmake/mingw-w64.cmake
+jobs=2
+mkdir -p "$cache"
+
+PACKAGES=(
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  wine wine64 nsis
+  build-essential cmake ninja-build dpkg-dev tcl
+)
+missing=()
+for package in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# Source packages come from the mirror the machine already uses, through a
+# source list, package lists and cache of the build's own; the machine's apt
+# configuration is left as it is.
+apt_dir=$cache/apt
+APT=(-o "Dir::Etc::SourceList=/dev/null" -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
+     -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache")
+
+write_source_list() {
+  local uri="" signed_by="" suite
+  suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  if compgen -G "/etc/apt/sources.list.d/*.sources" >/dev/null; then
+    uri=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/*.sources)
+    signed_by=$(awk '/^Signed-By:/ {print $2; exit}' /etc/apt/sources.list.d/*.sources)
+  fi
+  if [ -z "$uri" ] && [ -f /etc/apt/sources.list ]; then
+    uri=$(awk '$1 == "deb" && $2 !~ /^\[/ {print $2; exit}' /etc/apt/sources.list)
+  fi
+  if [ -z "$uri" ]; then
+    echo "windows.sh: no Debian mirror found in the machine's apt sources" >&2
+    exit 1
+  fi
+  mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+  {
+    echo "Types: deb-src"
+    echo "URIs: $uri"
+    echo "Suites: $suite"
+    echo "Components: main"
+    if [ -n "$signed_by" ]; then echo "Signed-By: $signed_by"; fi
+  } >"$apt_dir/sources.list.d/korvel-source.sources"
+}
+
+lists_ready=0
+ensure_source_lists() {
+  if ((lists_ready)); then return; fi
+  write_source_list
+  if ! compgen -G "$apt_dir/lists/*Sources*" >/dev/null; then
+    apt-get "${APT[@]}" update -qq
+  fi
+  lists_ready=1
+}
+
+# The version of a source package, usable in a folder name.
+source_version() {
+  ensure_source_lists
+  apt-cache "${APT[@]}" showsrc "$1" | awk '/^Version:/ {print $2; exit}' | tr ':' '_'
+}
+
+# Unpacks the source package NAME into the folder DIR; prints the source tree.
+fetch_source() {
+  ensure_source_lists
+  rm -rf "$2"
+  mkdir -p "$2"
+  (cd "$2" && apt-get "${APT[@]}" source -qq --download-only "$1" >/dev/null &&
+    dpkg-source --no-check -x ./*.dsc src >/dev/null)
+  echo "$2/src"
+}
+
+prefixes=()
+# Builds a dependency with the function build_NAME unless its prefix is
+# complete; the prefix joins the list the Korvel build searches.
+dependency() {
+  local name=$1 version prefix work started
+  version=$(source_version "$name")
+  if [ -z "$version" ]; then
+    echo "windows.sh: no source package $name" >&2
+    exit 1
+  fi
+  prefix=$cache/$name-$version
+  if [ ! -f "$prefix/.complete" ]; then
+    echo "Building $name $version for Windows into $prefix"
+    started=$SECONDS
+    work=$cache/work/$name-$version
+    rm -rf "$prefix" "$work"
+    mkdir -p "$prefix/include" "$prefix/lib"
+    "build_$name" "$(fetch_source "$name" "$work")" "$work" "$prefix" >"$work.log" 2>&1 || {
+      echo "windows.sh: building $name failed; the log is $work.log" >&2
+      exit 1
+    }
+    touch "$prefix/.complete"
+    rm -rf "$work"
+    echo "  $name took $((SECONDS - started)) s"
+  fi
+  prefixes+=("$prefix")
+}
+
+# SQLite: the amalgamation is generated with the host's tclsh, then
+# compiled once for Windows.
+build_sqlite3() {
+  local src=$1 work=$2 prefix=$3
+  mkdir -p "$work/native"
+  (cd "$work/native" && "$src/configure" --disable-tcl && nice -n 10 make sqlite3.c)
+  nice -n 10 $triple-gcc-posix -O2 -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION \
+    -c "$work/native/sqlite3.c" -o "$work/sqlite3.o"
+  $triple-ar rcs "$prefix/lib/libsqlite3.a" "$work/sqlite3.o"
+  cp "$work/native/sqlite3.h" "$prefix/include/"
+}
+
+# ICU: the common library only, static, with the stub data (Korvel uses
+# case mapping and character properties, which are compiled into it). The
+# cross configure needs a configured native tree beside it.
+build_icu() {
+  local src=$1/source work=$2 prefix=$3
+  mkdir -p "$work/native" "$work/cross"
+  (cd "$work/native" && "$src/configure" && make config/icucross.mk config/icucross.inc)
+  (cd "$work/cross" &&
+    "$src/configure" --host=$triple --with-cross-build="$work/native" \
+      --disable-tools --disable-extras --disable-tests --disable-samples \
+      --enable-static --disable-shared CC=$triple-gcc-posix CXX=$triple-g++-posix &&
+    mkdir -p lib bin &&
+    nice -n 10 make -j$jobs -C stubdata && nice -n 10 make -j$jobs -C common)
+  mkdir -p "$prefix/include/unicode"
+  cp "$src"/common/unicode/*.h "$prefix/include/unicode/"
+  # Named as CMake's FindICU looks for them (ICU's own names have an "s" for
+  # static); the stub data library stays in its own folder.
+  cp "$work/cross/lib/libsicuuc.a" "$prefix/lib/libicuuc.a"
+  cp "$(find "$work/cross/lib" "$work/cross/stubdata" -name libsicudt.a | head -n 1)" "$prefix/lib/libicudt.a"
+}
+
+# A CMake project built with the same toolchain as Korvel.
+cmake_dependency() {
+  local src=$1 work=$2 prefix=$3
+  shift 3
+  cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" "$@"
+  nice -n 10 cmake --build "$work/build" -j $jobs
+  cmake --install "$work/build"
+}
+
+build_googletest() {
+  cmake_dependency "$@" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+}
+
+build_cli11() {
+  cmake_dependency "$@" -DCLI11_BUILD_TESTS=OFF -DCLI11_BUILD_EXAMPLES=OFF -DCLI11_BUILD_DOCS=OFF
+}
+
+dependency sqlite3
+dependency icu
+dependency cli11
+dependency googletest
+
+# The window needs Qt 6 for Windows, built here from qt6-base like the
+# libraries above (dependency qt6-base, into the same cache). Until that
+# step exists, only the core, the command line and their tests are built.
+app=OFF
+
+prefix_list=$(IFS=';' && echo "${prefixes[*]}")
+cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DKORVEL_WINDOWS_PREFIXES="$prefix_list" -DKORVEL_BUILD_APP=$app \
+  -DKORVEL_BUILD_BENCH=OFF -DKORVEL_WERROR=ON >/dev/null
+started=$SECONDS
+nice -n 10 cmake --build build-windows -j $jobs
+echo "Built build-windows in $((SECONDS - started)) s"
+
+if ((run_tests)); then
+  # One Wine server for the whole run, started before ctest (a server
+  # started by the first test would hold ctest's output open) and stopped
+  # afterwards.
+  export WINEPREFIX=$cache/wine-prefix WINEDEBUG=-all
+  wineboot --init >/dev/null 2>&1
+  trap 'wineserver -k || true' EXIT
+  started=$SECONDS
+  (cd build-windows && ctest --output-on-failure -j $jobs)
+  echo "Tests under Wine took $((SECONDS - started)) s"
+fi
