@@ -170,7 +170,11 @@ void ScanGuiApp::start_sqlite_export(const fs::path& destination) {
     exporting_cache_ = *cache_path_;
     update_export_enabled();
     stop_ = std::make_shared<common::StopRequest>();
-    std::thread([cache = *cache_path_, destination, prepared = cache_prepared_, queue = queue_, stop = stop_] {
+    std::thread([cache = *cache_path_, destination, prepared = cache_prepared_, queue = queue_, stop = stop_,
+                 gate = export_worker_gate_] {
+        if (gate) {
+            gate();
+        }
         run_sqlite_export_job(
             cache, destination, prepared, [&queue](ScanMessage message) { queue->post(std::move(message)); },
             stop.get());

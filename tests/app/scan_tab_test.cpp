@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 namespace korvel::app {
 namespace {
 
@@ -748,10 +750,16 @@ TEST_F(ScanExportTest, CancelDuringAnSqliteExportKeepsTheResultAndWritesNothing)
     prompts_.choices = {std::string("full_scan_data"), std::string("sqlite")};
     const fs::path destination = fixture_.dir.path() / "cancelled.sqlite";
     prompts_.files = {text_of(destination)};
+    // The export's worker waits until Cancel has been clicked, so that a fast
+    // export cannot finish first.
+    std::promise<void> clicked;
+    tab()->set_export_worker_gate([released = clicked.get_future().share()] { released.wait(); });
     QTest::mouseClick(tab()->controls_panel()->export_button, Qt::LeftButton);
     ASSERT_TRUE(tab()->cancel_button()->isVisible());
     QTest::mouseClick(tab()->cancel_button(), Qt::LeftButton);
+    clicked.set_value();
     ASSERT_TRUE(testing_support::wait_until_idle(window_.guard()));
+    tab()->set_export_worker_gate({});
 
     EXPECT_EQ(tab()->status_label()->text(), QStringLiteral("Export cancelled"));
     EXPECT_FALSE(tab()->cancel_button()->isVisible());
