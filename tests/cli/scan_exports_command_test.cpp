@@ -10,7 +10,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 #include <fstream>
 #include <string>
 #include <vector>
@@ -28,6 +30,15 @@ using testing::file_text;
 // leaves there can be looked at.
 CliRun run_cli(const testing::TempDir& dir, const std::vector<std::string>& arguments) {
     return testing::run_cli(arguments, "", dir.path() / "tmp");
+}
+
+// The folder of the command's instance folders inside its temporary folder.
+fs::path instance_root(const testing::TempDir& dir) {
+#ifdef _WIN32
+    return dir.path() / "tmp" / "Korvel";
+#else
+    return dir.path() / "tmp" / ("korvel-" + std::to_string(::geteuid()));
+#endif
 }
 
 // Two models sharing "root", one with a flex control, and a broken file.
@@ -120,7 +131,7 @@ TEST(ScanCommandExports, WritesEveryExportWithItsExtensionBesideJson) {
     EXPECT_EQ(status.integer(3), 3);
 
     // The command's own instance folder is gone when it ends.
-    EXPECT_TRUE(fs::is_empty(dir.path() / "tmp" / ("korvel-" + std::to_string(::geteuid()))));
+    EXPECT_TRUE(fs::is_empty(instance_root(dir)));
 }
 
 // A temporary root planted as a link by someone else is refused, and the
@@ -132,7 +143,7 @@ TEST(ScanCommandExports, ARootThatIsALinkMakesTheSqliteExportUnavailable) {
     fs::create_directories(victim / "stale");
     std::ofstream(victim / "stale" / "keep.txt") << "not the program's";
     fs::create_directories(dir.path() / "tmp");
-    const fs::path root = dir.path() / "tmp" / ("korvel-" + std::to_string(::geteuid()));
+    const fs::path root = instance_root(dir);
     fs::create_directory_symlink(victim, root);
 
     const CliRun run =

@@ -4,10 +4,12 @@
 #include "support/cli_run.h"
 #include "support/model_builder.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <fstream>
 #include <stdexcept>
@@ -67,6 +69,7 @@ TEST(ReplaceFile, ASymbolicLinkStaysALinkToTheNewContent) {
     EXPECT_EQ(entries(target.parent_path()), 1);
 }
 
+#ifndef _WIN32  // named pipes
 TEST(ReplaceFile, APipeIsWrittenInPlace) {
     const TempDir dir;
     const fs::path fifo = dir.path() / "pipe";
@@ -81,6 +84,7 @@ TEST(ReplaceFile, APipeIsWrittenInPlace) {
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_EQ(entries(dir.path()), 1);
 }
+#endif
 
 TEST(ProbeFolderWritable, TakesAFileAndLeavesNoneBehind) {
     const TempDir dir;

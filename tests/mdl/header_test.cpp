@@ -2,11 +2,13 @@
 #include "mdl/discovery.h"
 #include "mdl/model_file.h"
 #include "support/model_builder.h"
+#include "support/platform_facts.h"
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -146,6 +148,7 @@ TEST(Header, HashesTheWholeFileWhateverItsStatus) {
     EXPECT_EQ(load_model_file(big, true).header.sha256, big_header.sha256);
 }
 
+#ifndef _WIN32  // named pipes
 TEST(Header, PathsThatAreNotRegularFilesAreUnreadable) {
     TempDir dir;
     // A pipe with no writer must not hold up the read; links to a folder or
@@ -169,6 +172,7 @@ TEST(Header, PathsThatAreNotRegularFilesAreUnreadable) {
     fs::create_symlink(target, dir.path() / "link.mdl");
     EXPECT_EQ(parse_mdl_header(dir.path() / "link.mdl").status, STATUS_OK);
 }
+#endif
 
 TEST(ModelFile, AReusedBufferHoldsOnlyTheNewFilesBytes) {
     TempDir dir;
@@ -202,8 +206,8 @@ TEST(Header, ReadFailuresCarryTheSystemDescription) {
 }
 
 TEST(Header, AFolderThatMayNotBeSearchedIsAReadError) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "permissions do not hold for root";
+    if (!korvel::testing::permissions_hold()) {
+        GTEST_SKIP() << "permission bits do not hold here (root, or Windows)";
     }
     TempDir dir;
     const fs::path model = dir.file("locked/model.mdl", build_model(ModelSpec{}));
@@ -285,8 +289,8 @@ TEST(Discovery, FollowsLinksToFilesButNotToFolders) {
 }
 
 TEST(Discovery, SkipsFoldersThatCannotBeListed) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "permissions do not hold for root";
+    if (!korvel::testing::permissions_hold()) {
+        GTEST_SKIP() << "permission bits do not hold here (root, or Windows)";
     }
     TempDir dir;
     dir.file("open.mdl", "x");
