@@ -21,6 +21,7 @@ Value value_of(const mdl::HitboxRecord& hitbox);
 Value value_of(const mdl::IKLinkRecord& link);
 Value value_of(const mdl::MeshRecord& mesh);
 Value value_of(const mdl::ModelRecord& model);
+Value value_of(const mdl::Anomaly& anomaly);
 
 // A field's value: numbers, texts and truth values as they are, absent as
 // absent, sequences (reals, texts, nested records) in round brackets.
@@ -84,6 +85,7 @@ Value value_of(const mdl::HitboxRecord& hitbox) { return record_of(hitbox); }
 Value value_of(const mdl::IKLinkRecord& link) { return record_of(link); }
 Value value_of(const mdl::MeshRecord& mesh) { return record_of(mesh); }
 Value value_of(const mdl::ModelRecord& model) { return record_of(model); }
+Value value_of(const mdl::Anomaly& anomaly) { return Value(mdl::anomaly_text(anomaly)); }
 
 // The name when non-empty, else "#" and the position, else the value text.
 std::string named_or_position(const std::optional<std::string>& name, std::int64_t position) {

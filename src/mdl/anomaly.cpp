@@ -69,6 +69,11 @@ Anomaly make_anomaly(AnomalyKind kind, std::string item) {
     return anomaly;
 }
 
+Anomaly name_read_anomaly(common::NameReadAnomaly anomaly) {
+    return make_anomaly(anomaly == common::NameReadAnomaly::unterminated_name ? AnomalyKind::unterminated_name
+                                                                              : AnomalyKind::invalid_name_offset);
+}
+
 Anomaly table_failure(AnomalyKind kind, const TableCheck& check) {
     Anomaly anomaly;
     anomaly.kind = kind;

@@ -48,6 +48,9 @@ struct Anomaly {
 // An anomaly of `kind`, with its sub-item if it names one.
 [[nodiscard]] Anomaly make_anomaly(AnomalyKind kind, std::string item = {});
 
+// The anomaly a bounded name read yielded (`NameReadAnomaly::none` is not one).
+[[nodiscard]] Anomaly name_read_anomaly(common::NameReadAnomaly anomaly);
+
 // A nested table's failure (`hitbox_table_failure` or `link_table_failure`)
 // with its table's status and message.
 [[nodiscard]] Anomaly table_failure(AnomalyKind kind, const TableCheck& check);

@@ -88,7 +88,7 @@ std::vector<TextureRecord> read_textures(const ByteView& table, std::int64_t sta
         texture.name = display_text(read.raw);
         texture.raw_name = std::move(read.raw);
         if (read.anomaly != common::NameReadAnomaly::none) {
-            texture.anomalies.emplace_back(common::anomaly_text(read.anomaly));
+            texture.anomalies.push_back(name_read_anomaly(read.anomaly));
         }
         textures.push_back(std::move(texture));
     }
@@ -101,7 +101,7 @@ void read_search_paths(const SurfaceHeader& header, const ByteView& file, Surfac
     const common::TableBounds bounds =
         common::check_table_bounds(header.numcdtextures, header.cdtextureindex, SEARCH_PATH_STRIDE, file.size());
     if (bounds.outcome == common::TableBoundsOutcome::out_of_bounds) {
-        result.anomalies.emplace_back(ANOMALY_CDTEXTURE_ARRAY_OUT_OF_BOUNDS);
+        result.anomalies.push_back(make_anomaly(ANOMALY_CDTEXTURE_ARRAY_OUT_OF_BOUNDS));
         return;
     }
     if (bounds.outcome != common::TableBoundsOutcome::valid) {
@@ -126,7 +126,7 @@ void read_skin_table(const SurfaceHeader& header, const ByteView& file, SurfaceM
     const std::int64_t total = std::int64_t{header.numskinref} * std::int64_t{header.numskinfamilies};
     const auto table = file.slice(header.skinindex, SKIN_ENTRY_SIZE * total);
     if (!table) {
-        result.anomalies.emplace_back(ANOMALY_SKIN_TABLE_OUT_OF_BOUNDS);
+        result.anomalies.push_back(make_anomaly(ANOMALY_SKIN_TABLE_OUT_OF_BOUNDS));
         return;
     }
     result.skin_table.reserve(static_cast<std::size_t>(total));
@@ -156,7 +156,7 @@ MeshRecord read_mesh(const ByteView& mesh, const ModelRecord& model, std::int64_
     record.global_vertex_base = vertex_base + record.vertex_offset;
     record.default_skin_material_name = resolve_material_name(result, record.material_raw_index, 0);
     if (!record.default_skin_material_name && record.material_raw_index >= 0) {
-        record.anomalies.emplace_back(ANOMALY_MATERIAL_INDEX_OUT_OF_RANGE);
+        record.anomalies.push_back(make_anomaly(ANOMALY_MATERIAL_INDEX_OUT_OF_RANGE));
     }
     return record;
 }
@@ -164,18 +164,18 @@ MeshRecord read_mesh(const ByteView& mesh, const ModelRecord& model, std::int64_
 void read_meshes(const ByteView& file, std::int64_t q, const ByteView& fields, ModelRecord& model,
                  const SurfaceMetadataResult& result, NestedBudget& budget) {
     if (model.num_meshes < 0 || model.num_meshes > common::MAX_SANE_COUNT) {
-        model.anomalies.push_back(std::string(ANOMALY_MESH_OUT_OF_BOUNDS) + ":invalid_nummeshes");
+        model.anomalies.push_back(make_anomaly(ANOMALY_MESH_OUT_OF_BOUNDS, "invalid_nummeshes"));
         return;
     }
     const std::int64_t vertex_base = floor_vertex_base(model.vertex_index);
     if (model.vertex_index % VERTEX_SIZE != 0) {
-        model.anomalies.emplace_back(ANOMALY_VERTEXINDEX_NOT_MULTIPLE_OF_48);
+        model.anomalies.push_back(make_anomaly(ANOMALY_VERTEXINDEX_NOT_MULTIPLE_OF_48));
     }
     const std::int64_t meshindex = fields.i32_or0(76);
     for (std::int64_t k = 0; k < model.num_meshes && budget.take(); ++k) {
         const auto mesh = file.slice(q + meshindex + MESH_STRIDE * k, MESH_READ_SIZE);
         if (!mesh) {
-            model.anomalies.push_back(std::string(ANOMALY_MESH_OUT_OF_BOUNDS) + ":" + std::to_string(k));
+            model.anomalies.push_back(make_anomaly(ANOMALY_MESH_OUT_OF_BOUNDS, std::to_string(k)));
             continue;
         }
         model.meshes.push_back(read_mesh(*mesh, model, k, vertex_base, result));
@@ -205,11 +205,11 @@ BodypartRecord read_bodypart(const ByteView& file, std::int64_t p, const ByteVie
     bodypart.name = display_text(read.raw);
     bodypart.raw_name = std::move(read.raw);
     if (read.anomaly != common::NameReadAnomaly::none) {
-        bodypart.anomalies.emplace_back(common::anomaly_text(read.anomaly));
+        bodypart.anomalies.push_back(name_read_anomaly(read.anomaly));
     }
     bodypart.num_models = entry.i32_or0(4);
     if (bodypart.num_models < 0 || bodypart.num_models > common::MAX_SANE_COUNT) {
-        bodypart.anomalies.push_back(std::string(ANOMALY_MODEL_OUT_OF_BOUNDS) + ":invalid_nummodels");
+        bodypart.anomalies.push_back(make_anomaly(ANOMALY_MODEL_OUT_OF_BOUNDS, "invalid_nummodels"));
         return bodypart;
     }
     const std::int64_t modelindex = entry.i32_or0(12);
@@ -217,7 +217,7 @@ BodypartRecord read_bodypart(const ByteView& file, std::int64_t p, const ByteVie
         const std::int64_t q = p + modelindex + MODEL_STRIDE * m;
         const auto fields = file.slice(q, MODEL_READ_SIZE);
         if (!fields) {
-            bodypart.anomalies.push_back(std::string(ANOMALY_MODEL_OUT_OF_BOUNDS) + ":" + std::to_string(m));
+            bodypart.anomalies.push_back(make_anomaly(ANOMALY_MODEL_OUT_OF_BOUNDS, std::to_string(m)));
             continue;
         }
         bodypart.models.push_back(read_model(file, q, *fields, index, m, result, budget));

@@ -5,6 +5,7 @@
 // Version 49 only. The names stay exactly as stored.
 
 #include "common/value.h"
+#include "mdl/anomaly.h"
 #include "mdl/model_file.h"
 
 #include <cstdint>
@@ -18,12 +19,12 @@ namespace korvel::mdl {
 
 inline constexpr ReaderStatus STATUS_TABLE_OUT_OF_BOUNDS = ReaderStatus::surface_table_out_of_bounds;
 
-inline constexpr std::string_view ANOMALY_MODEL_OUT_OF_BOUNDS = "model_out_of_bounds";
-inline constexpr std::string_view ANOMALY_MESH_OUT_OF_BOUNDS = "mesh_out_of_bounds";
-inline constexpr std::string_view ANOMALY_MATERIAL_INDEX_OUT_OF_RANGE = "material_index_out_of_range";
-inline constexpr std::string_view ANOMALY_CDTEXTURE_ARRAY_OUT_OF_BOUNDS = "cdtexture_array_out_of_bounds";
-inline constexpr std::string_view ANOMALY_SKIN_TABLE_OUT_OF_BOUNDS = "skin_table_out_of_bounds";
-inline constexpr std::string_view ANOMALY_VERTEXINDEX_NOT_MULTIPLE_OF_48 = "vertexindex_not_multiple_of_48";
+inline constexpr AnomalyKind ANOMALY_MODEL_OUT_OF_BOUNDS = AnomalyKind::model_out_of_bounds;
+inline constexpr AnomalyKind ANOMALY_MESH_OUT_OF_BOUNDS = AnomalyKind::mesh_out_of_bounds;
+inline constexpr AnomalyKind ANOMALY_MATERIAL_INDEX_OUT_OF_RANGE = AnomalyKind::material_index_out_of_range;
+inline constexpr AnomalyKind ANOMALY_CDTEXTURE_ARRAY_OUT_OF_BOUNDS = AnomalyKind::cdtexture_array_out_of_bounds;
+inline constexpr AnomalyKind ANOMALY_SKIN_TABLE_OUT_OF_BOUNDS = AnomalyKind::skin_table_out_of_bounds;
+inline constexpr AnomalyKind ANOMALY_VERTEXINDEX_NOT_MULTIPLE_OF_48 = AnomalyKind::vertexindex_not_multiple_of_48;
 
 inline constexpr std::int64_t SURFACE_HEADER_REGION = 240;
 inline constexpr std::int64_t TEXTURE_STRIDE = 64;
@@ -44,7 +45,7 @@ struct TextureRecord {
     std::int64_t index = 0;
     std::string raw_name;
     std::optional<std::string> name;
-    std::vector<std::string> anomalies;
+    std::vector<Anomaly> anomalies;
 };
 
 // The record's fields, name and value, in the order its forms write them;
@@ -68,7 +69,7 @@ struct MeshRecord {
     std::int32_t vertex_offset = 0;
     std::int64_t global_vertex_base = 0;
     std::optional<std::string> default_skin_material_name;
-    std::vector<std::string> anomalies;
+    std::vector<Anomaly> anomalies;
 };
 
 template <typename Visit>
@@ -95,7 +96,7 @@ struct ModelRecord {
     std::int32_t num_vertices_declared = 0;
     std::int32_t vertex_index = 0;
     std::vector<MeshRecord> meshes;
-    std::vector<std::string> anomalies;
+    std::vector<Anomaly> anomalies;
 };
 
 template <typename Visit>
@@ -119,7 +120,7 @@ struct BodypartRecord {
     std::optional<std::string> name;
     std::int32_t num_models = 0;
     std::vector<ModelRecord> models;
-    std::vector<std::string> anomalies;
+    std::vector<Anomaly> anomalies;
 };
 
 template <typename Visit>
@@ -145,7 +146,7 @@ struct SurfaceMetadataResult {
     std::int64_t num_skin_ref = 0;
     std::int64_t num_skin_families = 0;
     std::vector<std::int16_t> skin_table;
-    std::vector<std::string> anomalies;
+    std::vector<Anomaly> anomalies;
 
     [[nodiscard]] bool ok() const { return status == STATUS_OK; }
 };

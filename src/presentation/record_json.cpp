@@ -29,6 +29,7 @@ Json value_json(const common::Bytes& bytes);
 Json value_json(const std::filesystem::path& path);
 Json value_json(mdl::ReaderStatus status);
 Json value_json(mdl::TableStatus status);
+Json value_json(const mdl::Anomaly& anomaly);
 Json value_json(scan::ParseStatus status);
 Json value_json(scan::MasterMatch match);
 Json value_json(const scan::ControllerNamesByRole& refs);
@@ -56,6 +57,7 @@ Json value_json(const common::Bytes& bytes) { return Json(common::hex_lower(byte
 Json value_json(const std::filesystem::path& path) { return path_json(path); }
 Json value_json(mdl::ReaderStatus status) { return Json(mdl::status_text(status)); }
 Json value_json(mdl::TableStatus status) { return Json(mdl::status_text(status)); }
+Json value_json(const mdl::Anomaly& anomaly) { return Json(mdl::anomaly_text(anomaly)); }
 
 Json value_json(scan::ParseStatus status) { return Json(scan::parse_status_text(status)); }
 Json value_json(scan::MasterMatch match) { return Json(scan::master_match_text(match)); }

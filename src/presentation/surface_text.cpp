@@ -16,9 +16,9 @@ std::string counted(std::int64_t count, std::string_view one, std::string_view m
     return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
-void write_anomalies(std::ostream& out, const std::vector<std::string>& anomalies) {
+void write_anomalies(std::ostream& out, const std::vector<mdl::Anomaly>& anomalies) {
     if (!anomalies.empty()) {
-        out << "  [" << common::join(anomalies, ", ") << ']';
+        out << "  [" << common::join(mdl::anomaly_texts(anomalies), ", ") << ']';
     }
 }
 
@@ -111,7 +111,7 @@ void write_skins(std::ostream& out, const mdl::SurfaceMetadataResult& surface) {
 void write_surface_text(std::ostream& out, const mdl::SurfaceMetadataResult& surface) {
     out << "\nSurface metadata: " << mdl::status_text(surface.status) << " (" << surface.message << ")\n";
     if (!surface.anomalies.empty()) {
-        out << "  Anomalies: " << common::join(surface.anomalies, ", ") << '\n';
+        out << "  Anomalies: " << common::join(mdl::anomaly_texts(surface.anomalies), ", ") << '\n';
     }
     if (!surface.ok() && surface.textures.empty()) {
         return;

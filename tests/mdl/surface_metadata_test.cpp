@@ -258,11 +258,11 @@ TEST(SurfaceMetadata, UnresolvedMaterialsAreFlaggedOnlyForNonNegativeIndices) {
     const std::vector<std::string> flagged{"material_index_out_of_range"};
     for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(meshes[k].default_skin_material_name, std::nullopt) << k;
-        EXPECT_EQ(meshes[k].anomalies, flagged) << k;
+        EXPECT_EQ(anomaly_texts(meshes[k].anomalies), flagged) << k;
     }
     EXPECT_EQ(meshes[3].default_skin_material_name, "third");
     EXPECT_THAT(meshes[3].anomalies, IsEmpty());
-    EXPECT_EQ(meshes[4].anomalies, flagged);  // material 4 is past numskinref
+    EXPECT_EQ(anomaly_texts(meshes[4].anomalies), flagged);  // material 4 is past numskinref
     EXPECT_EQ(meshes[5].default_skin_material_name, std::nullopt);
     EXPECT_THAT(meshes[5].anomalies, IsEmpty());  // negative material: no anomaly
 }
@@ -275,7 +275,7 @@ TEST(SurfaceMetadata, SkinTableWithoutFamiliesOrOutsideFileLeavesEveryMaterialUn
     EXPECT_EQ(no_families.num_skin_ref, 3);
     EXPECT_EQ(no_families.num_skin_families, 0);
     for (const auto& mesh : only_meshes(no_families)) {
-        EXPECT_THAT(mesh.anomalies, ElementsAre("material_index_out_of_range"));
+        EXPECT_THAT(anomaly_texts(mesh.anomalies), ElementsAre("material_index_out_of_range"));
     }
 
     struct Case {
@@ -291,11 +291,11 @@ TEST(SurfaceMetadata, SkinTableWithoutFamiliesOrOutsideFileLeavesEveryMaterialUn
         overwrite_i32(bytes, hdr::SKININDEX, c.skinindex);
         const auto result = extract(bytes);
         ASSERT_TRUE(result.ok()) << result.message;
-        EXPECT_THAT(result.anomalies, ElementsAre("skin_table_out_of_bounds"));
+        EXPECT_THAT(anomaly_texts(result.anomalies), ElementsAre("skin_table_out_of_bounds"));
         EXPECT_THAT(result.skin_table, IsEmpty());
         EXPECT_EQ(result.num_skin_ref, c.ref);
         EXPECT_EQ(result.num_skin_families, c.families);
-        EXPECT_THAT(only_meshes(result).at(0).anomalies, ElementsAre("material_index_out_of_range"));
+        EXPECT_THAT(anomaly_texts(only_meshes(result).at(0).anomalies), ElementsAre("material_index_out_of_range"));
     }
 }
 
@@ -318,7 +318,8 @@ TEST(SurfaceMetadata, VertexBaseRoundsTowardsNegativeInfinity) {
         EXPECT_EQ(model.vertex_index, c.vertex_index);
         EXPECT_EQ(model.meshes.at(0).global_vertex_base, c.base + 7) << c.vertex_index;
         if (c.flagged) {
-            EXPECT_THAT(model.anomalies, ElementsAre("vertexindex_not_multiple_of_48")) << c.vertex_index;
+            EXPECT_THAT(anomaly_texts(model.anomalies), ElementsAre("vertexindex_not_multiple_of_48"))
+                << c.vertex_index;
         } else {
             EXPECT_THAT(model.anomalies, IsEmpty()) << c.vertex_index;
         }
@@ -339,12 +340,12 @@ TEST(SurfaceMetadata, ModelsThatDoNotFitAreSkippedWithAnomalyOnBodypart) {
     EXPECT_EQ(bodypart.num_models, 2);
     ASSERT_EQ(bodypart.models.size(), 1u);
     EXPECT_EQ(bodypart.models[0].model_index, 0);
-    EXPECT_THAT(bodypart.anomalies, ElementsAre("model_out_of_bounds:1"));
+    EXPECT_THAT(anomaly_texts(bodypart.anomalies), ElementsAre("model_out_of_bounds:1"));
 
     overwrite_i32(bytes, placed.bodyparts + 12, static_cast<std::int32_t>(-placed.bodyparts - 148));
     result = extract(bytes);
     EXPECT_EQ(result.bodyparts.at(0).models.at(0).model_index, 1);
-    EXPECT_THAT(result.bodyparts.at(0).anomalies, ElementsAre("model_out_of_bounds:0"));
+    EXPECT_THAT(anomaly_texts(result.bodyparts.at(0).anomalies), ElementsAre("model_out_of_bounds:0"));
 }
 
 TEST(SurfaceMetadata, InvalidNestedCountsSkipTheirChildren) {
@@ -360,18 +361,18 @@ TEST(SurfaceMetadata, InvalidNestedCountsSkipTheirChildren) {
     const BodypartRecord& many = result.bodyparts.at(0);
     EXPECT_EQ(many.num_models, 100001);
     EXPECT_THAT(many.models, IsEmpty());
-    EXPECT_THAT(many.anomalies, ElementsAre("model_out_of_bounds:invalid_nummodels"));
+    EXPECT_THAT(anomaly_texts(many.anomalies), ElementsAre("model_out_of_bounds:invalid_nummodels"));
 
     const ModelRecord& bad = result.bodyparts.at(1).models.at(0);
     EXPECT_EQ(bad.num_meshes, -1);
     EXPECT_THAT(bad.meshes, IsEmpty());
     // The vertex-index test is never reached for a model without meshes.
-    EXPECT_THAT(bad.anomalies, ElementsAre("mesh_out_of_bounds:invalid_nummeshes"));
+    EXPECT_THAT(anomaly_texts(bad.anomalies), ElementsAre("mesh_out_of_bounds:invalid_nummeshes"));
 
     const ModelRecord& far = result.bodyparts.at(1).models.at(1);
     EXPECT_EQ(far.num_meshes, 2);
     EXPECT_THAT(far.meshes, IsEmpty());
-    EXPECT_THAT(far.anomalies, ElementsAre("mesh_out_of_bounds:0", "mesh_out_of_bounds:1"));
+    EXPECT_THAT(anomaly_texts(far.anomalies), ElementsAre("mesh_out_of_bounds:0", "mesh_out_of_bounds:1"));
 }
 
 TEST(SurfaceMetadata, NamesKeepRawBytesAndReportBadReads) {
@@ -393,10 +394,10 @@ TEST(SurfaceMetadata, NamesKeepRawBytesAndReportBadReads) {
 
     EXPECT_THAT(result.textures[0].anomalies, IsEmpty());
     EXPECT_EQ(result.textures[1].name, std::nullopt);
-    EXPECT_THAT(result.textures[1].anomalies, ElementsAre("invalid_name_offset"));
+    EXPECT_THAT(anomaly_texts(result.textures[1].anomalies), ElementsAre("invalid_name_offset"));
     EXPECT_EQ(result.textures[2].raw_name, "runs_to_end");
     EXPECT_EQ(result.textures[2].name, "runs_to_end");
-    EXPECT_THAT(result.textures[2].anomalies, ElementsAre("unterminated_name"));
+    EXPECT_THAT(anomaly_texts(result.textures[2].anomalies), ElementsAre("unterminated_name"));
 
     const BodypartRecord& odd = result.bodyparts.at(0);
     EXPECT_EQ(odd.raw_name,
@@ -409,7 +410,7 @@ TEST(SurfaceMetadata, NamesKeepRawBytesAndReportBadReads) {
     EXPECT_EQ(odd.models.at(0).name, full_name);
     EXPECT_THAT(odd.models.at(0).anomalies, IsEmpty());
     EXPECT_EQ(result.bodyparts.at(1).name, std::nullopt);
-    EXPECT_THAT(result.bodyparts.at(1).anomalies, ElementsAre("invalid_name_offset"));
+    EXPECT_THAT(anomaly_texts(result.bodyparts.at(1).anomalies), ElementsAre("invalid_name_offset"));
 }
 
 TEST(SurfaceMetadata, SearchPathsDropEmptyAndUnreachableTextsSilently) {
@@ -427,7 +428,7 @@ TEST(SurfaceMetadata, SearchPathsDropEmptyAndUnreachableTextsSilently) {
     overwrite_i32(bytes, hdr::CDTEXTUREINDEX, static_cast<std::int32_t>(bytes.size()) - 8);
     const auto damaged = extract(bytes);
     ASSERT_TRUE(damaged.ok());
-    EXPECT_THAT(damaged.anomalies, ElementsAre("cdtexture_array_out_of_bounds"));
+    EXPECT_THAT(anomaly_texts(damaged.anomalies), ElementsAre("cdtexture_array_out_of_bounds"));
     EXPECT_THAT(damaged.texture_search_paths, IsEmpty());
 }
 
@@ -440,7 +441,7 @@ TEST(SurfaceMetadata, NestedEntriesBeyondLimitEndExtractionInsteadOfExhaustingMe
     const auto kept = extract(surface_bytes(within));
     ASSERT_TRUE(kept.ok()) << kept.message;
     EXPECT_EQ(kept.bodyparts.at(1).anomalies.size(), 100000u);
-    EXPECT_EQ(kept.bodyparts.at(1).anomalies.back(), "model_out_of_bounds:99999");
+    EXPECT_EQ(anomaly_text(kept.bodyparts.at(1).anomalies.back()), "model_out_of_bounds:99999");
 
     Surface beyond = within;
     beyond.textures = {{"t"}};
@@ -476,9 +477,10 @@ namespace {
 
 // Collects anomalies from every level of a result.
 std::vector<std::string> all_anomalies(const SurfaceMetadataResult& result) {
-    std::vector<std::string> found = result.anomalies;
-    const auto add = [&found](const std::vector<std::string>& more) {
-        found.insert(found.end(), more.begin(), more.end());
+    std::vector<std::string> found = anomaly_texts(result.anomalies);
+    const auto add = [&found](const std::vector<Anomaly>& more) {
+        const std::vector<std::string> texts = anomaly_texts(more);
+        found.insert(found.end(), texts.begin(), texts.end());
     };
     for (const auto& texture : result.textures) {
         add(texture.anomalies);
