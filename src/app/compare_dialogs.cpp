@@ -47,13 +47,13 @@ QDialog* open_comparison_details_dialog(QWidget* root, const compare::DiffReport
     return dialog;
 }
 
-QDialog* open_change_details_dialog(QWidget* root, const pres::DiffChangeRow& row, std::string_view section_key) {
+QDialog* open_change_details_dialog(QWidget* root, const pres::DiffChangeRow& row, compare::SectionKey section_key) {
     return open_text_dialog(root, qt_text(pres::change_details_title(row)),
                             qt_text(pres::format_change_details_text(row, section_key)),
                             QSize(pres::CHANGE_DETAILS_WIDTH, pres::CHANGE_DETAILS_HEIGHT), false);
 }
 
-QDialog* open_overlap_details_dialog(QWidget* root, const pres::OverlapRow& row, std::string_view section_key) {
+QDialog* open_overlap_details_dialog(QWidget* root, const pres::OverlapRow& row, compare::SectionKey section_key) {
     return open_text_dialog(root, qt_text(pres::overlap_details_title(row)),
                             qt_text(pres::format_overlap_details_text(row, section_key)),
                             QSize(pres::OVERLAP_DETAILS_WIDTH, pres::OVERLAP_DETAILS_HEIGHT), false);

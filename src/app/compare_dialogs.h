@@ -8,8 +8,6 @@
 #include "presentation/comparison_rows.h"
 #include "presentation/overlap_lens.h"
 
-#include <string_view>
-
 class QDialog;
 class QWidget;
 
@@ -17,7 +15,8 @@ namespace korvel::app {
 
 QDialog* open_comparison_details_dialog(QWidget* root, const compare::DiffReport& report);
 QDialog* open_change_details_dialog(QWidget* root, const presentation::DiffChangeRow& row,
-                                    std::string_view section_key);
-QDialog* open_overlap_details_dialog(QWidget* root, const presentation::OverlapRow& row, std::string_view section_key);
+                                    compare::SectionKey section_key);
+QDialog* open_overlap_details_dialog(QWidget* root, const presentation::OverlapRow& row,
+                                     compare::SectionKey section_key);
 
 }  // namespace korvel::app

@@ -342,7 +342,7 @@ QWidget* DiffGuiApp::build_change_filter_row(QWidget* parent) {
 
 QWidget* DiffGuiApp::build_overlap_filter_row(QWidget* parent) {
     const FilterRow row =
-        make_filter_row(parent, qt_text(pres::overlap_search_label("")), 20,
+        make_filter_row(parent, qt_text(pres::overlap_search_label(std::nullopt)), 20,
                         {QStringLiteral("Both models"), QStringLiteral("Old only"), QStringLiteral("New only")});
     overlap_search_ = row.search;
     overlap_search_label_ = row.search_label;
@@ -369,7 +369,7 @@ QWidget* DiffGuiApp::build_right_column(QWidget* parent) {
 
     detail_layout_ = new QVBoxLayout();
     detail_layout_->setSpacing(0);
-    full_list_switch_ = make_check_box(right, qt_text(pres::full_list_mode_label("")), false);
+    full_list_switch_ = make_check_box(right, qt_text(pres::full_list_mode_label(std::nullopt)), false);
     detail_layout_->addWidget(full_list_switch_);
     change_filter_row_ = build_change_filter_row(right);
     detail_layout_->addWidget(change_filter_row_);
@@ -690,7 +690,7 @@ void DiffGuiApp::refresh_sections() {
         pres::filter_sections(section_rows_, show_comparable_->isChecked(), show_not_comparable_->isChecked()));
 }
 
-bool DiffGuiApp::select_section(const std::string& key) {
+bool DiffGuiApp::select_section(compare::SectionKey key) {
     const std::vector<pres::SectionSummaryRow>& rows = sections_model_->rows();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].key == key) {
@@ -773,8 +773,7 @@ void DiffGuiApp::refresh_change_view() {
     full_list_table_->hide();
     const std::vector<pres::DiffChangeRow> shape = pres::filter_change_rows(
         change_rows_, {}, change_filters_.show_added, change_filters_.show_removed, change_filters_.show_changed);
-    std::vector<pres::TableColumn<pres::ChangeColumn>> columns =
-        pres::change_table_columns(current_section_.value_or(""), &shape);
+    std::vector<pres::TableColumn<pres::ChangeColumn>> columns = pres::change_table_columns(current_section_, &shape);
     QString empty_text;
     if (!current_section_) {
         empty_text = qt_text(has_run_ ? pres::NO_SECTION_SELECTED_TEXT : pres::EMPTY_BEFORE_COMPARE);
@@ -840,7 +839,7 @@ void DiffGuiApp::refresh_full_list_view() {
     set_line_text(footer_, QStringLiteral("%1 shown / %2 total %3")
                                .arg(shown)
                                .arg(overlap_rows_.size())
-                               .arg(qt_text(pres::overlap_footer_noun(current_section_.value_or("")))));
+                               .arg(qt_text(pres::overlap_footer_noun(current_section_))));
     update_row_actions();
 }
 

@@ -74,7 +74,7 @@ public:
     void clear_results();
     // Shows the section with this key, as selecting its row does; false when
     // the section list does not show it.
-    bool select_section(const std::string& key);
+    bool select_section(compare::SectionKey key);
     // Swaps the old and the new path.
     void swap_paths();
 
@@ -86,7 +86,7 @@ public:
 
     [[nodiscard]] const std::shared_ptr<CompareQueue>& queue() const { return queue_; }
     [[nodiscard]] const std::shared_ptr<const compare::DiffReport>& report() const { return report_; }
-    [[nodiscard]] const std::optional<std::string>& current_section() const { return current_section_; }
+    [[nodiscard]] const std::optional<compare::SectionKey>& current_section() const { return current_section_; }
     [[nodiscard]] bool showing_full_list() const;
 
     [[nodiscard]] QLineEdit* old_entry() const { return old_row_.entry; }
@@ -225,7 +225,7 @@ private:
     std::shared_ptr<const compare::DiffReport> report_;
     bool has_run_ = false;
     std::vector<presentation::SectionSummaryRow> section_rows_;
-    std::optional<std::string> current_section_;
+    std::optional<compare::SectionKey> current_section_;
     bool current_comparable_ = false;
     bool full_list_supported_ = false;
     const compare::ControlOverlap* current_overlap_ = nullptr;

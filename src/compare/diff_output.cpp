@@ -2,10 +2,8 @@
 
 #include "common/text_file.h"
 #include "common/text_forms.h"
-#include "common/unicode.h"
 #include "compare/item_records.h"
 
-#include <array>
 #include <utility>
 
 namespace korvel::compare {
@@ -13,20 +11,6 @@ namespace korvel::compare {
 using common::Json;
 
 namespace {
-
-constexpr std::array<std::pair<std::string_view, std::string_view>, 11> SECTION_DISPLAY_NAMES{{
-    {"bones", "BONES"},
-    {"hierarchy", "HIERARCHY"},
-    {"procedural", "PROCEDURAL"},
-    {"flex_ui", "FLEX UI"},
-    {"raw_flex", "RAW FLEX CONTROLLERS (informational -- not an animator-facing identity)"},
-    {"attachments", "ATTACHMENTS"},
-    {"hitboxes", "HITBOXES"},
-    {"ik_chains", "IK CHAINS"},
-    {"bodygroups", "BODYGROUPS"},
-    {"skins", "SKINS"},
-    {"materials", "MATERIALS"},
-}};
 
 constexpr std::string_view NO_DIFFERENCES = "No factual structural differences found in comparable sections.";
 
@@ -58,7 +42,7 @@ void append_header(std::string& out, const DiffReport& report) {
     append_line(out, "");
 }
 
-void append_section(std::string& out, std::string_view key, const SectionDiff& section) {
+void append_section(std::string& out, SectionKey key, const SectionDiff& section) {
     append_line(out, section_display_name(key));
     if (!section.comparable()) {
         append_line(out, "Not comparable -- " + section.reason);
@@ -171,13 +155,32 @@ Json overlap_json(const ControlOverlap& overlap) {
 
 }  // namespace
 
-std::string section_display_name(std::string_view key) {
-    for (const auto& [section_key, heading] : SECTION_DISPLAY_NAMES) {
-        if (section_key == key) {
-            return std::string(heading);
-        }
+std::string section_display_name(SectionKey key) {
+    switch (key) {
+        case SectionKey::bones:
+            return "BONES";
+        case SectionKey::hierarchy:
+            return "HIERARCHY";
+        case SectionKey::procedural:
+            return "PROCEDURAL";
+        case SectionKey::flex_ui:
+            return "FLEX UI";
+        case SectionKey::raw_flex:
+            return "RAW FLEX CONTROLLERS (informational -- not an animator-facing identity)";
+        case SectionKey::attachments:
+            return "ATTACHMENTS";
+        case SectionKey::hitboxes:
+            return "HITBOXES";
+        case SectionKey::ik_chains:
+            return "IK CHAINS";
+        case SectionKey::bodygroups:
+            return "BODYGROUPS";
+        case SectionKey::skins:
+            return "SKINS";
+        case SectionKey::materials:
+            break;
     }
-    return common::to_upper(key);
+    return "MATERIALS";
 }
 
 std::string format_diff_report(const DiffReport& report) {
@@ -199,11 +202,11 @@ std::string format_diff_report(const DiffReport& report) {
 Json diff_report_to_jsonable(const DiffReport& report) {
     Json sections = Json::object();
     for (const auto& [key, section] : report.sections) {
-        sections.set(key, section_json(section));
+        sections.set(std::string(section_key_text(key)), section_json(section));
     }
     Json overlap = Json::object();
-    overlap.set("bones", overlap_json(report.bone_overlap));
-    overlap.set("flex_ui", overlap_json(report.flex_ui_overlap));
+    overlap.set(std::string(section_key_text(SectionKey::bones)), overlap_json(report.bone_overlap));
+    overlap.set(std::string(section_key_text(SectionKey::flex_ui)), overlap_json(report.flex_ui_overlap));
 
     Json out = Json::object();
     out.set("old_path", report.old_path.string());

@@ -11,9 +11,8 @@
 
 namespace korvel::compare {
 
-// Heading of a section in the plain-text report ("BONES", ...); an unknown
-// key in capitals.
-[[nodiscard]] std::string section_display_name(std::string_view key);
+// Heading of a section in the plain-text report ("BONES", ...).
+[[nodiscard]] std::string section_display_name(SectionKey key);
 
 // The plain-text report, ending with exactly one line feed.
 [[nodiscard]] std::string format_diff_report(const DiffReport& report);

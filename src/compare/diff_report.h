@@ -49,9 +49,28 @@ inline constexpr std::string_view REASON_UNSUPPORTED_VERSION = "unsupported_vers
 inline constexpr std::string_view REASON_EXTRACTION_FAILED = "extraction_failed";
 inline constexpr std::string_view REASON_TABLE_UNAVAILABLE = "table_unavailable";
 
-inline constexpr std::array<std::string_view, 11> SECTION_ORDER{
-    "bones",    "hierarchy", "procedural", "flex_ui", "raw_flex",  "attachments",
-    "hitboxes", "ik_chains", "bodygroups", "skins",   "materials",
+// The comparison's sections.
+enum class SectionKey : std::uint8_t {
+    bones,
+    hierarchy,
+    procedural,
+    flex_ui,
+    raw_flex,
+    attachments,
+    hitboxes,
+    ik_chains,
+    bodygroups,
+    skins,
+    materials,
+};
+
+// "bones", "flex_ui", ...: the key as the comparison JSON and text write it.
+[[nodiscard]] std::string_view section_key_text(SectionKey key);
+
+inline constexpr std::array<SectionKey, 11> SECTION_ORDER{
+    SectionKey::bones,      SectionKey::hierarchy,   SectionKey::procedural, SectionKey::flex_ui,
+    SectionKey::raw_flex,   SectionKey::attachments, SectionKey::hitboxes,   SectionKey::ik_chains,
+    SectionKey::bodygroups, SectionKey::skins,       SectionKey::materials,
 };
 
 // A hitbox together with the set that holds it.
@@ -115,7 +134,7 @@ struct DiffReport {
     std::optional<std::string> new_sha256;
     scan::ParseStatus old_extraction_status = scan::PARSE_STATUS_FAILED;
     scan::ParseStatus new_extraction_status = scan::PARSE_STATUS_FAILED;
-    std::vector<std::pair<std::string, SectionDiff>> sections;  // in SECTION_ORDER
+    std::vector<std::pair<SectionKey, SectionDiff>> sections;  // in SECTION_ORDER
     ControlOverlap bone_overlap;
     ControlOverlap flex_ui_overlap;
     // The snapshots whose records the sections' added and removed items are.
@@ -125,7 +144,7 @@ struct DiffReport {
     [[nodiscard]] bool any_comparable_section_has_changes() const;
     [[nodiscard]] bool all_sections_comparable() const;
     // The section with this key, or nothing.
-    [[nodiscard]] const SectionDiff* section(std::string_view key) const;
+    [[nodiscard]] const SectionDiff* section(SectionKey key) const;
 };
 
 }  // namespace korvel::compare

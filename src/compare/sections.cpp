@@ -570,19 +570,43 @@ std::vector<std::optional<std::string>> usable_names(const std::vector<Item>& it
     return names;
 }
 
+using SectionBuilder = SectionDiff (*)(const StructuralSnapshot&, const StructuralSnapshot&);
+
+SectionBuilder section_builder(SectionKey key) {
+    switch (key) {
+        case SectionKey::bones:
+            return bones_section;
+        case SectionKey::hierarchy:
+            return hierarchy_section;
+        case SectionKey::procedural:
+            return procedural_section;
+        case SectionKey::flex_ui:
+            return flex_ui_section;
+        case SectionKey::raw_flex:
+            return raw_flex_section;
+        case SectionKey::attachments:
+            return attachments_section;
+        case SectionKey::hitboxes:
+            return hitboxes_section;
+        case SectionKey::ik_chains:
+            return ik_chains_section;
+        case SectionKey::bodygroups:
+            return bodygroups_section;
+        case SectionKey::skins:
+            return skins_section;
+        case SectionKey::materials:
+            break;
+    }
+    return materials_section;
+}
+
 }  // namespace
 
-std::vector<std::pair<std::string, SectionDiff>> build_sections(const StructuralSnapshot& old_snapshot,
-                                                                const StructuralSnapshot& new_snapshot) {
-    using Builder = SectionDiff (*)(const StructuralSnapshot&, const StructuralSnapshot&);
-    static constexpr std::array<Builder, SECTION_ORDER.size()> builders{
-        bones_section,      hierarchy_section,   procedural_section, flex_ui_section,
-        raw_flex_section,   attachments_section, hitboxes_section,   ik_chains_section,
-        bodygroups_section, skins_section,       materials_section,
-    };
-    std::vector<std::pair<std::string, SectionDiff>> sections;
-    for (std::size_t i = 0; i < SECTION_ORDER.size(); ++i) {
-        sections.emplace_back(std::string(SECTION_ORDER[i]), builders[i](old_snapshot, new_snapshot));
+std::vector<std::pair<SectionKey, SectionDiff>> build_sections(const StructuralSnapshot& old_snapshot,
+                                                               const StructuralSnapshot& new_snapshot) {
+    std::vector<std::pair<SectionKey, SectionDiff>> sections;
+    for (const SectionKey key : SECTION_ORDER) {
+        sections.emplace_back(key, section_builder(key)(old_snapshot, new_snapshot));
     }
     return sections;
 }

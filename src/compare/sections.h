@@ -12,8 +12,8 @@
 namespace korvel::compare {
 
 // The sections in SECTION_ORDER.
-[[nodiscard]] std::vector<std::pair<std::string, SectionDiff>> build_sections(const StructuralSnapshot& old_snapshot,
-                                                                              const StructuralSnapshot& new_snapshot);
+[[nodiscard]] std::vector<std::pair<SectionKey, SectionDiff>> build_sections(const StructuralSnapshot& old_snapshot,
+                                                                             const StructuralSnapshot& new_snapshot);
 
 [[nodiscard]] ControlOverlap build_bone_overlap(const StructuralSnapshot& old_snapshot,
                                                 const StructuralSnapshot& new_snapshot);

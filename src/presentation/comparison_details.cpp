@@ -26,7 +26,7 @@ std::string format_comparison_details_text(const compare::DiffReport& report) {
 
 std::string change_details_title(const DiffChangeRow& row) { return "Details -- " + row.identity; }
 
-std::string format_change_details_text(const DiffChangeRow& row, std::string_view section_key) {
+std::string format_change_details_text(const DiffChangeRow& row, compare::SectionKey section_key) {
     std::string text = row.change_type + ": " + row.identity + "\n";
     for (const auto& [label, value] : describe_record(row.raw_item, identity_column_label(section_key))) {
         text += "\n" + label + ": " + value;
@@ -36,7 +36,7 @@ std::string format_change_details_text(const DiffChangeRow& row, std::string_vie
 
 std::string overlap_details_title(const OverlapRow& row) { return "Details -- " + row.literal; }
 
-std::string format_overlap_details_text(const OverlapRow& row, std::string_view section_key) {
+std::string format_overlap_details_text(const OverlapRow& row, compare::SectionKey section_key) {
     return identity_column_label(section_key) + ":\n  " + row.literal + "\n\nFound in: " + row.presence;
 }
 

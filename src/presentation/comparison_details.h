@@ -8,7 +8,6 @@
 #include "presentation/overlap_lens.h"
 
 #include <string>
-#include <string_view>
 
 namespace korvel::presentation {
 
@@ -28,10 +27,10 @@ inline constexpr int OVERLAP_DETAILS_HEIGHT = 160;
 // "Details -- {identity}" and the change kind, identity and every described
 // field of the row's record, one "label: value" line each.
 [[nodiscard]] std::string change_details_title(const DiffChangeRow& row);
-[[nodiscard]] std::string format_change_details_text(const DiffChangeRow& row, std::string_view section_key);
+[[nodiscard]] std::string format_change_details_text(const DiffChangeRow& row, compare::SectionKey section_key);
 
 // "Details -- {literal}" and the literal with where it is found.
 [[nodiscard]] std::string overlap_details_title(const OverlapRow& row);
-[[nodiscard]] std::string format_overlap_details_text(const OverlapRow& row, std::string_view section_key);
+[[nodiscard]] std::string format_overlap_details_text(const OverlapRow& row, compare::SectionKey section_key);
 
 }  // namespace korvel::presentation

@@ -14,31 +14,6 @@ namespace {
 
 using Pair = std::pair<std::string_view, std::string_view>;
 
-constexpr std::array<Pair, 11> SECTION_LABELS{{
-    {"bones", "Bones"},
-    {"hierarchy", "Hierarchy"},
-    {"procedural", "Procedural"},
-    {"flex_ui", "Flex Controls"},
-    {"raw_flex", "Underlying Flex Controllers"},
-    {"attachments", "Attachments"},
-    {"hitboxes", "Hitboxes"},
-    {"ik_chains", "IK Chains"},
-    {"bodygroups", "Bodygroups"},
-    {"skins", "Skins"},
-    {"materials", "Materials"},
-}};
-
-constexpr std::array<Pair, 8> IDENTITY_COLUMN_LABELS{{
-    {"bones", "Bone Name"},
-    {"flex_ui", "Flex Control"},
-    {"raw_flex", "Flex Controller"},
-    {"attachments", "Attachment"},
-    {"hitboxes", "Hitbox"},
-    {"materials", "Material"},
-    {"bodygroups", "Bodygroup"},
-    {"ik_chains", "IK Chain"},
-}};
-
 constexpr std::array<Pair, 3> FIELD_LABELS{{
     {"stereo", "Type"},
     {"parent", "Parent Bone"},
@@ -158,23 +133,33 @@ std::string format_not_comparable_reason(std::string_view reason) {
     return "Not comparable \u2014 " + std::string(reason);
 }
 
-std::string section_label(std::string_view section_key) {
-    if (auto label = look_up(SECTION_LABELS, section_key)) {
-        return *label;
+std::string section_label(compare::SectionKey section_key) {
+    using enum compare::SectionKey;
+    switch (section_key) {
+        case bones:
+            return "Bones";
+        case hierarchy:
+            return "Hierarchy";
+        case procedural:
+            return "Procedural";
+        case flex_ui:
+            return "Flex Controls";
+        case raw_flex:
+            return "Underlying Flex Controllers";
+        case attachments:
+            return "Attachments";
+        case hitboxes:
+            return "Hitboxes";
+        case ik_chains:
+            return "IK Chains";
+        case bodygroups:
+            return "Bodygroups";
+        case skins:
+            return "Skins";
+        case materials:
+            break;
     }
-    // An unknown key: underscores as blanks, each word capitalised.
-    std::string label(section_key);
-    bool word_start = true;
-    for (char& c : label) {
-        if (c == '_') {
-            c = ' ';
-        }
-        if (word_start && c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-        word_start = (c == ' ');
-    }
-    return label;
+    return "Materials";
 }
 
 DiffRollup compute_diff_rollup(const compare::DiffReport& report) {
@@ -190,12 +175,12 @@ DiffRollup compute_diff_rollup(const compare::DiffReport& report) {
             ++rollup.affected_section_count;
         }
     }
-    if (const compare::SectionDiff* bones = report.section("bones"); bones && bones->comparable()) {
+    if (const compare::SectionDiff* bones = report.section(compare::SectionKey::bones); bones && bones->comparable()) {
         rollup.bones_comparable = true;
         rollup.bone_added = static_cast<std::int64_t>(bones->added.size());
         rollup.bone_removed = static_cast<std::int64_t>(bones->removed.size());
     }
-    if (const compare::SectionDiff* flex = report.section("flex_ui"); flex && flex->comparable()) {
+    if (const compare::SectionDiff* flex = report.section(compare::SectionKey::flex_ui); flex && flex->comparable()) {
         rollup.flex_comparable = true;
         rollup.flex_added = static_cast<std::int64_t>(flex->added.size());
         rollup.flex_removed = static_cast<std::int64_t>(flex->removed.size());
@@ -239,8 +224,31 @@ std::string format_model_metadata(std::string_view label, const std::optional<st
     return out;
 }
 
-std::string identity_column_label(std::string_view section_key) {
-    return look_up(IDENTITY_COLUMN_LABELS, section_key).value_or(std::string(DEFAULT_IDENTITY_COLUMN_LABEL));
+std::string identity_column_label(compare::SectionKey section_key) {
+    using enum compare::SectionKey;
+    switch (section_key) {
+        case bones:
+            return "Bone Name";
+        case flex_ui:
+            return "Flex Control";
+        case raw_flex:
+            return "Flex Controller";
+        case attachments:
+            return "Attachment";
+        case hitboxes:
+            return "Hitbox";
+        case materials:
+            return "Material";
+        case bodygroups:
+            return "Bodygroup";
+        case ik_chains:
+            return "IK Chain";
+        case hierarchy:
+        case procedural:
+        case skins:
+            break;
+    }
+    return std::string(DEFAULT_IDENTITY_COLUMN_LABEL);
 }
 
 std::string display_field_label(std::string_view field_name) {
@@ -256,18 +264,19 @@ std::string display_field_value(std::string_view field_name, std::string_view va
     return std::string(value);
 }
 
-std::vector<TableColumn<ChangeColumn>> change_table_columns(std::string_view section_key,
+std::vector<TableColumn<ChangeColumn>> change_table_columns(std::optional<compare::SectionKey> section_key,
                                                             const std::vector<DiffChangeRow>* rows) {
     using enum ChangeColumn;
-    if (section_key == "bones") {
+    if (section_key == compare::SectionKey::bones) {
         return {{change_type, "Change", 90, false}, {identity, "Bone Name", 400, true}};
     }
-    if (section_key == "hierarchy") {
+    if (section_key == compare::SectionKey::hierarchy) {
         return {{identity, "Bone Name", 220, true},
                 {old_value, "Old Parent", 220, true},
                 {new_value, "New Parent", 220, true}};
     }
-    const std::string heading = identity_column_label(section_key);
+    const std::string heading =
+        section_key ? identity_column_label(*section_key) : std::string(DEFAULT_IDENTITY_COLUMN_LABEL);
     bool any_changed = false;
     bool any_other = false;
     if (rows != nullptr) {

@@ -51,7 +51,7 @@ struct DiffRollup {
 };
 
 struct SectionSummaryRow {
-    std::string key;
+    compare::SectionKey key = compare::SectionKey::bones;
     std::string label;
     compare::SectionStatus status = compare::SECTION_COMPARABLE;
     std::string reason;
@@ -88,7 +88,7 @@ struct DiffChangeRow {
 [[nodiscard]] std::string cell_text(const DiffChangeRow& row, ChangeColumn column);
 
 [[nodiscard]] std::string format_not_comparable_reason(std::string_view reason);
-[[nodiscard]] std::string section_label(std::string_view section_key);
+[[nodiscard]] std::string section_label(compare::SectionKey section_key);
 
 [[nodiscard]] DiffRollup compute_diff_rollup(const compare::DiffReport& report);
 [[nodiscard]] std::string format_rollup_summary(const DiffRollup& rollup);
@@ -99,13 +99,14 @@ struct DiffChangeRow {
                                                 const std::optional<std::string>& sha256,
                                                 std::string_view hash_note = {});
 
-[[nodiscard]] std::string identity_column_label(std::string_view section_key);
+[[nodiscard]] std::string identity_column_label(compare::SectionKey section_key);
 [[nodiscard]] std::string display_field_label(std::string_view field_name);
 [[nodiscard]] std::string display_field_value(std::string_view field_name, std::string_view value);
 
-// Columns for the rows that the Show choices let through (absent: no rows).
+// Columns for the rows that the Show choices let through (absent: no rows),
+// in a section or, with no section chosen, under the default identity heading.
 [[nodiscard]] std::vector<TableColumn<ChangeColumn>> change_table_columns(
-    std::string_view section_key, const std::vector<DiffChangeRow>* rows = nullptr);
+    std::optional<compare::SectionKey> section_key, const std::vector<DiffChangeRow>* rows = nullptr);
 
 [[nodiscard]] std::vector<SectionSummaryRow> build_section_summaries(const compare::DiffReport& report);
 [[nodiscard]] std::vector<DiffChangeRow> build_change_rows(const compare::SectionDiff& section);

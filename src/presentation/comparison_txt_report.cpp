@@ -53,7 +53,7 @@ void append_changed(Lines& lines, const std::vector<compare::ChangedItem>& items
     lines.emplace_back();
 }
 
-void append_section(Lines& lines, std::string_view key, const compare::SectionDiff& section) {
+void append_section(Lines& lines, compare::SectionKey key, const compare::SectionDiff& section) {
     const std::int64_t entries = section.change_count();
     std::string heading = common::to_upper(section_label(key)) + " \u2014 " + std::to_string(entries) + " change";
     if (entries != 1) {
@@ -90,7 +90,7 @@ std::string format_comparison_txt_report(const compare::DiffReport& report) {
             set_aside.emplace_back(section_label(key), section.reason);
             continue;
         }
-        if (!section.has_changes() && key != "bones" && key != "flex_ui") {
+        if (!section.has_changes() && key != compare::SectionKey::bones && key != compare::SectionKey::flex_ui) {
             continue;
         }
         append_section(lines, key, section);

@@ -9,13 +9,13 @@ namespace korvel::presentation {
 
 namespace {
 
-// The label for bones, for flex controls, or for any other section.
-std::string by_section(std::string_view section_key, std::string_view bones, std::string_view flex,
+// The label for bones, for flex controls, or for any other section or none.
+std::string by_section(std::optional<compare::SectionKey> section_key, std::string_view bones, std::string_view flex,
                        std::string_view other) {
-    if (section_key == "bones") {
+    if (section_key == compare::SectionKey::bones) {
         return std::string(bones);
     }
-    if (section_key == "flex_ui") {
+    if (section_key == compare::SectionKey::flex_ui) {
         return std::string(flex);
     }
     return std::string(other);
@@ -39,24 +39,24 @@ bool rank_then_literal(const OverlapRow& a, const OverlapRow& b) {
 
 }  // namespace
 
-bool section_supports_overlap_lens(std::string_view section_key) {
+bool section_supports_overlap_lens(compare::SectionKey section_key) {
     return std::find(OVERLAP_LENS_SECTIONS.begin(), OVERLAP_LENS_SECTIONS.end(), section_key) !=
            OVERLAP_LENS_SECTIONS.end();
 }
 
-std::string overlap_lens_label(std::string_view section_key) {
+std::string overlap_lens_label(std::optional<compare::SectionKey> section_key) {
     return by_section(section_key, "All Bones", "All Flex Controls", "All Items");
 }
 
-std::string full_list_mode_label(std::string_view section_key) {
+std::string full_list_mode_label(std::optional<compare::SectionKey> section_key) {
     return by_section(section_key, "Full Bone list", "Full Flex Control list", "Full list");
 }
 
-std::string overlap_footer_noun(std::string_view section_key) {
+std::string overlap_footer_noun(std::optional<compare::SectionKey> section_key) {
     return by_section(section_key, "bones", "flex controls", "items");
 }
 
-std::string overlap_search_label(std::string_view section_key) {
+std::string overlap_search_label(std::optional<compare::SectionKey> section_key) {
     return by_section(section_key, "Search bones:", "Search flex controls:", "Search:");
 }
 
@@ -73,11 +73,11 @@ int presence_rank(std::string_view presence) {
     return 99;
 }
 
-const compare::ControlOverlap* overlap_for_section(const compare::DiffReport& report, std::string_view section_key) {
-    if (section_key == "bones") {
+const compare::ControlOverlap* overlap_for_section(const compare::DiffReport& report, compare::SectionKey section_key) {
+    if (section_key == compare::SectionKey::bones) {
         return &report.bone_overlap;
     }
-    if (section_key == "flex_ui") {
+    if (section_key == compare::SectionKey::flex_ui) {
         return &report.flex_ui_overlap;
     }
     return nullptr;

@@ -18,7 +18,8 @@ inline constexpr std::string_view PRESENCE_SHARED = "Both models";
 inline constexpr std::string_view PRESENCE_OLD_ONLY = "Old only";
 inline constexpr std::string_view PRESENCE_NEW_ONLY = "New only";
 
-inline constexpr std::array<std::string_view, 2> OVERLAP_LENS_SECTIONS{"bones", "flex_ui"};
+inline constexpr std::array<compare::SectionKey, 2> OVERLAP_LENS_SECTIONS{compare::SectionKey::bones,
+                                                                          compare::SectionKey::flex_ui};
 
 struct OverlapRow {
     std::string literal;
@@ -27,18 +28,19 @@ struct OverlapRow {
     bool in_new = false;
 };
 
-[[nodiscard]] bool section_supports_overlap_lens(std::string_view section_key);
-[[nodiscard]] std::string overlap_lens_label(std::string_view section_key);
-[[nodiscard]] std::string full_list_mode_label(std::string_view section_key);
-[[nodiscard]] std::string overlap_footer_noun(std::string_view section_key);
-[[nodiscard]] std::string overlap_search_label(std::string_view section_key);
+[[nodiscard]] bool section_supports_overlap_lens(compare::SectionKey section_key);
+// The full-list view's texts for a section, or (absent) before any is chosen.
+[[nodiscard]] std::string overlap_lens_label(std::optional<compare::SectionKey> section_key);
+[[nodiscard]] std::string full_list_mode_label(std::optional<compare::SectionKey> section_key);
+[[nodiscard]] std::string overlap_footer_noun(std::optional<compare::SectionKey> section_key);
+[[nodiscard]] std::string overlap_search_label(std::optional<compare::SectionKey> section_key);
 
 // The sort rank of a presence: shared 0, old only 1, new only 2, else 99.
 [[nodiscard]] int presence_rank(std::string_view presence);
 
 // The report's bone overlap for "bones", its flex UI overlap for "flex_ui".
 [[nodiscard]] const compare::ControlOverlap* overlap_for_section(const compare::DiffReport& report,
-                                                                 std::string_view section_key);
+                                                                 compare::SectionKey section_key);
 
 [[nodiscard]] std::vector<OverlapRow> build_overlap_rows(const compare::ControlOverlap& overlap);
 [[nodiscard]] std::string membership_cell_text(bool is_member);

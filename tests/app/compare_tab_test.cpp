@@ -92,7 +92,7 @@ protected:
         ASSERT_TRUE(testing_support::wait_until_idle(window_.guard()));
     }
 
-    void select(const std::string& key) { ASSERT_TRUE(tab()->select_section(key)) << key; }
+    void select(compare::SectionKey key) { ASSERT_TRUE(tab()->select_section(key)) << compare::section_key_text(key); }
 
     QString last_message() const { return prompts_.messages.empty() ? QString() : prompts_.messages.back().text; }
 
@@ -203,7 +203,7 @@ TEST_F(CompareTabTest, AFileThatIsNoModelComparesWithEverySectionNotComparable) 
     EXPECT_EQ(tab()->new_name_label()->text(), QStringLiteral("junk.mdl"));
     EXPECT_EQ(column_texts(tab()->section_table(), 1), QStringList(11, QStringLiteral("Not comparable")));
     EXPECT_EQ(tab()->bones_count_label()->text(), QStringLiteral("not comparable"));
-    select("bones");
+    select(compare::SectionKey::bones);
     EXPECT_TRUE(tab()->reason_label()->text().startsWith(QString::fromUtf8("Not comparable \u2014 ")));
     EXPECT_TRUE(tab()->change_table()->isVisible());
     EXPECT_EQ(tab()->change_table()->model()->rowCount(), 0);
@@ -257,10 +257,10 @@ TEST_F(CompareTabTest, ScoutAgainstTheCitizenShowsTheRollupCountsAndSections) {
     EXPECT_EQ(tab()->empty_label()->text(), NO_SECTION);
 
     // The section filters hide rows while the right column keeps its section.
-    select("bones");
+    select(compare::SectionKey::bones);
     tab()->show_comparable()->setChecked(false);
     EXPECT_EQ(tab()->section_table()->model()->rowCount(), 5);
-    EXPECT_EQ(tab()->current_section(), std::optional<std::string>("bones"));
+    EXPECT_EQ(tab()->current_section(), std::optional<compare::SectionKey>(compare::SectionKey::bones));
     EXPECT_TRUE(tab()->change_table()->isVisible());
     tab()->show_not_comparable()->setChecked(false);
     EXPECT_EQ(tab()->section_table()->model()->rowCount(), 0);
@@ -277,19 +277,20 @@ TEST_F(CompareTabTest, TheTableModelsKeepTheItemModelRulesAcrossSectionsAndViews
     compare(pair->scout, pair->male_07);
     const auto testers = testing_support::watch_table_models(*tab());
     ASSERT_EQ(testers.size(), 3U);
-    for (const std::string key : {"bones", "hierarchy", "flex_ui", "attachments", "hitboxes"}) {
+    using enum compare::SectionKey;
+    for (const compare::SectionKey key : {bones, hierarchy, flex_ui, attachments, hitboxes}) {
         select(key);
         tab()->change_search()->setText(QStringLiteral("a"));
         emit tab()->change_table()->horizontalHeader()->sectionClicked(0);
         tab()->change_search()->clear();
     }
-    select("flex_ui");
+    select(compare::SectionKey::flex_ui);
     tab()->full_list_switch()->setChecked(true);
     tab()->overlap_search()->setText(QStringLiteral("e"));
     emit tab()->full_list_table()->horizontalHeader()->sectionClicked(1);
     emit tab()->full_list_table()->horizontalHeader()->sectionClicked(2);
     tab()->overlap_search()->clear();
-    select("bones");
+    select(compare::SectionKey::bones);
     tab()->show_comparable()->setChecked(false);
     tab()->show_comparable()->setChecked(true);
     QTest::mouseClick(tab()->clear_button(), Qt::LeftButton);
@@ -302,7 +303,7 @@ TEST_F(CompareTabTest, SelectingSectionsSwitchesBetweenTheChangeAndFullListViews
         GTEST_SKIP() << "corpus not present";
     }
     compare(pair->scout, pair->male_07);
-    select("bones");
+    select(compare::SectionKey::bones);
     EXPECT_EQ(headings(tab()->change_table()), (QStringList{"Change", "Bone Name"}));
     EXPECT_EQ(tab()->footer_label()->text(), QStringLiteral("146 shown / 146 total for this section"));
     EXPECT_EQ(column_texts(tab()->change_table(), 1).front(), QStringLiteral("ValveBiped.Anim_Attachment_LH"));
@@ -348,7 +349,7 @@ TEST_F(CompareTabTest, SelectingSectionsSwitchesBetweenTheChangeAndFullListViews
     tab()->show_new_only()->setChecked(true);
 
     // Flex Controls keeps the full list on, with its own texts.
-    select("flex_ui");
+    select(compare::SectionKey::flex_ui);
     EXPECT_TRUE(tab()->showing_full_list());
     EXPECT_EQ(tab()->full_list_switch()->text(), QStringLiteral("Full Flex Control list"));
     EXPECT_EQ(tab()->full_list_switch()->accessibleName(), QStringLiteral("Full Flex Control list"));
@@ -362,7 +363,7 @@ TEST_F(CompareTabTest, SelectingSectionsSwitchesBetweenTheChangeAndFullListViews
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("AE"));
 
     // Hierarchy has no full list: the switch goes and the flag is turned off.
-    select("hierarchy");
+    select(compare::SectionKey::hierarchy);
     EXPECT_FALSE(tab()->full_list_switch()->isVisible());
     EXPECT_FALSE(tab()->full_list_switch()->isChecked());
     EXPECT_FALSE(tab()->full_list_table()->isVisible());
@@ -370,18 +371,18 @@ TEST_F(CompareTabTest, SelectingSectionsSwitchesBetweenTheChangeAndFullListViews
     EXPECT_EQ(tab()->empty_label()->text(), QStringLiteral("No factual structural differences found."));
     EXPECT_EQ(tab()->footer_label()->text(), QString());
     EXPECT_FALSE(tab()->details_button()->isEnabled());
-    select("bones");
+    select(compare::SectionKey::bones);
     EXPECT_FALSE(tab()->showing_full_list());
     EXPECT_TRUE(tab()->change_table()->isVisible());
 
     // A section that is not comparable: the red reason over an empty table.
-    select("hitboxes");
+    select(compare::SectionKey::hitboxes);
     EXPECT_EQ(tab()->reason_label()->text(),
               QString::fromUtf8("Not comparable \u2014 new model: unsupported_version (v48)"));
     EXPECT_TRUE(tab()->change_table()->isVisible());
     EXPECT_EQ(tab()->change_table()->model()->rowCount(), 0);
     EXPECT_EQ(tab()->footer_label()->text(), QStringLiteral("0 shown / 0 total for this section"));
-    select("attachments");
+    select(compare::SectionKey::attachments);
     EXPECT_EQ(tab()->reason_label()->text(), QString());
 }
 
@@ -391,7 +392,7 @@ TEST_F(CompareTabTest, ChangeFiltersSearchAndSortsShapeTheChangeTable) {
         GTEST_SKIP() << "corpus not present";
     }
     compare(pair->scout, pair->male_07);
-    select("raw_flex");
+    select(compare::SectionKey::raw_flex);
     EXPECT_EQ(headings(tab()->change_table()), (QStringList{"Change", "Flex Controller", "Details"}));
     EXPECT_EQ(tab()->footer_label()->text(), QStringLiteral("93 shown / 93 total for this section"));
 
@@ -423,7 +424,7 @@ TEST_F(CompareTabTest, ChangeFiltersSearchAndSortsShapeTheChangeTable) {
     EXPECT_EQ(tab()->footer_label()->text(), QStringLiteral("0 shown / 93 total for this section"));
 
     tab()->show_added()->setChecked(true);
-    select("attachments");  // the filters stay as set
+    select(compare::SectionKey::attachments);  // the filters stay as set
     EXPECT_FALSE(tab()->show_removed()->isChecked());
     EXPECT_EQ(column_texts(tab()->change_table(), 0), QStringList(6, QStringLiteral("Added")));
     tab()->change_table()->selectAll();
@@ -443,7 +444,7 @@ TEST_F(CompareTabTest, TheDetailsOfAChangedRowListEveryChangedFieldOfItsIdentity
         GTEST_SKIP() << "corpus not present";
     }
     compare(pair->scout, pair->male_07);
-    select("raw_flex");
+    select(compare::SectionKey::raw_flex);
     tab()->show_added()->setChecked(false);
     tab()->show_removed()->setChecked(false);
     select_row_with(tab()->change_table(), QStringLiteral("eyes_rightleft"));
@@ -477,7 +478,7 @@ TEST_F(CompareTabTest, AModelAgainstItselfHasNoChangesAndAnUnchangedDigest) {
     for (const QString& changes : column_texts(tab()->section_table(), 1)) {
         EXPECT_EQ(changes, QStringLiteral("0"));
     }
-    select("bones");
+    select(compare::SectionKey::bones);
     EXPECT_EQ(tab()->empty_label()->text(), QStringLiteral("No factual structural differences found."));
     tab()->full_list_switch()->setChecked(true);
     const QStringList presence_old = column_texts(tab()->full_list_table(), 1);
@@ -549,7 +550,7 @@ TEST_F(CompareTabTest, EveryControlIsNamedForScreenReadersByItsVisibleText) {
         GTEST_SKIP() << "corpus not present";
     }
     compare(pair->scout, pair->male_07);
-    select("bones");
+    select(compare::SectionKey::bones);
     for (const bool full : {false, true}) {
         tab()->full_list_switch()->setChecked(full);
         for (const QWidget* widget : tab()->findChildren<QWidget*>()) {
@@ -590,7 +591,7 @@ TEST_F(CompareTabTest, NothingOverlapsOrIsCutAtTheMinimumAndTheDefaultSize) {
         for (const QSize size : {window_.minimumSize(), QSize(1080, 760)}) {
             window_.resize(size);
             for (const bool full : {false, true}) {
-                select("bones");
+                select(compare::SectionKey::bones);
                 tab()->full_list_switch()->setChecked(full);
                 EXPECT_EQ(testing_support::settled_layout_faults(*tab()), QStringList())
                     << new_model.filename() << " at " << size.width() << "x" << size.height() << (full ? " full" : "");
@@ -622,7 +623,7 @@ TEST_F(CompareExportTest, TxtAndJsonExportsAreTheCommandLinesBytes) {
         run_cli({QStringLiteral("compare"), text_of(pair->scout), text_of(pair->male_07), QStringLiteral("--txt"),
                  text_of(out.path() / "cli.txt"), QStringLiteral("--json"), text_of(out.path() / "cli.json")}));
     compare(pair->scout, pair->male_07);
-    select("flex_ui");  // what is on screen does not matter
+    select(compare::SectionKey::flex_ui);  // what is on screen does not matter
     tab()->show_added()->setChecked(false);
 
     export_to(out.path() / "window.txt");

@@ -28,8 +28,8 @@ TEST(CompareCorpus, EveryModelComparedWithItselfIsUnchanged) {
         EXPECT_NE(format_diff_report(report).find("\n(SHA-256 unchanged)\n"), std::string::npos) << file;
         EXPECT_EQ(report.old_extraction_status, scan::PARSE_STATUS_OK) << file;
         // Bones are read for every corpus version; the other sections follow the version gates.
-        EXPECT_TRUE(report.section("bones")->comparable()) << file;
-        EXPECT_EQ(report.section("materials")->comparable(), report.old_version == 49) << file;
+        EXPECT_TRUE(report.section(SectionKey::bones)->comparable()) << file;
+        EXPECT_EQ(report.section(SectionKey::materials)->comparable(), report.old_version == 49) << file;
     }
 }
 
@@ -46,10 +46,10 @@ TEST(CompareCorpus, TheVersion49ScoutAgainstTheVersion48CharacterGivesTheOldMode
     EXPECT_EQ(report.new_version, 48);
     const std::string v48 = "new model: unsupported_version (v48)";
     for (const auto& [key, section] : report.sections) {
-        const bool gated =
-            key == "hitboxes" || key == "ik_chains" || key == "bodygroups" || key == "skins" || key == "materials";
-        EXPECT_EQ(section.comparable(), !gated) << key;
-        EXPECT_EQ(section.reason, gated ? v48 : "") << key;
+        const bool gated = key == SectionKey::hitboxes || key == SectionKey::ik_chains ||
+                           key == SectionKey::bodygroups || key == SectionKey::skins || key == SectionKey::materials;
+        EXPECT_EQ(section.comparable(), !gated) << section_key_text(key);
+        EXPECT_EQ(section.reason, gated ? v48 : "") << section_key_text(key);
     }
     // 78 bones against 68: every bone is somewhere in the overlap, each literal once.
     const ControlOverlap& bones = report.bone_overlap;

@@ -32,18 +32,21 @@ TEST(ComparisonDetails, TheHashNoteStandsOnlyOnTheNewDigestAndOnlyWhenBothAreKno
 TEST(ComparisonDetails, AFullListRowNamesItsLiteralAndWhereItIsFound) {
     const OverlapRow row{"Head", std::string(PRESENCE_SHARED), true, true};
     EXPECT_EQ(overlap_details_title(row), "Details -- Head");
-    EXPECT_EQ(format_overlap_details_text(row, "bones"), "Bone Name:\n  Head\n\nFound in: Both models");
-    EXPECT_EQ(format_overlap_details_text(row, "flex_ui"), "Flex Control:\n  Head\n\nFound in: Both models");
+    EXPECT_EQ(format_overlap_details_text(row, compare::SectionKey::bones),
+              "Bone Name:\n  Head\n\nFound in: Both models");
+    EXPECT_EQ(format_overlap_details_text(row, compare::SectionKey::flex_ui),
+              "Flex Control:\n  Head\n\nFound in: Both models");
 }
 
 TEST(ComparisonDetails, AChangedRowListsEveryChangedFieldOfItsIdentity) {
     compare::ChangedItem item;
     item.identity = common::Value(std::string("blink"));
     item.changed_fields.push_back({"stereo", common::Value(false), common::Value(true)});
-    item.changed_fields.push_back({"remap_type", common::Value(std::string("2WAY")), common::Value(std::string("NWAY"))});
+    item.changed_fields.push_back(
+        {"remap_type", common::Value(std::string("2WAY")), common::Value(std::string("NWAY"))});
     const DiffChangeRow row{std::string(CHANGE_CHANGED), "blink", "remap_type", "2WAY", "NWAY", item};
     EXPECT_EQ(change_details_title(row), "Details -- blink");
-    EXPECT_EQ(format_change_details_text(row, "flex_ui"),
+    EXPECT_EQ(format_change_details_text(row, compare::SectionKey::flex_ui),
               "Changed: blink\n\nFlex Control: blink\nType (old): Mono\nType (new): Stereo\n"
               "Flex Remap (old): 2-Way\nFlex Remap (new): N-Way");
 }

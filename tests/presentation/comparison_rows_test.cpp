@@ -92,10 +92,9 @@ TEST(ComparisonTexts, MetadataAndReasonForms) {
     EXPECT_EQ(format_not_comparable_reason(""), "Not comparable.");
     EXPECT_EQ(format_not_comparable_reason("old model: unsupported_version (v48)"),
               "Not comparable \u2014 old model: unsupported_version (v48)");
-    EXPECT_EQ(section_label("raw_flex"), "Underlying Flex Controllers");
-    EXPECT_EQ(section_label("eye_rigs"), "Eye Rigs");
-    EXPECT_EQ(identity_column_label("flex_ui"), "Flex Control");
-    EXPECT_EQ(identity_column_label("skins"), "Name");
+    EXPECT_EQ(section_label(compare::SectionKey::raw_flex), "Underlying Flex Controllers");
+    EXPECT_EQ(identity_column_label(compare::SectionKey::flex_ui), "Flex Control");
+    EXPECT_EQ(identity_column_label(compare::SectionKey::skins), "Name");
 }
 
 TEST(ComparisonRows, SummariesFollowSectionOrderAndFilterByComparability) {
@@ -108,12 +107,12 @@ TEST(ComparisonRows, SummariesFollowSectionOrderAndFilterByComparability) {
     EXPECT_EQ(filter_sections(rows, false, true).size(), 5u);
     EXPECT_EQ(filter_sections(rows, true, false).size(), 6u);
     EXPECT_TRUE(filter_sections(rows, false, false).empty());
-    EXPECT_EQ(filter_sections(rows, false, true).front().key, "hitboxes");
+    EXPECT_EQ(filter_sections(rows, false, true).front().key, compare::SectionKey::hitboxes);
 }
 
 TEST(ComparisonRows, ChangeRowsListAddedRemovedThenOneRowPerChangedField) {
     const compare::DiffReport report = flex_changes();
-    const auto rows = build_change_rows(*report.section("flex_ui"));
+    const auto rows = build_change_rows(*report.section(compare::SectionKey::flex_ui));
     EXPECT_EQ(identities(rows),
               (Lines{"Added wink ", "Removed smile ", "Changed blink stereo", "Changed blink remap_type"}));
     const DiffChangeRow& stereo = rows[2];
@@ -131,28 +130,29 @@ TEST(ComparisonRows, ChangeRowsListAddedRemovedThenOneRowPerChangedField) {
 }
 
 TEST(ComparisonRows, ColumnsFollowTheShapeOfTheRowsShown) {
-    const auto rows = build_change_rows(*flex_changes().section("flex_ui"));
+    const auto rows = build_change_rows(*flex_changes().section(compare::SectionKey::flex_ui));
     const auto changed_only = filter_change_rows(rows, "", false, false, true);
     const auto added_only = filter_change_rows(rows, "", true, false, false);
-    EXPECT_EQ(column_keys(change_table_columns("flex_ui", &rows)),
+    EXPECT_EQ(column_keys(change_table_columns(compare::SectionKey::flex_ui, &rows)),
               (Lines{"change_type:Change:90", "identity:Flex Control:260+", "details:Details:260+"}));
-    EXPECT_EQ(column_keys(change_table_columns("flex_ui", &changed_only)),
+    EXPECT_EQ(column_keys(change_table_columns(compare::SectionKey::flex_ui, &changed_only)),
               (Lines{"identity:Flex Control:200+", "display_field:What Changed:140", "display_old_value:Old Value:220+",
                      "display_new_value:New Value:220+"}));
     const Lines added_shape{"change_type:Change:90", "identity:Flex Control:400+"};
-    EXPECT_EQ(column_keys(change_table_columns("flex_ui", &added_only)), added_shape);
+    EXPECT_EQ(column_keys(change_table_columns(compare::SectionKey::flex_ui, &added_only)), added_shape);
     const std::vector<DiffChangeRow> none;
-    EXPECT_EQ(column_keys(change_table_columns("flex_ui", &none)), added_shape);
-    EXPECT_EQ(column_keys(change_table_columns("flex_ui")), added_shape);
-    EXPECT_EQ(column_keys(change_table_columns("bones", &changed_only)),
+    EXPECT_EQ(column_keys(change_table_columns(compare::SectionKey::flex_ui, &none)), added_shape);
+    EXPECT_EQ(column_keys(change_table_columns(compare::SectionKey::flex_ui)), added_shape);
+    EXPECT_EQ(column_keys(change_table_columns(compare::SectionKey::bones, &changed_only)),
               (Lines{"change_type:Change:90", "identity:Bone Name:400+"}));
-    EXPECT_EQ(column_keys(change_table_columns("hierarchy")),
+    EXPECT_EQ(column_keys(change_table_columns(compare::SectionKey::hierarchy)),
               (Lines{"identity:Bone Name:220+", "old_value:Old Parent:220+", "new_value:New Parent:220+"}));
-    EXPECT_EQ(column_keys(change_table_columns("skins", &changed_only)).front(), "identity:Name:200+");
+    EXPECT_EQ(column_keys(change_table_columns(compare::SectionKey::skins, &changed_only)).front(),
+              "identity:Name:200+");
 }
 
 TEST(ComparisonRows, SearchLooksAtRawFieldsAndValuesInAnyCase) {
-    const auto rows = build_change_rows(*flex_changes().section("flex_ui"));
+    const auto rows = build_change_rows(*flex_changes().section(compare::SectionKey::flex_ui));
     EXPECT_EQ(identities(filter_change_rows(rows, "stereo")), (Lines{"Changed blink stereo"}));
     EXPECT_TRUE(filter_change_rows(rows, "mono").empty());  // the raw value is "False"
     EXPECT_EQ(identities(filter_change_rows(rows, "  WINK \t")), (Lines{"Added wink "}));
@@ -161,7 +161,7 @@ TEST(ComparisonRows, SearchLooksAtRawFieldsAndValuesInAnyCase) {
 }
 
 TEST(ComparisonRows, SortingIsStableInBothDirections) {
-    const auto rows = build_change_rows(*flex_changes().section("flex_ui"));
+    const auto rows = build_change_rows(*flex_changes().section(compare::SectionKey::flex_ui));
     EXPECT_EQ(identities(sort_change_rows(rows, ChangeColumn::change_type)),
               (Lines{"Added wink ", "Changed blink stereo", "Changed blink remap_type", "Removed smile "}));
     EXPECT_EQ(identities(sort_change_rows(rows, ChangeColumn::change_type, true)),
@@ -172,7 +172,7 @@ TEST(ComparisonRows, SortingIsStableInBothDirections) {
 
 TEST(ComparisonRows, RecordDetailsListFieldsInDeclarationOrder) {
     const compare::DiffReport report = flex_changes();
-    const auto rows = build_change_rows(*report.section("flex_ui"));
+    const auto rows = build_change_rows(*report.section(compare::SectionKey::flex_ui));
     const auto changed = describe_record(rows[2].raw_item, "Flex Control");
     ASSERT_EQ(changed.size(), 5u);
     EXPECT_EQ(changed[0], std::make_pair(std::string("Flex Control"), std::string("blink")));
@@ -189,7 +189,7 @@ TEST(ComparisonRows, RecordDetailsListFieldsInDeclarationOrder) {
     ComparedModel with_hitbox = small_character();
     with_hitbox.hitbox_sets[0].hitboxes.push_back(testing::hitbox(1));
     const compare::DiffReport hitbox_report = compare_models(small_character(), with_hitbox);
-    const auto hitbox_rows = build_change_rows(*hitbox_report.section("hitboxes"));
+    const auto hitbox_rows = build_change_rows(*hitbox_report.section(compare::SectionKey::hitboxes));
     ASSERT_EQ(hitbox_rows.size(), 1u);
     EXPECT_EQ(hitbox_rows[0].identity, "default / #1");
     const auto pair = describe_record(hitbox_rows[0].raw_item);

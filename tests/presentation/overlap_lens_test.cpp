@@ -60,19 +60,19 @@ TEST(OverlapLens, CountsAreGroupedAndLabelsFollowTheSection) {
         many.push_back("bone" + std::to_string(i));
     }
     EXPECT_EQ(format_overlap_counts(overlap_of(many, {}, {})), "1,234 in both \u00b7 0 old only \u00b7 0 new only");
-    EXPECT_TRUE(section_supports_overlap_lens("bones"));
-    EXPECT_TRUE(section_supports_overlap_lens("flex_ui"));
-    EXPECT_FALSE(section_supports_overlap_lens("raw_flex"));
-    EXPECT_EQ(overlap_lens_label("flex_ui"), "All Flex Controls");
-    EXPECT_EQ(full_list_mode_label("bones"), "Full Bone list");
-    EXPECT_EQ(overlap_footer_noun("flex_ui"), "flex controls");
-    EXPECT_EQ(overlap_search_label("skins"), "Search:");
+    EXPECT_TRUE(section_supports_overlap_lens(compare::SectionKey::bones));
+    EXPECT_TRUE(section_supports_overlap_lens(compare::SectionKey::flex_ui));
+    EXPECT_FALSE(section_supports_overlap_lens(compare::SectionKey::raw_flex));
+    EXPECT_EQ(overlap_lens_label(compare::SectionKey::flex_ui), "All Flex Controls");
+    EXPECT_EQ(full_list_mode_label(compare::SectionKey::bones), "Full Bone list");
+    EXPECT_EQ(overlap_footer_noun(compare::SectionKey::flex_ui), "flex controls");
+    EXPECT_EQ(overlap_search_label(compare::SectionKey::skins), "Search:");
     EXPECT_EQ(presence_rank("elsewhere"), 99);
 
     const compare::DiffReport report = testing::compare_models(testing::small_character(), testing::small_character());
-    EXPECT_EQ(overlap_for_section(report, "bones"), &report.bone_overlap);
-    EXPECT_EQ(overlap_for_section(report, "flex_ui"), &report.flex_ui_overlap);
-    EXPECT_EQ(overlap_for_section(report, "hierarchy"), nullptr);
+    EXPECT_EQ(overlap_for_section(report, compare::SectionKey::bones), &report.bone_overlap);
+    EXPECT_EQ(overlap_for_section(report, compare::SectionKey::flex_ui), &report.flex_ui_overlap);
+    EXPECT_EQ(overlap_for_section(report, compare::SectionKey::hierarchy), nullptr);
 }
 
 }  // namespace

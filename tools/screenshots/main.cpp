@@ -159,14 +159,14 @@ bool compare_pictures(MainWindow& window, const fs::path& scout, const fs::path&
     if (!wait_idle(window)) {
         return false;
     }
-    compare->select_section("raw_flex");
+    compare->select_section(korvel::compare::SectionKey::raw_flex);
     const int last_row = compare->change_table()->model()->rowCount() - 1;
     compare->change_table()->selectRow(last_row);
     compare->change_table()->scrollToBottom();
     save(&window, out / "compare-change.png");
     save_at_minimum(window, out / "compare-change-minimum.png");
 
-    compare->select_section("bones");
+    compare->select_section(korvel::compare::SectionKey::bones);
     compare->full_list_switch()->setChecked(true);
     compare->full_list_table()->selectRow(1);
     save(&window, out / "compare-full-list.png");
@@ -179,7 +179,7 @@ bool compare_pictures(MainWindow& window, const fs::path& scout, const fs::path&
     if (!wait_idle(window)) {
         return false;
     }
-    compare->select_section("bones");
+    compare->select_section(korvel::compare::SectionKey::bones);
     save(&window, out / "compare-unreadable.png");
     save_at_minimum(window, out / "compare-unreadable-minimum.png");
     return true;
