@@ -54,7 +54,7 @@ struct Source {
 struct NameField {
     std::string raw;
     std::optional<std::string> text;
-    std::optional<std::string> anomaly;
+    std::optional<Anomaly> anomaly;
 };
 
 // A structure's name. A stored offset of 0 is an empty name: valid for
@@ -65,7 +65,7 @@ NameField read_name_field(const Source& source, std::int64_t start, std::int32_t
         if (zero_is_empty) {
             field.text = std::string();
         } else {
-            field.anomaly = std::string(ANOMALY_INVALID_NAME_OFFSET);
+            field.anomaly = make_anomaly(AnomalyKind::invalid_name_offset);
         }
         return field;
     }
@@ -73,7 +73,7 @@ NameField read_name_field(const Source& source, std::int64_t start, std::int32_t
     if (read.anomaly == common::NameReadAnomaly::none) {
         field.text = common::decode_utf8_lossy(read.raw);
     } else {
-        field.anomaly = std::string(common::anomaly_text(read.anomaly));
+        field.anomaly = name_read_anomaly(read.anomaly);
     }
     field.raw = std::move(read.raw);
     return field;
@@ -103,7 +103,7 @@ void flag_duplicates(std::vector<Record>& group) {
             continue;
         }
         for (const std::size_t i : members) {
-            group[i].anomalies.emplace_back(ANOMALY_DUPLICATE_NAME);
+            group[i].anomalies.push_back(make_anomaly(ANOMALY_DUPLICATE_NAME));
         }
     }
 }
@@ -137,7 +137,7 @@ AttachmentRecord read_attachment(const Source& source, const ByteView& record, s
     }
     take_name(attachment, read_name_field(source, start, record.i32_or0(ATTACHMENT_NAME), false));
     if (!attachment.bone_index_valid) {
-        attachment.anomalies.emplace_back(ANOMALY_INVALID_BONE_INDEX);
+        attachment.anomalies.push_back(make_anomaly(ANOMALY_INVALID_BONE_INDEX));
     }
     return attachment;
 }
@@ -169,7 +169,7 @@ HitboxRecord read_hitbox(const Source& source, const ByteView& record, std::int6
     hitbox.bbmax = read_vec3(record, HITBOX_BBMAX);
     take_name(hitbox, read_name_field(source, start, record.i32_or0(HITBOX_NAME), true));
     if (!hitbox.bone_index_valid) {
-        hitbox.anomalies.emplace_back(ANOMALY_INVALID_BONE_INDEX);
+        hitbox.anomalies.push_back(make_anomaly(ANOMALY_INVALID_BONE_INDEX));
     }
     return hitbox;
 }
@@ -193,7 +193,7 @@ HitboxSetRecord read_hitbox_set(const Source& source, std::int64_t index, std::i
     const std::int64_t first = start + record.i32_or0(HITBOXSET_INDEX);
     const TableCheck check = check_table(count, first, HITBOX_STRIDE, source.file_size, TableWording::relationship);
     if (!check.ok()) {
-        set.anomalies.push_back("hitboxes_" + std::string(status_text(check.status)) + ": " + check.message);
+        set.anomalies.push_back(table_failure(AnomalyKind::hitbox_table_failure, check));
         return set;
     }
     if (!check.readable() || !budget.take(count)) {
@@ -237,7 +237,7 @@ IKChainRecord read_ik_chain(const Source& source, std::int64_t index, std::int64
     const std::int64_t first = start + record.i32_or0(IKCHAIN_INDEX);
     const TableCheck check = check_table(count, first, IKLINK_STRIDE, source.file_size, TableWording::relationship);
     if (!check.ok()) {
-        chain.anomalies.push_back("links_" + std::string(status_text(check.status)) + ": " + check.message);
+        chain.anomalies.push_back(table_failure(AnomalyKind::link_table_failure, check));
         return chain;
     }
     if (!check.readable() || !budget.take(count)) {
@@ -250,7 +250,7 @@ IKChainRecord read_ik_chain(const Source& source, std::int64_t index, std::int64
         const bool valid = source.valid_bone(bone);
         chain.links.push_back(IKLinkRecord{k, bone, valid, std::nullopt});
         if (!valid) {
-            chain.anomalies.push_back(std::string(ANOMALY_INVALID_BONE_INDEX) + ":link" + std::to_string(k));
+            chain.anomalies.push_back(make_anomaly(ANOMALY_INVALID_BONE_INDEX, "link" + std::to_string(k)));
         }
     }
     return chain;

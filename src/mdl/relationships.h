@@ -4,6 +4,7 @@
 // record says which bone it references and whether that index is valid.
 
 #include "common/value.h"
+#include "mdl/anomaly.h"
 #include "mdl/bones.h"
 #include "mdl/model_file.h"
 #include "mdl/table_status.h"
@@ -18,8 +19,8 @@
 
 namespace korvel::mdl {
 
-inline constexpr std::string_view ANOMALY_INVALID_BONE_INDEX = "invalid_bone_index";
-inline constexpr std::string_view ANOMALY_DUPLICATE_NAME = "duplicate_name";
+inline constexpr AnomalyKind ANOMALY_INVALID_BONE_INDEX = AnomalyKind::invalid_bone_index;
+inline constexpr AnomalyKind ANOMALY_DUPLICATE_NAME = AnomalyKind::duplicate_name;
 
 // Hitboxes and IK links are counted per set and per chain, so a damaged file
 // can point thousands of owners at one large nested table. Compiled models
@@ -45,7 +46,7 @@ struct AttachmentRecord {
     std::optional<std::string> bone_name;
     // Rows m0x, m1x, m2x in stored order; columns 0-2 rotate, column 3 translates.
     std::array<double, 12> local_transform{};
-    std::vector<std::string> anomalies;
+    std::vector<Anomaly> anomalies;
 };
 
 // The record's fields, name and value, in the order its forms write them;
@@ -76,7 +77,7 @@ struct HitboxRecord {
     std::int32_t group_raw = 0;
     Vec3 bbmin{0.0, 0.0, 0.0};
     Vec3 bbmax{0.0, 0.0, 0.0};
-    std::vector<std::string> anomalies;
+    std::vector<Anomaly> anomalies;
 };
 
 template <typename Visit>
@@ -100,7 +101,7 @@ struct HitboxSetRecord {
     std::string raw_name;
     std::optional<std::string> name;
     std::vector<HitboxRecord> hitboxes;
-    std::vector<std::string> anomalies;
+    std::vector<Anomaly> anomalies;
 };
 
 template <typename Visit>
@@ -134,7 +135,7 @@ struct IKChainRecord {
     std::string raw_name;
     std::optional<std::string> name;
     std::vector<IKLinkRecord> links;
-    std::vector<std::string> anomalies;
+    std::vector<Anomaly> anomalies;
 };
 
 template <typename Visit>

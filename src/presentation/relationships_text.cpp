@@ -24,6 +24,10 @@ void write_anomalies(std::ostream& out, const std::vector<std::string>& anomalie
     }
 }
 
+void write_anomalies(std::ostream& out, const std::vector<mdl::Anomaly>& anomalies) {
+    write_anomalies(out, mdl::anomaly_texts(anomalies));
+}
+
 // A bone as "name (#index)", or the index alone when it names no bone.
 std::string bone_label(const mdl::BoneContextResult& context, std::int64_t index) {
     if (index >= 0 && index < static_cast<std::int64_t>(context.bones.size())) {

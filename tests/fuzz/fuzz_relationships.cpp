@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     }
     for (const auto& set : relationships.hitbox_sets) {
-        if (!set.hitboxes.empty() && !set.anomalies.empty() && set.anomalies.back().starts_with("hitboxes_")) {
+        if (!set.hitboxes.empty() && !set.anomalies.empty() &&
+            set.anomalies.back().kind == korvel::mdl::AnomalyKind::hitbox_table_failure) {
             __builtin_trap();
         }
     }

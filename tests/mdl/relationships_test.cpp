@@ -224,19 +224,19 @@ TEST(Relationships, ZeroNameOffsetIsInvalidExceptForHitboxes) {
     const AttachmentRecord& zero = result.attachments[0];
     EXPECT_EQ(zero.raw_name, "");
     EXPECT_EQ(zero.name, std::nullopt);
-    EXPECT_THAT(zero.anomalies, ElementsAre("invalid_name_offset"));
+    EXPECT_THAT(anomaly_texts(zero.anomalies), ElementsAre("invalid_name_offset"));
     EXPECT_EQ(result.attachments[1].name, std::nullopt);
-    EXPECT_THAT(result.attachments[1].anomalies, ElementsAre("invalid_name_offset"));
+    EXPECT_THAT(anomaly_texts(result.attachments[1].anomalies), ElementsAre("invalid_name_offset"));
 
     const HitboxSetRecord& set = result.hitbox_sets[0];
     EXPECT_EQ(set.name, std::nullopt);
-    EXPECT_THAT(set.anomalies, ElementsAre("invalid_name_offset"));
+    EXPECT_THAT(anomaly_texts(set.anomalies), ElementsAre("invalid_name_offset"));
     EXPECT_EQ(set.hitboxes[0].raw_name, "");
     EXPECT_EQ(set.hitboxes[0].name, "");
     EXPECT_THAT(set.hitboxes[0].anomalies, IsEmpty());
 
     EXPECT_EQ(result.ik_chains[0].name, std::nullopt);
-    EXPECT_THAT(result.ik_chains[0].anomalies, ElementsAre("invalid_name_offset"));
+    EXPECT_THAT(anomaly_texts(result.ik_chains[0].anomalies), ElementsAre("invalid_name_offset"));
 }
 
 TEST(Relationships, UnterminatedNameHasNoDisplayText) {
@@ -251,7 +251,7 @@ TEST(Relationships, UnterminatedNameHasNoDisplayText) {
     ASSERT_EQ(result.attachments.size(), 1u);
     EXPECT_EQ(result.attachments[0].raw_name, "tail\xC3");
     EXPECT_EQ(result.attachments[0].name, std::nullopt);
-    EXPECT_THAT(result.attachments[0].anomalies, ElementsAre("unterminated_name"));
+    EXPECT_THAT(anomaly_texts(result.attachments[0].anomalies), ElementsAre("unterminated_name"));
 }
 
 TEST(Relationships, DuplicateNamesCompareRawBytesAmongCleanRecords) {
@@ -263,7 +263,7 @@ TEST(Relationships, DuplicateNamesCompareRawBytesAmongCleanRecords) {
     const RelationshipsResult result = fixture.read();
     std::vector<std::vector<std::string>> anomalies;
     for (const auto& a : result.attachments) {
-        anomalies.push_back(a.anomalies);
+        anomalies.push_back(anomaly_texts(a.anomalies));
     }
     const std::vector<std::string> none;
     const std::vector<std::string> dup{"duplicate_name"};
@@ -278,8 +278,8 @@ TEST(Relationships, HitboxDuplicatesAreJudgedWithinTheirSet) {
     };
     const RelationshipsResult result = fixture.read();
     const auto& first = result.hitbox_sets[0].hitboxes;
-    EXPECT_THAT(first[0].anomalies, ElementsAre("duplicate_name"));
-    EXPECT_THAT(first[1].anomalies, ElementsAre("duplicate_name"));
+    EXPECT_THAT(anomaly_texts(first[0].anomalies), ElementsAre("duplicate_name"));
+    EXPECT_THAT(anomaly_texts(first[1].anomalies), ElementsAre("duplicate_name"));
     EXPECT_THAT(first[2].anomalies, IsEmpty());
     EXPECT_THAT(first[3].anomalies, IsEmpty());
     EXPECT_THAT(result.hitbox_sets[1].hitboxes[0].anomalies, IsEmpty());
@@ -302,10 +302,10 @@ TEST(Relationships, NestedTableFailuresBecomeAnomaliesOnTheirOwner) {
     const RelationshipsResult result = extract_relationships(model_from_bytes("m.mdl", bytes));
 
     ASSERT_EQ(result.hitbox_sets.size(), 3u);
-    EXPECT_THAT(result.hitbox_sets[0].anomalies,
+    EXPECT_THAT(anomaly_texts(result.hitbox_sets[0].anomalies),
                 ElementsAre("hitboxes_invalid_count: count=200000 outside sane range [0, 100000]"));
     const std::int64_t far_start = 408 + 4 * 216 + 12 + 9000;  // the second set's start plus its hitboxindex
-    EXPECT_THAT(result.hitbox_sets[1].anomalies,
+    EXPECT_THAT(anomaly_texts(result.hitbox_sets[1].anomalies),
                 ElementsAre("hitboxes_out_of_bounds: table [" + std::to_string(far_start) + ", " +
                             std::to_string(far_start + 68) + ") does not fit within file of size " +
                             std::to_string(bytes.size())));
@@ -313,13 +313,13 @@ TEST(Relationships, NestedTableFailuresBecomeAnomaliesOnTheirOwner) {
     EXPECT_EQ(result.hitbox_sets[2].hitboxes.size(), 1u);
 
     ASSERT_EQ(result.ik_chains.size(), 4u);
-    EXPECT_THAT(result.ik_chains[0].anomalies,
+    EXPECT_THAT(anomaly_texts(result.ik_chains[0].anomalies),
                 ElementsAre("links_invalid_count: count=-1 outside sane range [0, 100000]"));
-    EXPECT_THAT(result.ik_chains[1].anomalies,
+    EXPECT_THAT(anomaly_texts(result.ik_chains[1].anomalies),
                 ElementsAre("links_invalid_count: count=-1 outside sane range [0, 100000]"));
     // An empty link table is no failure, so the clean pair is a duplicate.
-    EXPECT_THAT(result.ik_chains[2].anomalies, ElementsAre("duplicate_name"));
-    EXPECT_THAT(result.ik_chains[3].anomalies, ElementsAre("duplicate_name"));
+    EXPECT_THAT(anomaly_texts(result.ik_chains[2].anomalies), ElementsAre("duplicate_name"));
+    EXPECT_THAT(anomaly_texts(result.ik_chains[3].anomalies), ElementsAre("duplicate_name"));
 }
 
 TEST(Relationships, InvalidLinksAreNamedByPosition) {
@@ -333,7 +333,7 @@ TEST(Relationships, InvalidLinksAreNamedByPosition) {
     EXPECT_FALSE(arm.links[1].bone_index_valid);
     EXPECT_FALSE(arm.links[2].bone_index_valid);
     EXPECT_EQ(arm.links[2].bone_index, 999);
-    EXPECT_THAT(arm.anomalies, ElementsAre("invalid_bone_index:link1", "invalid_bone_index:link2"));
+    EXPECT_THAT(anomaly_texts(arm.anomalies), ElementsAre("invalid_bone_index:link1", "invalid_bone_index:link2"));
     // A chain with an anomaly takes no part in duplicate detection.
     EXPECT_THAT(result.ik_chains[1].anomalies, IsEmpty());
 }
@@ -349,9 +349,9 @@ TEST(Relationships, NegativeBoneCountMakesEveryIndexInvalid) {
     image.put_i32(testing::hdr::NUMBONES, -3);
     const RelationshipsResult result = extract_relationships(model_from_bytes("m.mdl", image.finish()));
     EXPECT_FALSE(result.attachments[0].bone_index_valid);
-    EXPECT_THAT(result.attachments[0].anomalies, ElementsAre("invalid_bone_index"));
-    EXPECT_THAT(result.hitbox_sets[0].hitboxes[0].anomalies, ElementsAre("invalid_bone_index"));
-    EXPECT_THAT(result.ik_chains[0].anomalies, ElementsAre("invalid_bone_index:link0"));
+    EXPECT_THAT(anomaly_texts(result.attachments[0].anomalies), ElementsAre("invalid_bone_index"));
+    EXPECT_THAT(anomaly_texts(result.hitbox_sets[0].hitboxes[0].anomalies), ElementsAre("invalid_bone_index"));
+    EXPECT_THAT(anomaly_texts(result.ik_chains[0].anomalies), ElementsAre("invalid_bone_index:link0"));
 }
 
 TEST(Relationships, TopLevelTableOutcomes) {
