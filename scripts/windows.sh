@@ -22,19 +22,8 @@ PACKAGES=(
   wine wine64 nsis
   build-essential cmake ninja-build dpkg-dev tcl
 )
-missing=()
-for package in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$package")
-  fi
-done
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+source scripts/install_packages.sh
+install_packages "${PACKAGES[@]}"
 
 # Source packages come from the mirror the machine already uses, through a
 # source list, package lists and cache of the build's own; the machine's apt
