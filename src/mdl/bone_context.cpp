@@ -10,9 +10,7 @@ namespace korvel::mdl {
 
 namespace {
 
-std::size_t at(std::int64_t index) {
-    return static_cast<std::size_t>(index);
-}
+std::size_t at(std::int64_t index) { return static_cast<std::size_t>(index); }
 
 // Descendant counts, children before parents: reverse breadth-first order.
 std::vector<std::int64_t> descendant_counts(const BoneHierarchy& hierarchy) {
@@ -82,7 +80,7 @@ BoneContextRecord make_record(const BoneRecord& bone, const BoneHierarchy& hiera
     const auto procedural = procedural_anomalies(bone.flags_raw, bone.proctype_raw);
     record.anomalies.insert(record.anomalies.end(), procedural.begin(), procedural.end());
     if (record.unknown_flag_bits != 0) {
-        record.anomalies.emplace_back(ANOMALY_UNKNOWN_FLAG_BITS);
+        record.anomalies.push_back(make_anomaly(ANOMALY_UNKNOWN_FLAG_BITS));
     }
     return record;
 }

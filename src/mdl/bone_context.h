@@ -106,7 +106,7 @@ struct BoneContextRecord {
     std::int64_t direct_hitbox_count = 0;
     std::vector<IKChainRef> ik_chain_refs;
     std::int64_t ik_chain_count = 0;
-    std::vector<std::string> anomalies;
+    std::vector<Anomaly> anomalies;
 };
 
 // The ancestor paths come between the descendant count and the model

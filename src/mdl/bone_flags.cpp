@@ -12,9 +12,7 @@ std::vector<std::string> decode_flags(std::int32_t flags_raw) {
     return names;
 }
 
-std::int32_t unknown_flag_bits(std::int32_t flags_raw) {
-    return flags_raw & ~ALL_KNOWN_FLAG_BITS_MASK;
-}
+std::int32_t unknown_flag_bits(std::int32_t flags_raw) { return flags_raw & ~ALL_KNOWN_FLAG_BITS_MASK; }
 
 std::vector<int> vertex_lods_used(std::int32_t flags_raw) {
     std::vector<int> lods;
@@ -33,17 +31,17 @@ std::string_view proctype_name(std::int32_t proctype_raw) {
     return PROCTYPE_NAMES[static_cast<std::size_t>(proctype_raw)];
 }
 
-std::vector<std::string> procedural_anomalies(std::int32_t flags_raw, std::int32_t proctype_raw) {
-    std::vector<std::string> anomalies;
+std::vector<Anomaly> procedural_anomalies(std::int32_t flags_raw, std::int32_t proctype_raw) {
+    std::vector<Anomaly> anomalies;
     const bool always_procedural = (flags_raw & BONE_ALWAYS_PROCEDURAL) != 0;
     if (proctype_raw < PROCTYPE_NONE || proctype_raw > PROCTYPE_TWIST_SLAVE) {
-        anomalies.emplace_back(ANOMALY_UNKNOWN_PROCTYPE);
+        anomalies.push_back(make_anomaly(ANOMALY_UNKNOWN_PROCTYPE));
     }
     if (always_procedural && proctype_raw == PROCTYPE_NONE) {
-        anomalies.emplace_back(ANOMALY_ALWAYS_PROCEDURAL_WITHOUT_PROCTYPE);
+        anomalies.push_back(make_anomaly(ANOMALY_ALWAYS_PROCEDURAL_WITHOUT_PROCTYPE));
     }
     if (proctype_raw != PROCTYPE_NONE && !always_procedural) {
-        anomalies.emplace_back(ANOMALY_PROCTYPE_WITHOUT_ALWAYS_PROCEDURAL);
+        anomalies.push_back(make_anomaly(ANOMALY_PROCTYPE_WITHOUT_ALWAYS_PROCEDURAL));
     }
     return anomalies;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Decoding of a bone's raw flag word and procedural type into named facts.
 
+#include "mdl/anomaly.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -66,15 +68,15 @@ inline constexpr std::array<std::string_view, 8> PROCTYPE_NAMES{
     "NONE", "AXISINTERP", "QUATINTERP", "AIMATBONE", "AIMATATTACH", "JIGGLE", "TWIST_MASTER", "TWIST_SLAVE",
 };
 
-inline constexpr std::string_view ANOMALY_UNKNOWN_FLAG_BITS = "unknown_flag_bits";
-inline constexpr std::string_view ANOMALY_UNKNOWN_PROCTYPE = "unknown_proctype";
-inline constexpr std::string_view ANOMALY_ALWAYS_PROCEDURAL_WITHOUT_PROCTYPE = "always_procedural_without_proctype";
-inline constexpr std::string_view ANOMALY_PROCTYPE_WITHOUT_ALWAYS_PROCEDURAL = "proctype_without_always_procedural_flag";
+inline constexpr AnomalyKind ANOMALY_UNKNOWN_FLAG_BITS = AnomalyKind::unknown_flag_bits;
+inline constexpr AnomalyKind ANOMALY_UNKNOWN_PROCTYPE = AnomalyKind::unknown_proctype;
+inline constexpr AnomalyKind ANOMALY_ALWAYS_PROCEDURAL_WITHOUT_PROCTYPE = AnomalyKind::always_procedural_without_proctype;
+inline constexpr AnomalyKind ANOMALY_PROCTYPE_WITHOUT_ALWAYS_PROCEDURAL = AnomalyKind::proctype_without_always_procedural_flag;
 
 [[nodiscard]] std::vector<std::string> decode_flags(std::int32_t flags_raw);
 [[nodiscard]] std::int32_t unknown_flag_bits(std::int32_t flags_raw);
 [[nodiscard]] std::vector<int> vertex_lods_used(std::int32_t flags_raw);
 [[nodiscard]] std::string_view proctype_name(std::int32_t proctype_raw);
-[[nodiscard]] std::vector<std::string> procedural_anomalies(std::int32_t flags_raw, std::int32_t proctype_raw);
+[[nodiscard]] std::vector<Anomaly> procedural_anomalies(std::int32_t flags_raw, std::int32_t proctype_raw);
 
 }  // namespace korvel::mdl

@@ -45,15 +45,15 @@ BoneRecord read_bone(const ByteView& file, const ByteView& record, std::int64_t 
         bone.name = common::decode_utf8_lossy(bone.raw_name);
     }
     if (name.anomaly != common::NameReadAnomaly::none) {
-        bone.anomalies.emplace_back(common::anomaly_text(name.anomaly));
+        bone.anomalies.push_back(name_read_anomaly(name.anomaly));
     }
     if (!bone.parent_index_valid) {
-        bone.anomalies.emplace_back(ANOMALY_INVALID_PARENT_INDEX);
+        bone.anomalies.push_back(make_anomaly(ANOMALY_INVALID_PARENT_INDEX));
     }
     if (bone.proctype_raw != 0) {
         const std::int64_t payload = start + bone.procindex_raw;
         if (bone.procindex_raw == 0 || payload < 0 || payload >= file_size) {
-            bone.anomalies.emplace_back(ANOMALY_INVALID_PROCINDEX);
+            bone.anomalies.push_back(make_anomaly(ANOMALY_INVALID_PROCINDEX));
         }
     }
     return bone;
@@ -163,7 +163,7 @@ EffectiveParents effective_parents(const std::vector<ParentLink>& links) {
             continue;
         }
         if (link.parent_index == i) {
-            result.anomalies[static_cast<std::size_t>(i)].emplace_back(ANOMALY_SELF_PARENT);
+            result.anomalies[static_cast<std::size_t>(i)].push_back(make_anomaly(ANOMALY_SELF_PARENT));
             continue;
         }
         result.parents[static_cast<std::size_t>(i)] = link.parent_index;
@@ -172,7 +172,7 @@ EffectiveParents effective_parents(const std::vector<ParentLink>& links) {
     for (std::size_t i = 0; i < links.size(); ++i) {
         if (on_cycle[i]) {
             result.parents[i] = -1;
-            result.anomalies[i].emplace_back(ANOMALY_HIERARCHY_CYCLE);
+            result.anomalies[i].push_back(make_anomaly(ANOMALY_HIERARCHY_CYCLE));
         }
     }
     return result;

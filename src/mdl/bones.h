@@ -3,6 +3,7 @@
 // a forest.
 
 #include "common/value.h"
+#include "mdl/anomaly.h"
 #include "mdl/model_file.h"
 
 #include <array>
@@ -19,12 +20,12 @@ namespace korvel::mdl {
 inline constexpr ReaderStatus STATUS_INVALID_BONE_COUNT = ReaderStatus::invalid_bone_count;
 inline constexpr ReaderStatus STATUS_BONE_ARRAY_OUT_OF_BOUNDS = ReaderStatus::bone_array_out_of_bounds;
 
-inline constexpr std::string_view ANOMALY_INVALID_NAME_OFFSET = "invalid_name_offset";
-inline constexpr std::string_view ANOMALY_UNTERMINATED_NAME = "unterminated_name";
-inline constexpr std::string_view ANOMALY_INVALID_PARENT_INDEX = "invalid_parent_index";
-inline constexpr std::string_view ANOMALY_INVALID_PROCINDEX = "invalid_procindex";
-inline constexpr std::string_view ANOMALY_SELF_PARENT = "self_parent";
-inline constexpr std::string_view ANOMALY_HIERARCHY_CYCLE = "hierarchy_cycle";
+inline constexpr AnomalyKind ANOMALY_INVALID_NAME_OFFSET = AnomalyKind::invalid_name_offset;
+inline constexpr AnomalyKind ANOMALY_UNTERMINATED_NAME = AnomalyKind::unterminated_name;
+inline constexpr AnomalyKind ANOMALY_INVALID_PARENT_INDEX = AnomalyKind::invalid_parent_index;
+inline constexpr AnomalyKind ANOMALY_INVALID_PROCINDEX = AnomalyKind::invalid_procindex;
+inline constexpr AnomalyKind ANOMALY_SELF_PARENT = AnomalyKind::self_parent;
+inline constexpr AnomalyKind ANOMALY_HIERARCHY_CYCLE = AnomalyKind::hierarchy_cycle;
 
 inline constexpr std::int64_t BONE_STRUCT_SIZE = 216;
 inline constexpr std::int64_t MAX_SANE_BONE_COUNT = 100000;
@@ -45,7 +46,7 @@ struct BoneRecord {
     std::int32_t flags_raw = 0;
     std::int32_t proctype_raw = 0;
     std::int32_t procindex_raw = 0;
-    std::vector<std::string> anomalies;
+    std::vector<Anomaly> anomalies;
 
     [[nodiscard]] bool is_root() const { return parent_index == -1; }
 };
@@ -107,8 +108,8 @@ struct ParentLink {
 };
 
 struct EffectiveParents {
-    std::vector<std::int64_t> parents;                // -1 for a root
-    std::vector<std::vector<std::string>> anomalies;  // extra anomalies per bone
+    std::vector<std::int64_t> parents;            // -1 for a root
+    std::vector<std::vector<Anomaly>> anomalies;  // extra anomalies per bone
 };
 
 [[nodiscard]] EffectiveParents effective_parents(const std::vector<ParentLink>& links);

@@ -21,7 +21,7 @@ constexpr std::int64_t FLEXCONTROLLERUIINDEX_OFFSET = 388;
 struct FlexName {
     std::string raw;
     std::optional<std::string> text;
-    std::optional<std::string> anomaly;
+    std::optional<Anomaly> anomaly;
 };
 
 FlexName read_flex_name(const ByteView& file, std::int64_t offset, std::int64_t file_size) {
@@ -30,7 +30,7 @@ FlexName read_flex_name(const ByteView& file, std::int64_t offset, std::int64_t 
     if (read.anomaly == common::NameReadAnomaly::none) {
         name.text = common::decode_utf8_lossy(read.raw);
     } else {
-        name.anomaly = std::string(common::anomaly_text(read.anomaly));
+        name.anomaly = name_read_anomaly(read.anomaly);
     }
     name.raw = std::move(read.raw);
     return name;
@@ -138,12 +138,12 @@ FlexControllerUIRecord read_ui_entry(const ByteView& file, const ByteView& entry
     if (const auto symbol = remap_type_symbol(record.raw_remap_type)) {
         record.remap_type_symbol = std::string(*symbol);
     } else {
-        record.anomalies.emplace_back(ANOMALY_UNKNOWN_REMAP_TYPE);
+        record.anomalies.push_back(make_anomaly(ANOMALY_UNKNOWN_REMAP_TYPE));
     }
     const auto resolve = [&](std::optional<std::int64_t>& target, std::int64_t field, std::string_view role) {
         target = resolve_controller_index(s, entry.i32_or0(field), slots);
         if (!target) {
-            record.anomalies.push_back(std::string(ANOMALY_UNRESOLVED_CONTROLLER_REFERENCE) + ":" + std::string(role));
+            record.anomalies.push_back(make_anomaly(ANOMALY_UNRESOLVED_CONTROLLER_REFERENCE, std::string(role)));
         }
     };
     if (record.stereo) {

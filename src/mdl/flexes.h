@@ -3,6 +3,7 @@
 // animator-facing UI entries with their controller references resolved.
 
 #include "common/value.h"
+#include "mdl/anomaly.h"
 #include "mdl/model_file.h"
 #include "mdl/table_status.h"
 
@@ -16,8 +17,8 @@
 
 namespace korvel::mdl {
 
-inline constexpr std::string_view ANOMALY_UNKNOWN_REMAP_TYPE = "unknown_remap_type";
-inline constexpr std::string_view ANOMALY_UNRESOLVED_CONTROLLER_REFERENCE = "unresolved_controller_reference";
+inline constexpr AnomalyKind ANOMALY_UNKNOWN_REMAP_TYPE = AnomalyKind::unknown_remap_type;
+inline constexpr AnomalyKind ANOMALY_UNRESOLVED_CONTROLLER_REFERENCE = AnomalyKind::unresolved_controller_reference;
 
 inline constexpr int REMAP_PASSTHRU = 0;
 inline constexpr int REMAP_2WAY = 1;
@@ -41,7 +42,7 @@ struct FlexDescRecord {
     std::int64_t index = 0;
     std::string raw_name;
     std::optional<std::string> name;
-    std::vector<std::string> anomalies;
+    std::vector<Anomaly> anomalies;
 };
 
 // The record's fields, name and value, in the order its forms write them;
@@ -64,7 +65,7 @@ struct FlexControllerRecord {
     std::optional<std::string> name;
     std::optional<double> min;
     std::optional<double> max;
-    std::vector<std::string> anomalies;
+    std::vector<Anomaly> anomalies;
 };
 
 template <typename Visit>
@@ -91,7 +92,7 @@ struct FlexControllerUIRecord {
     std::optional<std::int64_t> left_controller_index;
     std::optional<std::int64_t> right_controller_index;
     std::optional<std::int64_t> nway_value_controller_index;
-    std::vector<std::string> anomalies;
+    std::vector<Anomaly> anomalies;
 };
 
 template <typename Visit>

@@ -65,7 +65,7 @@ NameField read_name_field(const Source& source, std::int64_t start, std::int32_t
         if (zero_is_empty) {
             field.text = std::string();
         } else {
-            field.anomaly = make_anomaly(AnomalyKind::invalid_name_offset);
+            field.anomaly = make_anomaly(ANOMALY_INVALID_NAME_OFFSET);
         }
         return field;
     }

@@ -176,7 +176,9 @@ std::string compact_flags(std::int32_t flags) {
     return compact;
 }
 
-std::string anomaly_note(const std::vector<std::string>& anomalies) { return common::join(anomalies, ", "); }
+std::string anomaly_note(const std::vector<mdl::Anomaly>& anomalies) {
+    return common::join(mdl::anomaly_texts(anomalies), ", ");
+}
 
 void write_header(std::ostream& out, const mdl::MdlHeaderInfo& header) {
     out << "Model  " << header.path.string() << '\n';

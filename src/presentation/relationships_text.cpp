@@ -18,14 +18,10 @@ constexpr std::int64_t MAX_INDENT_LEVELS = 32;
 
 std::string or_dash(const std::optional<std::string>& text) { return text ? *text : DASH; }
 
-void write_anomalies(std::ostream& out, const std::vector<std::string>& anomalies) {
-    if (!anomalies.empty()) {
-        out << "  [" << common::join(anomalies, ", ") << ']';
-    }
-}
-
 void write_anomalies(std::ostream& out, const std::vector<mdl::Anomaly>& anomalies) {
-    write_anomalies(out, mdl::anomaly_texts(anomalies));
+    if (!anomalies.empty()) {
+        out << "  [" << common::join(mdl::anomaly_texts(anomalies), ", ") << ']';
+    }
 }
 
 // A bone as "name (#index)", or the index alone when it names no bone.

@@ -10,12 +10,12 @@ namespace korvel::scan {
 
 namespace {
 
-bool has_reliable_name(const std::optional<std::string>& name, const std::vector<std::string>& anomalies) {
+bool has_reliable_name(const std::optional<std::string>& name, const std::vector<mdl::Anomaly>& anomalies) {
     if (!name || name->empty()) {
         return false;
     }
-    return std::none_of(anomalies.begin(), anomalies.end(), [](const std::string& anomaly) {
-        return anomaly == mdl::ANOMALY_INVALID_NAME_OFFSET || anomaly == mdl::ANOMALY_UNTERMINATED_NAME;
+    return std::none_of(anomalies.begin(), anomalies.end(), [](const mdl::Anomaly& anomaly) {
+        return anomaly.kind == mdl::ANOMALY_INVALID_NAME_OFFSET || anomaly.kind == mdl::ANOMALY_UNTERMINATED_NAME;
     });
 }
 

@@ -39,7 +39,7 @@ struct BoneObservation {
     std::string proctype_symbol;
     bool is_jiggle = false;
     std::int32_t flags_raw = 0;
-    std::vector<std::string> anomalies;
+    std::vector<mdl::Anomaly> anomalies;
     bool parent_index_valid = true;
     mdl::Vec3 local_position{0.0, 0.0, 0.0};
     mdl::Quat local_quaternion{0.0, 0.0, 0.0, 1.0};
@@ -81,7 +81,7 @@ struct FlexUIControlObservation {
     std::optional<std::int64_t> left_controller_index;
     std::optional<std::int64_t> right_controller_index;
     std::optional<std::int64_t> nway_value_controller_index;
-    std::vector<std::string> anomalies;
+    std::vector<mdl::Anomaly> anomalies;
 
     [[nodiscard]] bool has_usable_literal() const;
 };
@@ -109,7 +109,7 @@ struct RawFlexControllerObservation {
     std::optional<std::string> type;
     std::optional<double> min;
     std::optional<double> max;
-    std::vector<std::string> anomalies;
+    std::vector<mdl::Anomaly> anomalies;
 };
 
 template <typename Visit>

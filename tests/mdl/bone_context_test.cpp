@@ -149,19 +149,19 @@ TEST(BoneContext, BadLinksBecomeRootsWithTheirAnomalies) {
     EXPECT_EQ(self.depth, 0);
     EXPECT_EQ(self.parent_index, 0);
     EXPECT_EQ(self.parent_name, "self");
-    EXPECT_THAT(self.anomalies, ElementsAre("self_parent"));
+    EXPECT_THAT(anomaly_texts(self.anomalies), ElementsAre("self_parent"));
     EXPECT_THAT(self.model_position, ElementsAre(5, 0, 0));
 
     const auto& lost = context.bones[1];
     EXPECT_TRUE(lost.is_root);
     EXPECT_FALSE(lost.parent_index_valid);
-    EXPECT_THAT(lost.anomalies, ElementsAre("invalid_parent_index"));
+    EXPECT_THAT(anomaly_texts(lost.anomalies), ElementsAre("invalid_parent_index"));
 
     // Cycle members start afresh from their own local transform.
     EXPECT_TRUE(context.bones[2].is_root);
     EXPECT_TRUE(context.bones[3].is_root);
-    EXPECT_THAT(context.bones[2].anomalies, ElementsAre("hierarchy_cycle"));
-    EXPECT_THAT(context.bones[3].anomalies, ElementsAre("hierarchy_cycle"));
+    EXPECT_THAT(anomaly_texts(context.bones[2].anomalies), ElementsAre("hierarchy_cycle"));
+    EXPECT_THAT(anomaly_texts(context.bones[3].anomalies), ElementsAre("hierarchy_cycle"));
     EXPECT_THAT(context.bones[3].model_position, ElementsAre(2, 0, 0));
     const auto& hanger = context.bones[4];
     EXPECT_EQ(hanger.effective_parent_index, 2);
@@ -190,7 +190,7 @@ TEST(BoneContext, DecodesFlagsAndGathersAnomaliesInOrder) {
     EXPECT_FALSE(first.is_always_procedural);
     EXPECT_EQ(first.proctype_name, "JIGGLE");
     EXPECT_THAT(first.decoded_flags, ElementsAre("BONE_USED_BY_VERTEX_LOD0"));
-    EXPECT_THAT(first.anomalies, ElementsAre("proctype_without_always_procedural_flag"));
+    EXPECT_THAT(anomaly_texts(first.anomalies), ElementsAre("proctype_without_always_procedural_flag"));
 
     const auto& second = context.bones[1];
     EXPECT_EQ(second.unknown_flag_bits, 0x20);
@@ -200,8 +200,9 @@ TEST(BoneContext, DecodesFlagsAndGathersAnomaliesInOrder) {
     EXPECT_TRUE(second.is_physics_procedural);
     EXPECT_FALSE(second.vertex_used_here_or_descendant);
     EXPECT_EQ(second.proctype_name, "UNKNOWN");
-    EXPECT_THAT(second.anomalies, ElementsAre("invalid_procindex", "self_parent", "unknown_proctype",
-                                              "proctype_without_always_procedural_flag", "unknown_flag_bits"));
+    EXPECT_THAT(anomaly_texts(second.anomalies),
+                ElementsAre("invalid_procindex", "self_parent", "unknown_proctype",
+                            "proctype_without_always_procedural_flag", "unknown_flag_bits"));
 }
 
 TEST(BoneContext, ListsDirectReferencesUnderTheirBones) {
@@ -322,7 +323,7 @@ TEST(BoneContext, HundredThousandBoneChainAndCycle) {
     ASSERT_EQ(looped.status, STATUS_OK);
     for (const auto& record : looped.bones) {
         ASSERT_TRUE(record.is_root);
-        ASSERT_THAT(record.anomalies, ElementsAre("hierarchy_cycle"));
+        ASSERT_THAT(anomaly_texts(record.anomalies), ElementsAre("hierarchy_cycle"));
     }
 }
 

@@ -71,7 +71,8 @@ TEST(ProceduralTypes, NamesAndAnomalies) {
         {~4, 0, {}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(procedural_anomalies(c.flags, c.proctype), c.anomalies) << c.flags << "/" << c.proctype;
+        EXPECT_EQ(anomaly_texts(procedural_anomalies(c.flags, c.proctype)), c.anomalies)
+            << c.flags << "/" << c.proctype;
     }
 }
 

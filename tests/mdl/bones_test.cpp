@@ -16,6 +16,14 @@ using testing::ModelSpec;
 namespace hdr = testing::hdr;
 
 using Strings = std::vector<std::string>;
+
+std::vector<Strings> texts_per_bone(const std::vector<std::vector<Anomaly>>& anomalies) {
+    std::vector<Strings> texts;
+    for (const auto& bone_anomalies : anomalies) {
+        texts.push_back(anomaly_texts(bone_anomalies));
+    }
+    return texts;
+}
 const std::string FFFD = "\xef\xbf\xbd";
 
 // A bone with a pooled name and the given raw words.
@@ -204,7 +212,7 @@ TEST(Bones, InvalidParentsAndSelfParent) {
         EXPECT_FALSE(result.bones[i].parent_index_valid);
         EXPECT_FALSE(result.bones[i].is_root());
         EXPECT_EQ(result.bones[i].parent_name, std::nullopt);
-        EXPECT_EQ(result.bones[i].anomalies, Strings{"invalid_parent_index"});
+        EXPECT_EQ(anomaly_texts(result.bones[i].anomalies), Strings{"invalid_parent_index"});
     }
     const BoneRecord& self = result.bones[2];
     EXPECT_TRUE(self.parent_index_valid);
@@ -214,7 +222,7 @@ TEST(Bones, InvalidParentsAndSelfParent) {
 
     const EffectiveParents effective = effective_parents(parent_links(result.bones));
     EXPECT_EQ(effective.parents, (std::vector<std::int64_t>{-1, -1, -1}));
-    EXPECT_EQ(effective.anomalies, (std::vector<Strings>{{}, {}, {"self_parent"}}));
+    EXPECT_EQ(texts_per_bone(effective.anomalies), (std::vector<Strings>{{}, {}, {"self_parent"}}));
 }
 
 TEST(Bones, ParentWithoutDisplayNameLeavesParentNameAbsent) {
@@ -240,17 +248,17 @@ TEST(Bones, NameAnomalies) {
     for (const std::size_t i : {0u, 1u}) {
         EXPECT_EQ(result.bones[i].raw_name, "");
         EXPECT_EQ(result.bones[i].name, std::nullopt);
-        EXPECT_EQ(result.bones[i].anomalies, Strings{"invalid_name_offset"});
+        EXPECT_EQ(anomaly_texts(result.bones[i].anomalies), Strings{"invalid_name_offset"});
     }
     EXPECT_EQ(result.bones[2].raw_name, "\xc3\x28");
     EXPECT_EQ(result.bones[2].name, FFFD + "(");
     EXPECT_TRUE(result.bones[2].anomalies.empty());
     EXPECT_EQ(result.bones[3].name, std::nullopt);
     EXPECT_TRUE(result.bones[3].anomalies.empty());
-    EXPECT_EQ(result.bones[4].anomalies, (Strings{"invalid_parent_index", "invalid_procindex"}));
+    EXPECT_EQ(anomaly_texts(result.bones[4].anomalies), (Strings{"invalid_parent_index", "invalid_procindex"}));
     EXPECT_EQ(result.bones[5].raw_name, "tail_name");
     EXPECT_EQ(result.bones[5].name, "tail_name");
-    EXPECT_EQ(result.bones[5].anomalies, Strings{"unterminated_name"});
+    EXPECT_EQ(anomaly_texts(result.bones[5].anomalies), Strings{"unterminated_name"});
 }
 
 TEST(Bones, AnomaliesComeInTheirFixedOrder) {
@@ -259,7 +267,7 @@ TEST(Bones, AnomaliesComeInTheirFixedOrder) {
         blueprint.proctype = 1;
         return blueprint;
     }()});
-    EXPECT_EQ(result.bones.at(0).anomalies,
+    EXPECT_EQ(anomaly_texts(result.bones.at(0).anomalies),
               (Strings{"invalid_name_offset", "invalid_parent_index", "invalid_procindex"}));
 }
 
@@ -282,7 +290,7 @@ TEST(Bones, ProcindexIsJudgedOnlyForProceduralBones) {
         const bool has = !result.bones.at(0).anomalies.empty();
         EXPECT_EQ(has, c.anomaly) << c.proctype << "/" << c.procindex;
         if (has) {
-            EXPECT_EQ(result.bones[0].anomalies, Strings{"invalid_procindex"});
+            EXPECT_EQ(anomaly_texts(result.bones[0].anomalies), Strings{"invalid_procindex"});
         }
     }
     // The byte just past the end is outside; the last byte is inside.
@@ -291,7 +299,7 @@ TEST(Bones, ProcindexIsJudgedOnlyForProceduralBones) {
     const std::string bytes = build_model(blueprint);
     const auto size = static_cast<std::int32_t>(bytes.size());
     blueprint.bones[0].procindex = size - 408;
-    EXPECT_EQ(bones_of(build_model(blueprint)).bones[0].anomalies, Strings{"invalid_procindex"});
+    EXPECT_EQ(anomaly_texts(bones_of(build_model(blueprint)).bones[0].anomalies), Strings{"invalid_procindex"});
     blueprint.bones[0].procindex = size - 409;
     EXPECT_TRUE(bones_of(build_model(blueprint)).bones[0].anomalies.empty());
 }
@@ -347,7 +355,7 @@ TEST(EffectiveParents, ResolvesLinksIntoAForest) {
     for (const auto& c : cases) {
         const EffectiveParents result = effective_parents(c.links);
         EXPECT_EQ(result.parents, c.parents) << c.label;
-        EXPECT_EQ(result.anomalies, c.anomalies) << c.label;
+        EXPECT_EQ(texts_per_bone(result.anomalies), c.anomalies) << c.label;
     }
 }
 
@@ -360,7 +368,7 @@ TEST(EffectiveParents, LongChainsNeedNoRecursion) {
     const EffectiveParents result = effective_parents(links);
     for (std::size_t i = 0; i < links.size(); ++i) {
         ASSERT_EQ(result.parents[i], -1);
-        ASSERT_EQ(result.anomalies[i], Strings{"hierarchy_cycle"});
+        ASSERT_EQ(anomaly_texts(result.anomalies[i]), Strings{"hierarchy_cycle"});
     }
 }
 

@@ -169,8 +169,9 @@ TEST(Flexes, OutOfBoundsTableNamesItsRange) {
     EXPECT_EQ(entry.left_controller_index, std::nullopt);
     EXPECT_EQ(entry.right_controller_index, std::nullopt);
     EXPECT_EQ(entry.nway_value_controller_index, std::nullopt);
-    EXPECT_EQ(entry.anomalies, (Strings{"unresolved_controller_reference:left", "unresolved_controller_reference:right",
-                                        "unresolved_controller_reference:nway_value"}));
+    EXPECT_EQ(anomaly_texts(entry.anomalies),
+              (Strings{"unresolved_controller_reference:left", "unresolved_controller_reference:right",
+                       "unresolved_controller_reference:nway_value"}));
 }
 
 TEST(Flexes, ReferencesResolveOnlyOnExactSlots) {
@@ -198,7 +199,8 @@ TEST(Flexes, ReferencesResolveOnlyOnExactSlots) {
         blueprint.flexcontrollerui[0].raw_index0 = static_cast<std::int32_t>(c.target - entry);
         const FlexControllerUIRecord record = only_ui(flexes_of(build_model(blueprint)));
         EXPECT_EQ(record.mono_controller_index, c.slot) << c.label;
-        EXPECT_EQ(record.anomalies, c.slot ? Strings{} : Strings{"unresolved_controller_reference:mono"}) << c.label;
+        EXPECT_EQ(anomaly_texts(record.anomalies), c.slot ? Strings{} : Strings{"unresolved_controller_reference:mono"})
+            << c.label;
     }
 }
 
@@ -208,7 +210,7 @@ TEST(Flexes, EmptyControllerTableResolvesNothing) {
     blueprint.flexcontrollerui[0].raw_index0 = 0;
     const FlexExtractionResult result = flexes_of(build_model(blueprint));
     EXPECT_EQ(result.flexcontrollers->message, "table is empty (count == 0)");
-    EXPECT_EQ(only_ui(result).anomalies, Strings{"unresolved_controller_reference:mono"});
+    EXPECT_EQ(anomaly_texts(only_ui(result).anomalies), Strings{"unresolved_controller_reference:mono"});
 }
 
 TEST(Flexes, RemapTypeDecidesWhetherTheValueControllerIsUsed) {
@@ -229,11 +231,11 @@ TEST(Flexes, RemapTypeDecidesWhetherTheValueControllerIsUsed) {
     EXPECT_EQ(uis[1].left_controller_index, 2);
     EXPECT_EQ(uis[1].right_controller_index, 3);
     EXPECT_EQ(uis[1].nway_value_controller_index, std::nullopt);
-    EXPECT_EQ(uis[1].anomalies, Strings{"unknown_remap_type"});
+    EXPECT_EQ(anomaly_texts(uis[1].anomalies), Strings{"unknown_remap_type"});
 
     // No value controller was placed: its zero offset lands on the entry itself.
     EXPECT_EQ(uis[2].nway_value_controller_index, std::nullopt);
-    EXPECT_EQ(uis[2].anomalies, Strings{"unresolved_controller_reference:nway_value"});
+    EXPECT_EQ(anomaly_texts(uis[2].anomalies), Strings{"unresolved_controller_reference:nway_value"});
 }
 
 TEST(Flexes, NameAnomaliesHideTheDisplayText) {
@@ -255,17 +257,17 @@ TEST(Flexes, NameAnomaliesHideTheDisplayText) {
     EXPECT_EQ(bad.type, std::nullopt);
     EXPECT_EQ(bad.raw_name, "");
     EXPECT_EQ(bad.name, std::nullopt);
-    EXPECT_EQ(bad.anomalies, (Strings{"invalid_name_offset", "invalid_name_offset"}));
+    EXPECT_EQ(anomaly_texts(bad.anomalies), (Strings{"invalid_name_offset", "invalid_name_offset"}));
     EXPECT_EQ(bad.min, 0.0);
 
     const auto& uis = result.flexcontrollerui->entries;
     ASSERT_EQ(uis.size(), 2u);
     EXPECT_EQ(uis[0].name, std::nullopt);
-    EXPECT_EQ(uis[0].anomalies, (Strings{"invalid_name_offset", "unknown_remap_type"}));
+    EXPECT_EQ(anomaly_texts(uis[0].anomalies), (Strings{"invalid_name_offset", "unknown_remap_type"}));
     EXPECT_EQ(uis[0].mono_controller_index, 1);
     EXPECT_EQ(uis[1].raw_name, "tail_without_nul");
     EXPECT_EQ(uis[1].name, std::nullopt);
-    EXPECT_EQ(uis[1].anomalies, Strings{"unterminated_name"});
+    EXPECT_EQ(anomaly_texts(uis[1].anomalies), Strings{"unterminated_name"});
 }
 
 TEST(Flexes, EmptyNamesAreTextNotAnomalies) {

@@ -168,7 +168,7 @@ TEST(ModelReport, UnreliableNamesStayInRecordsButNotInLiterals) {
     const ModelReport report = report_of(testing::build_model(blueprint));
     ASSERT_EQ(report.bones.size(), 4U);
     EXPECT_EQ(report.bones[2].name, std::nullopt);
-    EXPECT_THAT(report.bones[3].anomalies, ::testing::Contains("invalid_name_offset"));
+    EXPECT_THAT(mdl::anomaly_texts(report.bones[3].anomalies), ::testing::Contains("invalid_name_offset"));
     EXPECT_THAT(report.audit_bone_literals(), ElementsAre("dup", "dup"));
     EXPECT_THAT(report.audit_flex_literals(), ElementsAre("ok_name"));
 }
@@ -180,7 +180,7 @@ TEST(ModelReport, UnterminatedBoneNameKeepsTextButIsNotALiteral) {
     const ModelReport report = report_of(image.finish());
     ASSERT_EQ(report.bones.size(), 1U);
     EXPECT_TRUE(report.bones[0].name.has_value());
-    EXPECT_THAT(report.bones[0].anomalies, ::testing::Contains("unterminated_name"));
+    EXPECT_THAT(mdl::anomaly_texts(report.bones[0].anomalies), ::testing::Contains("unterminated_name"));
     EXPECT_FALSE(report.bones[0].has_usable_literal());
     EXPECT_THAT(report.audit_bone_literals(), IsEmpty());
 }
