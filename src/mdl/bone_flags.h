@@ -70,8 +70,10 @@ inline constexpr std::array<std::string_view, 8> PROCTYPE_NAMES{
 
 inline constexpr AnomalyKind ANOMALY_UNKNOWN_FLAG_BITS = AnomalyKind::unknown_flag_bits;
 inline constexpr AnomalyKind ANOMALY_UNKNOWN_PROCTYPE = AnomalyKind::unknown_proctype;
-inline constexpr AnomalyKind ANOMALY_ALWAYS_PROCEDURAL_WITHOUT_PROCTYPE = AnomalyKind::always_procedural_without_proctype;
-inline constexpr AnomalyKind ANOMALY_PROCTYPE_WITHOUT_ALWAYS_PROCEDURAL = AnomalyKind::proctype_without_always_procedural_flag;
+inline constexpr AnomalyKind ANOMALY_ALWAYS_PROCEDURAL_WITHOUT_PROCTYPE =
+    AnomalyKind::always_procedural_without_proctype;
+inline constexpr AnomalyKind ANOMALY_PROCTYPE_WITHOUT_ALWAYS_PROCEDURAL =
+    AnomalyKind::proctype_without_always_procedural_flag;
 
 [[nodiscard]] std::vector<std::string> decode_flags(std::int32_t flags_raw);
 [[nodiscard]] std::int32_t unknown_flag_bits(std::int32_t flags_raw);
