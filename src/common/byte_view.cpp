@@ -95,7 +95,12 @@ TableBounds check_table_bounds(std::int64_t count, std::int64_t start, std::int6
 }
 
 NameRead read_bounded_name(const ByteView& file, std::int64_t offset, std::int64_t file_size) {
-    NameRead result;
+    const NameView name = read_bounded_name_view(file, offset, file_size);
+    return NameRead{std::string(name.raw), name.anomaly};
+}
+
+NameView read_bounded_name_view(const ByteView& file, std::int64_t offset, std::int64_t file_size) {
+    NameView result;
     if (offset < 0 || offset >= file_size) {
         result.anomaly = NameReadAnomaly::invalid_name_offset;
         return result;
@@ -104,10 +109,10 @@ NameRead read_bounded_name(const ByteView& file, std::int64_t offset, std::int64
         file.clamp(offset, std::min(MAX_NAME_BYTES, file_size - offset)).as_chars();
     const auto nul = chunk.find('\0');
     if (nul == std::string_view::npos) {
-        result.raw = std::string(chunk);
+        result.raw = chunk;
         result.anomaly = NameReadAnomaly::unterminated_name;
     } else {
-        result.raw = std::string(chunk.substr(0, nul));
+        result.raw = chunk.substr(0, nul);
     }
     return result;
 }

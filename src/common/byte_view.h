@@ -80,11 +80,18 @@ struct NameRead {
     NameReadAnomaly anomaly = NameReadAnomaly::none;
 };
 
+// The same read as a view into the file's bytes.
+struct NameView {
+    std::string_view raw;
+    NameReadAnomaly anomaly = NameReadAnomaly::none;
+};
+
 // The bounded name read: at most MAX_NAME_BYTES from `offset`, judged against
 // `file_size` (the size the header saw). Bytes the view does not hold (a file
 // that shrank) simply are not read.
 [[nodiscard]] NameRead read_bounded_name(const ByteView& file, std::int64_t offset,
                                          std::int64_t file_size);
+[[nodiscard]] NameView read_bounded_name_view(const ByteView& file, std::int64_t offset, std::int64_t file_size);
 
 [[nodiscard]] std::string_view anomaly_text(NameReadAnomaly anomaly);
 

@@ -7,9 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <forward_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace korvel::common {
@@ -34,6 +37,23 @@ private:
     std::deque<std::string> storage_;  // by id; never relocates its elements
     std::unordered_map<std::string_view, TextId> ids_;
 };
+
+// Texts kept whole for as long as views into them are read, without
+// pooling: the few names of one model that had to be decoded, whose views
+// sit beside views into the model's own bytes. A kept text never moves.
+class TextArena {
+public:
+    [[nodiscard]] std::string_view keep(std::string text) { return texts_.emplace_front(std::move(text)); }
+    void clear() { texts_.clear(); }
+
+private:
+    std::forward_list<std::string> texts_;
+};
+
+// An owning copy of a text that may be absent.
+[[nodiscard]] inline std::optional<std::string> owned_text(const std::optional<std::string_view>& text) {
+    return text ? std::optional<std::string>(*text) : std::nullopt;
+}
 
 // Which pooled texts a pass has met, reusable pass after pass without
 // clearing or allocating: a text is marked when its stamp is this pass's.

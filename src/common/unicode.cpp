@@ -58,6 +58,13 @@ std::string decode_utf8_lossy(std::string_view bytes) {
     return result;
 }
 
+std::string_view decode_utf8_lossy(std::string_view bytes, TextArena& arena) {
+    if (is_ascii(bytes) || is_valid_utf8(bytes)) {
+        return bytes;
+    }
+    return arena.keep(decode_utf8_lossy(bytes));
+}
+
 std::string decode_ascii_lossy(std::string_view bytes) {
     std::string result;
     result.reserve(bytes.size());

@@ -2,6 +2,8 @@
 // The one place where Unicode rules live (ICU underneath): display decoding of
 // raw names, printability, case folding and lower-casing.
 
+#include "common/text_pool.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -10,6 +12,9 @@ namespace korvel::common {
 
 // Decodes bytes as UTF-8, replacing each maximal invalid subpart with U+FFFD.
 [[nodiscard]] std::string decode_utf8_lossy(std::string_view bytes);
+// The same text without a copy when none is needed: the bytes themselves
+// when they are well-formed UTF-8, else their decoded form kept in `arena`.
+[[nodiscard]] std::string_view decode_utf8_lossy(std::string_view bytes, TextArena& arena);
 
 // Decodes bytes as ASCII, replacing every byte of 0x80 or above with U+FFFD.
 [[nodiscard]] std::string decode_ascii_lossy(std::string_view bytes);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,8 +25,14 @@ TEST(DecodeUtf8Lossy, ReplacesEachMaximalInvalidSubpart) {
         {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},  // above the BMP
         {std::string("a\0b", 3), std::string("a\0b", 3)},
     };
+    TextArena arena;
     for (const auto& [input, expected] : cases) {
         EXPECT_EQ(decode_utf8_lossy(input), expected);
+        // The viewing form gives the same text, and the input itself when
+        // nothing needed decoding.
+        const std::string_view viewed = decode_utf8_lossy(input, arena);
+        EXPECT_EQ(viewed, expected);
+        EXPECT_EQ(viewed.data() == input.data(), input == expected) << expected;
     }
 }
 
