@@ -524,13 +524,14 @@ std::vector<MasterMatch> compute_master_matches(const scan::ModelReport& report,
     return matches;
 }
 
-void CaptureOrchestrator::on_model_report(scan::ModelReport report, const mdl::ModelFile& model,
+void CaptureOrchestrator::on_model_report(const scan::ModelReportView& view, const mdl::ModelFile& model,
                                           const scan::MasterIndex* master_index) noexcept {
     if (cache.failed()) {
         return;
     }
     const std::int64_t model_id = next_model_id++;
     try {
+        scan::ModelReport report = scan::owned(view);
         const std::string relative_path = cache_relative_path(report.source_path, target_root);
         std::optional<mdl::RelationshipsResult> relationships;
         if (report.usable()) {
@@ -548,9 +549,8 @@ void CaptureOrchestrator::on_model_report(scan::ModelReport report, const mdl::M
 }
 
 scan::ScanModelHook CaptureOrchestrator::hook() {
-    return [this](scan::ModelReport&& report, const mdl::ModelFile& model, const scan::MasterIndex* master_index) {
-        on_model_report(std::move(report), model, master_index);
-    };
+    return [this](const scan::ModelReportView& report, const mdl::ModelFile& model,
+                  const scan::MasterIndex* master_index) { on_model_report(report, model, master_index); };
 }
 
 }  // namespace korvel::capture

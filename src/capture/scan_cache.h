@@ -108,8 +108,9 @@ struct CaptureOrchestrator {
     std::optional<std::filesystem::path> target_root;  // absent for a single-file scan
     std::int64_t next_model_id = 0;
 
-    // The scan loop's per-model hook; never fails.
-    void on_model_report(scan::ModelReport report, const mdl::ModelFile& model,
+    // The scan loop's per-model hook; never fails. The cache keeps an owning
+    // copy of the report, written after the scan has moved on.
+    void on_model_report(const scan::ModelReportView& report, const mdl::ModelFile& model,
                          const scan::MasterIndex* master_index) noexcept;
     // on_model_report as the hook of a scan; the orchestrator must outlive it.
     [[nodiscard]] scan::ScanModelHook hook();

@@ -17,12 +17,6 @@
 #include <variant>
 #include <vector>
 
-namespace korvel::scan {
-struct BoneObservation;
-struct FlexUIControlObservation;
-struct RawFlexControllerObservation;
-}  // namespace korvel::scan
-
 namespace korvel::mdl {
 struct AttachmentRecord;
 struct HitboxSetRecord;

@@ -23,14 +23,14 @@ constexpr std::int64_t FLAGS_FIELD = 160;
 constexpr std::int64_t PROCTYPE_FIELD = 164;
 constexpr std::int64_t PROCINDEX_FIELD = 168;
 
-BoneRecord read_bone(const ByteView& file, const ByteView& record, std::int64_t index, std::int64_t start,
-                     std::int64_t file_size, std::int32_t bone_count) {
-    BoneRecord bone;
+BoneView read_bone(const ByteView& file, const ByteView& record, std::int64_t index, std::int64_t start,
+                   std::int64_t file_size, std::int32_t bone_count, common::TextArena& decoded) {
+    BoneView bone;
     bone.index = index;
     const std::int32_t name_offset = record.i32_or0(NAME_FIELD);
     bone.parent_index = record.i32_or0(PARENT_FIELD);
-    common::NameRead name = common::read_bounded_name(file, start + name_offset, file_size);
-    bone.raw_name = std::move(name.raw);
+    const common::NameView name = common::read_bounded_name_view(file, start + name_offset, file_size);
+    bone.raw_name = name.raw;
     for (int axis = 0; axis < 3; ++axis) {
         bone.local_position[axis] = record.f32_or0(POS_FIELD + 4 * axis);
     }
@@ -42,7 +42,7 @@ BoneRecord read_bone(const ByteView& file, const ByteView& record, std::int64_t 
     bone.procindex_raw = record.i32_or0(PROCINDEX_FIELD);
     bone.parent_index_valid = bone.parent_index == -1 || (bone.parent_index >= 0 && bone.parent_index < bone_count);
     if (!bone.raw_name.empty()) {
-        bone.name = common::decode_utf8_lossy(bone.raw_name);
+        bone.name = common::decode_utf8_lossy(bone.raw_name, decoded);
     }
     if (name.anomaly != common::NameReadAnomaly::none) {
         bone.anomalies.push_back(name_read_anomaly(name.anomaly));
@@ -61,8 +61,8 @@ BoneRecord read_bone(const ByteView& file, const ByteView& record, std::int64_t 
 
 }  // namespace
 
-BoneExtractionResult extract_bones(const ModelFile& model) {
-    BoneExtractionResult result;
+BoneTableView read_bone_table(const ModelFile& model, common::TextArena& decoded) {
+    BoneTableView result;
     if (stopped_at_header_gate(result, model.header, AUDIT_SUPPORTED_MDL_VERSIONS,
                                "Bone extraction is only supported for MDL versions " +
                                    format_version_set(AUDIT_SUPPORTED_MDL_VERSIONS) + " in this milestone")) {
@@ -106,7 +106,7 @@ BoneExtractionResult extract_bones(const ModelFile& model) {
     result.bones.reserve(static_cast<std::size_t>(count));
     for (std::int64_t i = 0; i < count; ++i) {
         const ByteView record = *block->slice(i * BONE_STRUCT_SIZE, BONE_STRUCT_SIZE);
-        result.bones.push_back(read_bone(file, record, i, start + i * BONE_STRUCT_SIZE, file_size, count));
+        result.bones.push_back(read_bone(file, record, i, start + i * BONE_STRUCT_SIZE, file_size, count, decoded));
     }
     for (auto& bone : result.bones) {
         if (bone.parent_index_valid && bone.parent_index != -1) {
@@ -116,6 +116,36 @@ BoneExtractionResult extract_bones(const ModelFile& model) {
     result.status = STATUS_OK;
     result.message = "Bone table extracted";
     return result;
+}
+
+BoneRecord owned(const BoneView& bone) {
+    return BoneRecord{bone.index,
+                      bone.parent_index,
+                      bone.parent_index_valid,
+                      common::owned_text(bone.parent_name),
+                      std::string(bone.raw_name),
+                      common::owned_text(bone.name),
+                      bone.local_position,
+                      bone.local_quaternion,
+                      bone.flags_raw,
+                      bone.proctype_raw,
+                      bone.procindex_raw,
+                      bone.anomalies};
+}
+
+BoneExtractionResult owned(const BoneTableView& table) {
+    BoneExtractionResult result{
+        table.path, table.status, table.message, table.model_name, table.version, table.bone_count, {}};
+    result.bones.reserve(table.bones.size());
+    for (const BoneView& bone : table.bones) {
+        result.bones.push_back(owned(bone));
+    }
+    return result;
+}
+
+BoneExtractionResult extract_bones(const ModelFile& model) {
+    common::TextArena decoded;
+    return owned(read_bone_table(model, decoded));
 }
 
 BoneExtractionResult extract_bones(const std::filesystem::path& path) { return extract_bones(load_model_file(path)); }

@@ -2,6 +2,7 @@
 // The bone table, and the one cycle-safe resolution of raw parent links into
 // a forest.
 
+#include "common/text_pool.h"
 #include "common/value.h"
 #include "mdl/anomaly.h"
 #include "mdl/model_file.h"
@@ -34,13 +35,18 @@ inline constexpr std::int64_t MAX_BONE_NAME_BYTES = 1024;
 using Vec3 = std::array<double, 3>;
 using Quat = std::array<double, 4>;  // x, y, z, w
 
-struct BoneRecord {
+// A bone as the table holds it. Its texts are Text: std::string in the
+// records a reader's caller keeps (BoneRecord), std::string_view in the views
+// a scan reads while the model is in memory (BoneView), which point into the
+// model's bytes or into the arena that holds the names that had to be decoded.
+template <typename Text>
+struct BasicBoneRecord {
     std::int64_t index = 0;
     std::int32_t parent_index = -1;
     bool parent_index_valid = true;
-    std::optional<std::string> parent_name;
-    std::string raw_name;
-    std::optional<std::string> name;
+    std::optional<Text> parent_name;
+    Text raw_name;
+    std::optional<Text> name;
     Vec3 local_position{0.0, 0.0, 0.0};
     Quat local_quaternion{0.0, 0.0, 0.0, 1.0};
     std::int32_t flags_raw = 0;
@@ -50,19 +56,21 @@ struct BoneRecord {
 
     [[nodiscard]] bool is_root() const { return parent_index == -1; }
 };
+using BoneRecord = BasicBoneRecord<std::string>;
+using BoneView = BasicBoneRecord<std::string_view>;
 
 // The record's fields, name and value, in the order its forms write them;
 // binding every member makes a member added to the record fail to build
 // here until it is listed.
-template <typename Visit>
-void visit_fields(const BoneRecord& r, Visit&& visit) {
+template <typename Text, typename Visit>
+void visit_fields(const BasicBoneRecord<Text>& r, Visit&& visit) {
     const auto& [index, parent_index, parent_index_valid, parent_name, raw_name, name, local_position, local_quaternion,
                  flags_raw, proctype_raw, procindex_raw, anomalies] = r;
     visit("index", index);
     visit("parent_index", parent_index);
     visit("parent_index_valid", parent_index_valid);
     visit("parent_name", parent_name);
-    visit("raw_name", common::Bytes{raw_name});
+    visit("raw_name", common::Bytes{std::string(raw_name)});
     visit("name", name);
     visit("local_position", local_position);
     visit("local_quaternion", local_quaternion);
@@ -73,20 +81,23 @@ void visit_fields(const BoneRecord& r, Visit&& visit) {
     visit("is_root", r.is_root());
 }
 
-struct BoneExtractionResult {
+template <typename Text>
+struct BasicBoneExtractionResult {
     std::filesystem::path path;
     ReaderStatus status = STATUS_UNREADABLE;
     std::string message;
     std::optional<std::string> model_name;
     std::optional<std::int32_t> version;
     std::optional<std::int32_t> bone_count;
-    std::vector<BoneRecord> bones;
+    std::vector<BasicBoneRecord<Text>> bones;
 
     [[nodiscard]] bool ok() const { return status == STATUS_OK; }
 };
+using BoneExtractionResult = BasicBoneExtractionResult<std::string>;
+using BoneTableView = BasicBoneExtractionResult<std::string_view>;
 
-template <typename Visit>
-void visit_fields(const BoneExtractionResult& r, Visit&& visit) {
+template <typename Text, typename Visit>
+void visit_fields(const BasicBoneExtractionResult<Text>& r, Visit&& visit) {
     const auto& [path, status, message, model_name, version, bone_count, bones] = r;
     visit("path", path);
     visit("status", status);
@@ -98,6 +109,13 @@ void visit_fields(const BoneExtractionResult& r, Visit&& visit) {
     visit("ok", r.ok());
 }
 
+// The one reader of the bone table. Its texts are valid while `model`'s
+// bytes and `decoded` live.
+[[nodiscard]] BoneTableView read_bone_table(const ModelFile& model, common::TextArena& decoded);
+[[nodiscard]] BoneRecord owned(const BoneView& bone);
+[[nodiscard]] BoneExtractionResult owned(const BoneTableView& table);
+
+// The same table as owning records, for callers that keep them.
 [[nodiscard]] BoneExtractionResult extract_bones(const ModelFile& model);
 [[nodiscard]] BoneExtractionResult extract_bones(const std::filesystem::path& path);
 

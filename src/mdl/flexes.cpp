@@ -19,22 +19,29 @@ constexpr std::int64_t FLEXCONTROLLERUIINDEX_OFFSET = 388;
 
 // A name read for the flex tables: display text only when the read was clean.
 struct FlexName {
-    std::string raw;
-    std::optional<std::string> text;
+    std::string_view raw;
+    std::optional<std::string_view> text;
     std::optional<Anomaly> anomaly;
 };
 
-FlexName read_flex_name(const ByteView& file, std::int64_t offset, std::int64_t file_size) {
-    common::NameRead read = common::read_bounded_name(file, offset, file_size);
-    FlexName name;
-    if (read.anomaly == common::NameReadAnomaly::none) {
-        name.text = common::decode_utf8_lossy(read.raw);
-    } else {
-        name.anomaly = name_read_anomaly(read.anomaly);
+// Where a table's records read their names: the file's bytes, and the arena
+// for the names that had to be decoded.
+struct NameSource {
+    const ByteView& file;
+    std::int64_t file_size = 0;
+    common::TextArena& decoded;
+
+    [[nodiscard]] FlexName read(std::int64_t offset) const {
+        const common::NameView read = common::read_bounded_name_view(file, offset, file_size);
+        FlexName name{read.raw, std::nullopt, std::nullopt};
+        if (read.anomaly == common::NameReadAnomaly::none) {
+            name.text = common::decode_utf8_lossy(read.raw, decoded);
+        } else {
+            name.anomaly = name_read_anomaly(read.anomaly);
+        }
+        return name;
     }
-    name.raw = std::move(read.raw);
-    return name;
-}
+};
 
 // A table's status, and its block when it holds entries. A block the file no
 // longer holds (it shrank after the header was read) is a read error.
@@ -78,15 +85,16 @@ std::optional<std::int64_t> resolve_controller_index(std::int64_t entry_start, s
     return offset / FLEXCONTROLLER_STRIDE;
 }
 
-FlexTableResult<FlexDescRecord> read_flexdesc(const ByteView& file, std::int64_t file_size) {
-    FlexTableResult<FlexDescRecord> table;
+FlexTableResult<FlexDescView> read_flexdesc(const NameSource& names) {
+    const ByteView& file = names.file;
+    FlexTableResult<FlexDescView> table;
     const std::int32_t count = file.i32_or0(NUMFLEXDESC_OFFSET);
     const std::int32_t start = file.i32_or0(FLEXDESCINDEX_OFFSET);
-    const auto block = open_table(table, file, count, start, FLEXDESC_STRIDE, file_size);
+    const auto block = open_table(table, file, count, start, FLEXDESC_STRIDE, names.file_size);
     for (std::int64_t i = 0; block && i < count; ++i) {
         const std::int64_t s = start + FLEXDESC_STRIDE * i;
-        FlexName name = read_flex_name(file, s + block->i32_or0(FLEXDESC_STRIDE * i), file_size);
-        FlexDescRecord record{i, std::move(name.raw), std::move(name.text), {}};
+        const FlexName name = names.read(s + block->i32_or0(FLEXDESC_STRIDE * i));
+        FlexDescView record{i, name.raw, name.text, {}};
         if (name.anomaly) {
             record.anomalies.push_back(*name.anomaly);
         }
@@ -95,22 +103,23 @@ FlexTableResult<FlexDescRecord> read_flexdesc(const ByteView& file, std::int64_t
     return table;
 }
 
-FlexTableResult<FlexControllerRecord> read_flexcontrollers(const ByteView& file, std::int64_t file_size) {
-    FlexTableResult<FlexControllerRecord> table;
+FlexTableResult<FlexControllerView> read_flexcontrollers(const NameSource& names) {
+    const ByteView& file = names.file;
+    FlexTableResult<FlexControllerView> table;
     const std::int32_t count = file.i32_or0(NUMFLEXCONTROLLERS_OFFSET);
     const std::int32_t start = file.i32_or0(FLEXCONTROLLERINDEX_OFFSET);
-    const auto block = open_table(table, file, count, start, FLEXCONTROLLER_STRIDE, file_size);
+    const auto block = open_table(table, file, count, start, FLEXCONTROLLER_STRIDE, names.file_size);
     for (std::int64_t i = 0; block && i < count; ++i) {
         const ByteView entry = *block->slice(FLEXCONTROLLER_STRIDE * i, FLEXCONTROLLER_STRIDE);
         const std::int64_t s = start + FLEXCONTROLLER_STRIDE * i;
-        FlexName type = read_flex_name(file, s + entry.i32_or0(0), file_size);
-        FlexName name = read_flex_name(file, s + entry.i32_or0(4), file_size);
-        FlexControllerRecord record;
+        const FlexName type = names.read(s + entry.i32_or0(0));
+        const FlexName name = names.read(s + entry.i32_or0(4));
+        FlexControllerView record;
         record.index = i;
-        record.raw_type = std::move(type.raw);
-        record.type = std::move(type.text);
-        record.raw_name = std::move(name.raw);
-        record.name = std::move(name.text);
+        record.raw_type = type.raw;
+        record.type = type.text;
+        record.raw_name = name.raw;
+        record.name = name.text;
         record.min = entry.f32_or0(12);
         record.max = entry.f32_or0(16);
         for (const auto* anomaly : {&type.anomaly, &name.anomaly}) {
@@ -123,20 +132,20 @@ FlexTableResult<FlexControllerRecord> read_flexcontrollers(const ByteView& file,
     return table;
 }
 
-FlexControllerUIRecord read_ui_entry(const ByteView& file, const ByteView& entry, std::int64_t index, std::int64_t s,
-                                     std::int64_t file_size, const ControllerSlots& slots) {
-    FlexControllerUIRecord record;
+FlexControllerUIView read_ui_entry(const NameSource& names, const ByteView& entry, std::int64_t index, std::int64_t s,
+                                   const ControllerSlots& slots) {
+    FlexControllerUIView record;
     record.index = index;
-    FlexName name = read_flex_name(file, s + entry.i32_or0(0), file_size);
-    record.raw_name = std::move(name.raw);
-    record.name = std::move(name.text);
+    const FlexName name = names.read(s + entry.i32_or0(0));
+    record.raw_name = name.raw;
+    record.name = name.text;
     if (name.anomaly) {
         record.anomalies.push_back(*name.anomaly);
     }
     record.raw_remap_type = entry.u8_or0(16);
     record.stereo = entry.u8_or0(17) != 0;
     if (const auto symbol = remap_type_symbol(record.raw_remap_type)) {
-        record.remap_type_symbol = std::string(*symbol);
+        record.remap_type_symbol = *symbol;
     } else {
         record.anomalies.push_back(make_anomaly(ANOMALY_UNKNOWN_REMAP_TYPE));
     }
@@ -158,23 +167,36 @@ FlexControllerUIRecord read_ui_entry(const ByteView& file, const ByteView& entry
     return record;
 }
 
-FlexTableResult<FlexControllerUIRecord> read_flexcontrollerui(const ByteView& file, std::int64_t file_size,
-                                                              const ControllerSlots& slots) {
-    FlexTableResult<FlexControllerUIRecord> table;
+FlexTableResult<FlexControllerUIView> read_flexcontrollerui(const NameSource& names, const ControllerSlots& slots) {
+    const ByteView& file = names.file;
+    FlexTableResult<FlexControllerUIView> table;
     const std::int32_t count = file.i32_or0(NUMFLEXCONTROLLERUI_OFFSET);
     const std::int32_t start = file.i32_or0(FLEXCONTROLLERUIINDEX_OFFSET);
-    const auto block = open_table(table, file, count, start, FLEXCONTROLLERUI_STRIDE, file_size);
+    const auto block = open_table(table, file, count, start, FLEXCONTROLLERUI_STRIDE, names.file_size);
     for (std::int64_t i = 0; block && i < count; ++i) {
         const ByteView entry = *block->slice(FLEXCONTROLLERUI_STRIDE * i, FLEXCONTROLLERUI_STRIDE);
-        table.entries.push_back(read_ui_entry(file, entry, i, start + FLEXCONTROLLERUI_STRIDE * i, file_size, slots));
+        table.entries.push_back(read_ui_entry(names, entry, i, start + FLEXCONTROLLERUI_STRIDE * i, slots));
     }
     return table;
 }
 
+// An owning copy of a table of views, absent when the reader did not get to it.
+template <typename Entry, typename View>
+void owned_table(std::optional<FlexTableResult<Entry>>& out, const std::optional<FlexTableResult<View>>& table) {
+    if (!table) {
+        return;
+    }
+    out = FlexTableResult<Entry>{table->status, table->message, table->declared_count, {}};
+    out->entries.reserve(table->entries.size());
+    for (const View& entry : table->entries) {
+        out->entries.push_back(owned(entry));
+    }
+}
+
 }  // namespace
 
-FlexExtractionResult extract_flexes(const ModelFile& model) {
-    FlexExtractionResult result;
+FlexTablesView read_flex_tables(const ModelFile& model, common::TextArena& decoded) {
+    FlexTablesView result;
     if (stopped_at_header_gate(result, model.header, AUDIT_SUPPORTED_MDL_VERSIONS,
                                "Flex extraction is only supported for MDL versions " +
                                    format_version_set(AUDIT_SUPPORTED_MDL_VERSIONS) + " in this milestone")) {
@@ -187,15 +209,58 @@ FlexExtractionResult extract_flexes(const ModelFile& model) {
                          " bytes; need at least 392 to read the flex table header fields";
         return result;
     }
-    const std::int64_t file_size = model.file_size();
-    result.flexdesc = read_flexdesc(file, file_size);
-    result.flexcontrollers = read_flexcontrollers(file, file_size);
+    const NameSource names{file, model.file_size(), decoded};
+    result.flexdesc = read_flexdesc(names);
+    result.flexcontrollers = read_flexcontrollers(names);
     const ControllerSlots slots{result.flexcontrollers->ok(), file.i32_or0(FLEXCONTROLLERINDEX_OFFSET),
                                 file.i32_or0(NUMFLEXCONTROLLERS_OFFSET)};
-    result.flexcontrollerui = read_flexcontrollerui(file, file_size, slots);
+    result.flexcontrollerui = read_flexcontrollerui(names, slots);
     result.status = STATUS_OK;
     result.message = "Flex tables processed";
     return result;
+}
+
+FlexDescRecord owned(const FlexDescView& entry) {
+    return FlexDescRecord{entry.index, std::string(entry.raw_name), common::owned_text(entry.name), entry.anomalies};
+}
+
+FlexControllerRecord owned(const FlexControllerView& entry) {
+    return FlexControllerRecord{entry.index,
+                                std::string(entry.raw_type),
+                                common::owned_text(entry.type),
+                                std::string(entry.raw_name),
+                                common::owned_text(entry.name),
+                                entry.min,
+                                entry.max,
+                                entry.anomalies};
+}
+
+FlexControllerUIRecord owned(const FlexControllerUIView& entry) {
+    return FlexControllerUIRecord{entry.index,
+                                  std::string(entry.raw_name),
+                                  common::owned_text(entry.name),
+                                  entry.stereo,
+                                  entry.raw_remap_type,
+                                  common::owned_text(entry.remap_type_symbol),
+                                  entry.mono_controller_index,
+                                  entry.left_controller_index,
+                                  entry.right_controller_index,
+                                  entry.nway_value_controller_index,
+                                  entry.anomalies};
+}
+
+FlexExtractionResult owned(const FlexTablesView& tables) {
+    FlexExtractionResult result{tables.path, tables.status, tables.message, tables.model_name, tables.version, {}, {},
+                                {}};
+    owned_table(result.flexdesc, tables.flexdesc);
+    owned_table(result.flexcontrollers, tables.flexcontrollers);
+    owned_table(result.flexcontrollerui, tables.flexcontrollerui);
+    return result;
+}
+
+FlexExtractionResult extract_flexes(const ModelFile& model) {
+    common::TextArena decoded;
+    return owned(read_flex_tables(model, decoded));
 }
 
 FlexExtractionResult extract_flexes(const std::filesystem::path& path) { return extract_flexes(load_model_file(path)); }

@@ -2,6 +2,7 @@
 // The three top-level flex tables: descriptions, raw controllers and the
 // animator-facing UI entries with their controller references resolved.
 
+#include "common/text_pool.h"
 #include "common/value.h"
 #include "mdl/anomaly.h"
 #include "mdl/model_file.h"
@@ -38,69 +39,82 @@ inline constexpr std::int64_t FLEXDESC_STRIDE = 4;
 inline constexpr std::int64_t FLEXCONTROLLER_STRIDE = 20;
 inline constexpr std::int64_t FLEXCONTROLLERUI_STRIDE = 20;
 
-struct FlexDescRecord {
+// The flex records' texts are Text: std::string in the records a reader's
+// caller keeps, std::string_view in the views a scan reads while the model is
+// in memory, which point into the model's bytes or into the arena that holds
+// the names that had to be decoded.
+template <typename Text>
+struct BasicFlexDescRecord {
     std::int64_t index = 0;
-    std::string raw_name;
-    std::optional<std::string> name;
+    Text raw_name;
+    std::optional<Text> name;
     std::vector<Anomaly> anomalies;
 };
+using FlexDescRecord = BasicFlexDescRecord<std::string>;
+using FlexDescView = BasicFlexDescRecord<std::string_view>;
 
 // The record's fields, name and value, in the order its forms write them;
 // binding every member makes a member added to the record fail to build
 // here until it is listed.
-template <typename Visit>
-void visit_fields(const FlexDescRecord& r, Visit&& visit) {
+template <typename Text, typename Visit>
+void visit_fields(const BasicFlexDescRecord<Text>& r, Visit&& visit) {
     const auto& [index, raw_name, name, anomalies] = r;
     visit("index", index);
-    visit("raw_name", common::Bytes{raw_name});
+    visit("raw_name", common::Bytes{std::string(raw_name)});
     visit("name", name);
     visit("anomalies", anomalies);
 }
 
-struct FlexControllerRecord {
+template <typename Text>
+struct BasicFlexControllerRecord {
     std::int64_t index = 0;
-    std::string raw_type;
-    std::optional<std::string> type;
-    std::string raw_name;
-    std::optional<std::string> name;
+    Text raw_type;
+    std::optional<Text> type;
+    Text raw_name;
+    std::optional<Text> name;
     std::optional<double> min;
     std::optional<double> max;
     std::vector<Anomaly> anomalies;
 };
+using FlexControllerRecord = BasicFlexControllerRecord<std::string>;
+using FlexControllerView = BasicFlexControllerRecord<std::string_view>;
 
-template <typename Visit>
-void visit_fields(const FlexControllerRecord& r, Visit&& visit) {
+template <typename Text, typename Visit>
+void visit_fields(const BasicFlexControllerRecord<Text>& r, Visit&& visit) {
     const auto& [index, raw_type, type, raw_name, name, min, max, anomalies] = r;
     visit("index", index);
-    visit("raw_type", common::Bytes{raw_type});
+    visit("raw_type", common::Bytes{std::string(raw_type)});
     visit("type", type);
-    visit("raw_name", common::Bytes{raw_name});
+    visit("raw_name", common::Bytes{std::string(raw_name)});
     visit("name", name);
     visit("min", min);
     visit("max", max);
     visit("anomalies", anomalies);
 }
 
-struct FlexControllerUIRecord {
+template <typename Text>
+struct BasicFlexControllerUIRecord {
     std::int64_t index = 0;
-    std::string raw_name;
-    std::optional<std::string> name;
+    Text raw_name;
+    std::optional<Text> name;
     bool stereo = false;
     int raw_remap_type = 0;
-    std::optional<std::string> remap_type_symbol;
+    std::optional<Text> remap_type_symbol;
     std::optional<std::int64_t> mono_controller_index;
     std::optional<std::int64_t> left_controller_index;
     std::optional<std::int64_t> right_controller_index;
     std::optional<std::int64_t> nway_value_controller_index;
     std::vector<Anomaly> anomalies;
 };
+using FlexControllerUIRecord = BasicFlexControllerUIRecord<std::string>;
+using FlexControllerUIView = BasicFlexControllerUIRecord<std::string_view>;
 
-template <typename Visit>
-void visit_fields(const FlexControllerUIRecord& r, Visit&& visit) {
+template <typename Text, typename Visit>
+void visit_fields(const BasicFlexControllerUIRecord<Text>& r, Visit&& visit) {
     const auto& [index, raw_name, name, stereo, raw_remap_type, remap_type_symbol, mono_controller_index,
                  left_controller_index, right_controller_index, nway_value_controller_index, anomalies] = r;
     visit("index", index);
-    visit("raw_name", common::Bytes{raw_name});
+    visit("raw_name", common::Bytes{std::string(raw_name)});
     visit("name", name);
     visit("stereo", stereo);
     visit("raw_remap_type", raw_remap_type);
@@ -131,21 +145,24 @@ void visit_fields(const FlexTableResult<Entry>& r, Visit&& visit) {
     visit("entries", entries);
 }
 
-struct FlexExtractionResult {
+template <typename Text>
+struct BasicFlexExtractionResult {
     std::filesystem::path path;
     ReaderStatus status = STATUS_UNREADABLE;
     std::string message;
     std::optional<std::string> model_name;
     std::optional<std::int32_t> version;
-    std::optional<FlexTableResult<FlexDescRecord>> flexdesc;
-    std::optional<FlexTableResult<FlexControllerRecord>> flexcontrollers;
-    std::optional<FlexTableResult<FlexControllerUIRecord>> flexcontrollerui;
+    std::optional<FlexTableResult<BasicFlexDescRecord<Text>>> flexdesc;
+    std::optional<FlexTableResult<BasicFlexControllerRecord<Text>>> flexcontrollers;
+    std::optional<FlexTableResult<BasicFlexControllerUIRecord<Text>>> flexcontrollerui;
 
     [[nodiscard]] bool ok() const { return status == STATUS_OK; }
 };
+using FlexExtractionResult = BasicFlexExtractionResult<std::string>;
+using FlexTablesView = BasicFlexExtractionResult<std::string_view>;
 
-template <typename Visit>
-void visit_fields(const FlexExtractionResult& r, Visit&& visit) {
+template <typename Text, typename Visit>
+void visit_fields(const BasicFlexExtractionResult<Text>& r, Visit&& visit) {
     const auto& [path, status, message, model_name, version, flexdesc, flexcontrollers, flexcontrollerui] = r;
     visit("path", path);
     visit("status", status);
@@ -158,6 +175,15 @@ void visit_fields(const FlexExtractionResult& r, Visit&& visit) {
     visit("ok", r.ok());
 }
 
+// The one reader of the three flex tables. Its texts are valid while
+// `model`'s bytes and `decoded` live.
+[[nodiscard]] FlexTablesView read_flex_tables(const ModelFile& model, common::TextArena& decoded);
+[[nodiscard]] FlexDescRecord owned(const FlexDescView& entry);
+[[nodiscard]] FlexControllerRecord owned(const FlexControllerView& entry);
+[[nodiscard]] FlexControllerUIRecord owned(const FlexControllerUIView& entry);
+[[nodiscard]] FlexExtractionResult owned(const FlexTablesView& tables);
+
+// The same tables as owning records, for callers that keep them.
 [[nodiscard]] FlexExtractionResult extract_flexes(const ModelFile& model);
 [[nodiscard]] FlexExtractionResult extract_flexes(const std::filesystem::path& path);
 

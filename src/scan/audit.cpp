@@ -13,7 +13,7 @@ namespace {
 
 // Counts literals of one type into hits or unclassified, collecting the
 // group paths of the exact hits.
-void count_literals(const std::vector<std::string>& literals, const MasterIndex& index, std::int64_t& hits,
+void count_literals(const std::vector<std::string_view>& literals, const MasterIndex& index, std::int64_t& hits,
                     std::int64_t& unclassified, std::set<GroupPath>& touched) {
     for (const auto& literal : literals) {
         const auto& declarations = index.declarations(literal);
@@ -89,7 +89,7 @@ std::string optional_number(const std::optional<std::int32_t>& value) {
 
 }  // namespace
 
-ModelStats model_stats(const ModelReport& report, const MasterIndex& master_index) {
+ModelStats model_stats(const ModelReportView& report, const MasterIndex& master_index) {
     ModelStats stats;
     stats.model_path = report.source_path;
     stats.status = report.parse_status;
@@ -99,11 +99,11 @@ ModelStats model_stats(const ModelReport& report, const MasterIndex& master_inde
         return stats;
     }
     std::set<GroupPath> touched;
-    const std::vector<std::string> bones = report.audit_bone_literals();
+    const std::vector<std::string_view> bones = report.audit_bone_literals();
     stats.bone_count = static_cast<std::int64_t>(bones.size());
     count_literals(bones, master_index, stats.master_bone_hits, stats.unclassified_bone_count, touched);
     if (report.ok()) {
-        const std::vector<std::string> flexes = report.audit_flex_literals();
+        const std::vector<std::string_view> flexes = report.audit_flex_literals();
         stats.flex_ui_count = static_cast<std::int64_t>(flexes.size());
         count_literals(flexes, master_index, stats.master_flex_hits, stats.unclassified_flex_count, touched);
     }
@@ -114,7 +114,7 @@ ModelStats model_stats(const ModelReport& report, const MasterIndex& master_inde
 MasterAuditor::MasterAuditor(std::shared_ptr<const MasterIndex> master_index)
     : master_index_(std::move(master_index)), aggregator_(master_index_) {}
 
-void MasterAuditor::add_model(const ModelReport& report) {
+void MasterAuditor::add_model(const ModelReportView& report) {
     aggregator_.add_model(report);
     stats_.push_back(model_stats(report, *master_index_));
 }
@@ -129,7 +129,7 @@ AuditReport run_master_audit(const fs::path& master_path, const fs::path& target
     std::vector<ModelStats> stats;
     ScanAggregator aggregator = run_scan_loop(
         target_path, index, recursive, progress_callback,
-        [&](const ModelReport& report, const mdl::ModelFile&) { stats.push_back(model_stats(report, *index)); });
+        [&](const ModelReportView& report, const mdl::ModelFile&) { stats.push_back(model_stats(report, *index)); });
     return project(aggregator.build_report(target_path, master_path), std::move(stats));
 }
 

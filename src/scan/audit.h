@@ -67,14 +67,14 @@ struct AuditReport {
     [[nodiscard]] std::int64_t models_scanned() const { return models_complete + models_incomplete; }
 };
 
-[[nodiscard]] ModelStats model_stats(const ModelReport& report, const MasterIndex& master_index);
+[[nodiscard]] ModelStats model_stats(const ModelReportView& report, const MasterIndex& master_index);
 
 // The audit fed one report at a time.
 class MasterAuditor {
 public:
     explicit MasterAuditor(std::shared_ptr<const MasterIndex> master_index);
 
-    void add_model(const ModelReport& report);
+    void add_model(const ModelReportView& report);
     // Finalizes; the auditor is spent afterwards.
     [[nodiscard]] AuditReport build_report(const std::optional<std::filesystem::path>& master_path = std::nullopt);
 

@@ -10,52 +10,42 @@ namespace korvel::scan {
 
 namespace {
 
-bool has_reliable_name(const std::optional<std::string>& name, const std::vector<mdl::Anomaly>& anomalies) {
-    if (!name || name->empty()) {
-        return false;
-    }
-    return std::none_of(anomalies.begin(), anomalies.end(), [](const mdl::Anomaly& anomaly) {
-        return anomaly.kind == mdl::ANOMALY_INVALID_NAME_OFFSET || anomaly.kind == mdl::ANOMALY_UNTERMINATED_NAME;
-    });
-}
-
-// The observation records take over the readers' records, which are not
-// needed afterwards.
-BoneObservation observe_bone(mdl::BoneRecord&& bone) {
-    BoneObservation observation;
+// The observation records view the readers' records, which are not needed
+// afterwards.
+BoneObservationView observe_bone(const mdl::BoneView& bone) {
+    BoneObservationView observation;
     observation.index = bone.index;
-    observation.name = std::move(bone.name);
+    observation.name = bone.name;
     observation.parent_index = bone.parent_index;
-    observation.parent_name = std::move(bone.parent_name);
+    observation.parent_name = bone.parent_name;
     observation.is_procedural = bone.proctype_raw != 0;
-    observation.proctype_symbol = std::string(mdl::proctype_name(bone.proctype_raw));
+    observation.proctype_symbol = mdl::proctype_name(bone.proctype_raw);
     observation.is_jiggle = observation.proctype_symbol == "JIGGLE";
     observation.flags_raw = bone.flags_raw;
-    observation.anomalies = std::move(bone.anomalies);
+    observation.anomalies = bone.anomalies;
     observation.parent_index_valid = bone.parent_index_valid;
     observation.local_position = bone.local_position;
     observation.local_quaternion = bone.local_quaternion;
     return observation;
 }
 
-FlexUIControlObservation observe_ui_control(mdl::FlexControllerUIRecord&& entry) {
-    FlexUIControlObservation observation;
+FlexUIControlObservationView observe_ui_control(const mdl::FlexControllerUIView& entry) {
+    FlexUIControlObservationView observation;
     observation.index = entry.index;
-    observation.name = std::move(entry.name);
+    observation.name = entry.name;
     observation.stereo = entry.stereo;
-    observation.remap_type_symbol = std::move(entry.remap_type_symbol);
+    observation.remap_type_symbol = entry.remap_type_symbol;
     observation.raw_remap_type = entry.raw_remap_type;
     observation.mono_controller_index = entry.mono_controller_index;
     observation.left_controller_index = entry.left_controller_index;
     observation.right_controller_index = entry.right_controller_index;
     observation.nway_value_controller_index = entry.nway_value_controller_index;
-    observation.anomalies = std::move(entry.anomalies);
+    observation.anomalies = entry.anomalies;
     return observation;
 }
 
-RawFlexControllerObservation observe_controller(mdl::FlexControllerRecord&& entry) {
-    return RawFlexControllerObservation{entry.index, std::move(entry.name),     std::move(entry.type), entry.min,
-                                        entry.max,   std::move(entry.anomalies)};
+RawFlexControllerObservationView observe_controller(const mdl::FlexControllerView& entry) {
+    return RawFlexControllerObservationView{entry.index, entry.name, entry.type, entry.min, entry.max, entry.anomalies};
 }
 
 // A flex table's status, empty when the reader did not get to the table.
@@ -65,29 +55,70 @@ std::string table_status_text(const std::optional<mdl::FlexTableResult<Entry>>& 
 }
 
 // Adds the flex reader's findings to a report whose bones read cleanly.
-void add_flex_data(ModelReport& report, mdl::FlexExtractionResult&& flexes) {
+void add_flex_data(ModelReportView& report, const mdl::FlexTablesView& flexes) {
     if (!flexes.ok()) {
         report.errors.push_back("flexes:" + std::string(mdl::status_text(flexes.status)));
         return;
     }
     if (flexes.flexcontrollerui && flexes.flexcontrollerui->ok()) {
-        auto& table = *flexes.flexcontrollerui;
+        const auto& table = *flexes.flexcontrollerui;
         report.has_flexcontrollerui_table = table.declared_count.value_or(0) > 0;
         report.flex_ui_controls.reserve(table.entries.size());
-        for (auto& entry : table.entries) {
-            report.flex_ui_controls.push_back(observe_ui_control(std::move(entry)));
+        for (const auto& entry : table.entries) {
+            report.flex_ui_controls.push_back(observe_ui_control(entry));
         }
     } else {
         report.errors.push_back("flexcontrollerui:" + table_status_text(flexes.flexcontrollerui));
     }
     if (flexes.flexcontrollers && flexes.flexcontrollers->ok()) {
         report.raw_flex_controllers.reserve(flexes.flexcontrollers->entries.size());
-        for (auto& entry : flexes.flexcontrollers->entries) {
-            report.raw_flex_controllers.push_back(observe_controller(std::move(entry)));
+        for (const auto& entry : flexes.flexcontrollers->entries) {
+            report.raw_flex_controllers.push_back(observe_controller(entry));
         }
     } else {
         report.errors.push_back("flexcontrollers:" + table_status_text(flexes.flexcontrollers));
     }
+}
+
+BoneObservation owned(const BoneObservationView& bone) {
+    return BoneObservation{bone.index,          common::owned_text(bone.name),
+                           bone.parent_index,   common::owned_text(bone.parent_name),
+                           bone.is_procedural,  std::string(bone.proctype_symbol),
+                           bone.is_jiggle,      bone.flags_raw,
+                           bone.anomalies,      bone.parent_index_valid,
+                           bone.local_position, bone.local_quaternion};
+}
+
+FlexUIControlObservation owned(const FlexUIControlObservationView& control) {
+    return FlexUIControlObservation{control.index,
+                                    common::owned_text(control.name),
+                                    control.stereo,
+                                    common::owned_text(control.remap_type_symbol),
+                                    control.raw_remap_type,
+                                    control.mono_controller_index,
+                                    control.left_controller_index,
+                                    control.right_controller_index,
+                                    control.nway_value_controller_index,
+                                    control.anomalies};
+}
+
+RawFlexControllerObservation owned(const RawFlexControllerObservationView& controller) {
+    return RawFlexControllerObservation{controller.index,
+                                        common::owned_text(controller.name),
+                                        common::owned_text(controller.type),
+                                        controller.min,
+                                        controller.max,
+                                        controller.anomalies};
+}
+
+template <typename Owned, typename View>
+std::vector<Owned> owned_all(const std::vector<View>& views) {
+    std::vector<Owned> records;
+    records.reserve(views.size());
+    for (const View& view : views) {
+        records.push_back(owned(view));
+    }
+    return records;
 }
 
 }  // namespace
@@ -106,36 +137,16 @@ std::string_view parse_status_text(ParseStatus status) {
     return "ok";
 }
 
-std::vector<std::string> BoneObservation::flag_names() const { return mdl::decode_flags(flags_raw); }
-
-bool BoneObservation::has_usable_literal() const { return has_reliable_name(name, anomalies); }
-
-bool FlexUIControlObservation::has_usable_literal() const { return has_reliable_name(name, anomalies); }
-
-std::vector<std::string> ModelReport::audit_bone_literals() const {
-    std::vector<std::string> literals;
-    for (const auto& bone : bones) {
-        if (bone.has_usable_literal()) {
-            literals.push_back(*bone.name);
-        }
-    }
-    return literals;
+bool names_read_cleanly(const std::vector<mdl::Anomaly>& anomalies) {
+    return std::none_of(anomalies.begin(), anomalies.end(), [](const mdl::Anomaly& anomaly) {
+        return anomaly.kind == mdl::ANOMALY_INVALID_NAME_OFFSET || anomaly.kind == mdl::ANOMALY_UNTERMINATED_NAME;
+    });
 }
 
-std::vector<std::string> ModelReport::audit_flex_literals() const {
-    std::vector<std::string> literals;
-    for (const auto& control : flex_ui_controls) {
-        if (control.has_usable_literal()) {
-            literals.push_back(*control.name);
-        }
-    }
-    return literals;
-}
-
-ModelReport build_model_report(const mdl::ModelFile& model) {
-    ModelReport report;
+ModelReportView build_model_report_view(const mdl::ModelFile& model, common::TextArena& decoded) {
+    ModelReportView report;
     report.source_path = model.header.path;
-    mdl::BoneExtractionResult bones = mdl::extract_bones(model);
+    const mdl::BoneTableView bones = mdl::read_bone_table(model, decoded);
     report.model_name = bones.model_name;
     report.mdl_version = bones.version;
     if (!bones.ok()) {
@@ -146,10 +157,10 @@ ModelReport build_model_report(const mdl::ModelFile& model) {
         return report;
     }
     report.bones.reserve(bones.bones.size());
-    for (auto& bone : bones.bones) {
-        report.bones.push_back(observe_bone(std::move(bone)));
+    for (const auto& bone : bones.bones) {
+        report.bones.push_back(observe_bone(bone));
     }
-    add_flex_data(report, mdl::extract_flexes(model));
+    add_flex_data(report, mdl::read_flex_tables(model, decoded));
     if (report.errors.empty()) {
         report.parse_status = PARSE_STATUS_OK;
         report.status_detail = std::string(parse_status_text(PARSE_STATUS_OK));
@@ -158,6 +169,24 @@ ModelReport build_model_report(const mdl::ModelFile& model) {
         report.status_detail = common::join(report.errors, "; ");
     }
     return report;
+}
+
+ModelReport owned(const ModelReportView& report) {
+    return ModelReport{report.source_path,
+                       report.parse_status,
+                       report.status_detail,
+                       report.model_name,
+                       report.mdl_version,
+                       owned_all<BoneObservation>(report.bones),
+                       owned_all<FlexUIControlObservation>(report.flex_ui_controls),
+                       owned_all<RawFlexControllerObservation>(report.raw_flex_controllers),
+                       report.has_flexcontrollerui_table,
+                       report.errors};
+}
+
+ModelReport build_model_report(const mdl::ModelFile& model) {
+    common::TextArena decoded;
+    return owned(build_model_report_view(model, decoded));
 }
 
 ModelReport build_model_report(const std::filesystem::path& path) {

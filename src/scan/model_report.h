@@ -3,6 +3,8 @@
 // the bone reader, the bone flag decoding and the flex reader composed into
 // one record, with a parse status that says how far the data can be trusted.
 
+#include "common/text_pool.h"
+#include "mdl/bone_flags.h"
 #include "mdl/bones.h"
 #include "mdl/model_file.h"
 
@@ -30,13 +32,23 @@ inline constexpr ParseStatus PARSE_STATUS_FAILED = ParseStatus::failed;
 inline constexpr std::string_view BONE_TYPE = "Bone";
 inline constexpr std::string_view FLEX_TYPE = "Flex";
 
-struct BoneObservation {
+// True when no name read of the record failed: a name read past its
+// table's end or without its end is no control identity.
+[[nodiscard]] bool names_read_cleanly(const std::vector<mdl::Anomaly>& anomalies);
+
+// The observation records' texts are Text: std::string in the records that
+// a comparison or a capture keeps (BoneObservation, ModelReport, ...),
+// std::string_view in the views the scan reads while the model is in memory
+// (BoneObservationView, ModelReportView, ...), which point into the model's
+// bytes or into the arena that holds the names that had to be decoded.
+template <typename Text>
+struct BasicBoneObservation {
     std::int64_t index = 0;
-    std::optional<std::string> name;
+    std::optional<Text> name;
     std::int32_t parent_index = -1;
-    std::optional<std::string> parent_name;
+    std::optional<Text> parent_name;
     bool is_procedural = false;
-    std::string proctype_symbol;
+    Text proctype_symbol;
     bool is_jiggle = false;
     std::int32_t flags_raw = 0;
     std::vector<mdl::Anomaly> anomalies;
@@ -45,16 +57,18 @@ struct BoneObservation {
     mdl::Quat local_quaternion{0.0, 0.0, 0.0, 1.0};
 
     // The names of the set flag bits, decoded when asked: the scan never needs them.
-    [[nodiscard]] std::vector<std::string> flag_names() const;
+    [[nodiscard]] std::vector<std::string> flag_names() const { return mdl::decode_flags(flags_raw); }
     // A name reliable enough to serve as a control identity.
-    [[nodiscard]] bool has_usable_literal() const;
+    [[nodiscard]] bool has_usable_literal() const { return name && !name->empty() && names_read_cleanly(anomalies); }
 };
+using BoneObservation = BasicBoneObservation<std::string>;
+using BoneObservationView = BasicBoneObservation<std::string_view>;
 
 // The record's fields, name and value, in the order its forms write them;
 // binding every member makes a member added to the record fail to build
 // here until it is listed. The flag word is written as its flag names.
-template <typename Visit>
-void visit_fields(const BoneObservation& r, Visit&& visit) {
+template <typename Text, typename Visit>
+void visit_fields(const BasicBoneObservation<Text>& r, Visit&& visit) {
     const auto& [index, name, parent_index, parent_name, is_procedural, proctype_symbol, is_jiggle, flags_raw,
                  anomalies, parent_index_valid, local_position, local_quaternion] = r;
     visit("index", index);
@@ -71,11 +85,12 @@ void visit_fields(const BoneObservation& r, Visit&& visit) {
     visit("local_quaternion", local_quaternion);
 }
 
-struct FlexUIControlObservation {
+template <typename Text>
+struct BasicFlexUIControlObservation {
     std::int64_t index = 0;
-    std::optional<std::string> name;
+    std::optional<Text> name;
     bool stereo = false;
-    std::optional<std::string> remap_type_symbol;
+    std::optional<Text> remap_type_symbol;
     int raw_remap_type = 0;
     std::optional<std::int64_t> mono_controller_index;
     std::optional<std::int64_t> left_controller_index;
@@ -83,11 +98,13 @@ struct FlexUIControlObservation {
     std::optional<std::int64_t> nway_value_controller_index;
     std::vector<mdl::Anomaly> anomalies;
 
-    [[nodiscard]] bool has_usable_literal() const;
+    [[nodiscard]] bool has_usable_literal() const { return name && !name->empty() && names_read_cleanly(anomalies); }
 };
+using FlexUIControlObservation = BasicFlexUIControlObservation<std::string>;
+using FlexUIControlObservationView = BasicFlexUIControlObservation<std::string_view>;
 
-template <typename Visit>
-void visit_fields(const FlexUIControlObservation& r, Visit&& visit) {
+template <typename Text, typename Visit>
+void visit_fields(const BasicFlexUIControlObservation<Text>& r, Visit&& visit) {
     const auto& [index, name, stereo, remap_type_symbol, raw_remap_type, mono_controller_index, left_controller_index,
                  right_controller_index, nway_value_controller_index, anomalies] = r;
     visit("index", index);
@@ -103,17 +120,20 @@ void visit_fields(const FlexUIControlObservation& r, Visit&& visit) {
 }
 
 // A raw flex controller, kept as a fact; never a control identity.
-struct RawFlexControllerObservation {
+template <typename Text>
+struct BasicRawFlexControllerObservation {
     std::int64_t index = 0;
-    std::optional<std::string> name;
-    std::optional<std::string> type;
+    std::optional<Text> name;
+    std::optional<Text> type;
     std::optional<double> min;
     std::optional<double> max;
     std::vector<mdl::Anomaly> anomalies;
 };
+using RawFlexControllerObservation = BasicRawFlexControllerObservation<std::string>;
+using RawFlexControllerObservationView = BasicRawFlexControllerObservation<std::string_view>;
 
-template <typename Visit>
-void visit_fields(const RawFlexControllerObservation& r, Visit&& visit) {
+template <typename Text, typename Visit>
+void visit_fields(const BasicRawFlexControllerObservation<Text>& r, Visit&& visit) {
     const auto& [index, name, type, min, max, anomalies] = r;
     visit("index", index);
     visit("name", name);
@@ -123,15 +143,16 @@ void visit_fields(const RawFlexControllerObservation& r, Visit&& visit) {
     visit("anomalies", anomalies);
 }
 
-struct ModelReport {
+template <typename Text>
+struct BasicModelReport {
     std::filesystem::path source_path;
     ParseStatus parse_status = PARSE_STATUS_FAILED;
     std::string status_detail;
     std::optional<std::string> model_name;
     std::optional<std::int32_t> mdl_version;
-    std::vector<BoneObservation> bones;
-    std::vector<FlexUIControlObservation> flex_ui_controls;
-    std::vector<RawFlexControllerObservation> raw_flex_controllers;
+    std::vector<BasicBoneObservation<Text>> bones;
+    std::vector<BasicFlexUIControlObservation<Text>> flex_ui_controls;
+    std::vector<BasicRawFlexControllerObservation<Text>> raw_flex_controllers;
     bool has_flexcontrollerui_table = false;
     std::vector<std::string> errors;
 
@@ -141,15 +162,32 @@ struct ModelReport {
         return parse_status == PARSE_STATUS_OK || parse_status == PARSE_STATUS_INCOMPLETE;
     }
     // Usable bone names in table order, duplicates kept.
-    [[nodiscard]] std::vector<std::string> audit_bone_literals() const;
+    [[nodiscard]] std::vector<Text> audit_bone_literals() const { return usable_literals(bones); }
     // Usable flex UI names in table order, duplicates kept. Meaningful only
     // for an "ok" report: incomplete flex data proves nothing.
-    [[nodiscard]] std::vector<std::string> audit_flex_literals() const;
+    [[nodiscard]] std::vector<Text> audit_flex_literals() const { return usable_literals(flex_ui_controls); }
+
+private:
+    template <typename Observation>
+    [[nodiscard]] static std::vector<Text> usable_literals(const std::vector<Observation>& observations) {
+        std::vector<Text> literals;
+        for (const auto& observation : observations) {
+            if (observation.has_usable_literal()) {
+                literals.push_back(*observation.name);
+            }
+        }
+        return literals;
+    }
 };
+using ModelReport = BasicModelReport<std::string>;
+using ModelReportView = BasicModelReport<std::string_view>;
 
 // Builds the report from one read of the file. Bad model data becomes a
 // status; a read error after the header (mdl::ModelReadError) reaches the
-// caller.
+// caller. The view's texts are valid while `model`'s bytes and `decoded` live.
+[[nodiscard]] ModelReportView build_model_report_view(const mdl::ModelFile& model, common::TextArena& decoded);
+[[nodiscard]] ModelReport owned(const ModelReportView& report);
+// The same report as owning records, for callers that keep it.
 [[nodiscard]] ModelReport build_model_report(const mdl::ModelFile& model);
 [[nodiscard]] ModelReport build_model_report(const std::filesystem::path& path);
 

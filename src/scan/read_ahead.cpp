@@ -19,8 +19,8 @@ constexpr std::size_t MODELS_PER_BATCH = 8;
 // the window holds many buffers.
 constexpr std::size_t KEPT_BUFFER_BYTES = std::size_t{4} << 20;
 
-ModelReport unexpected_failure(const fs::path& path, std::string_view what) {
-    ModelReport report;
+ModelReportView unexpected_failure(const fs::path& path, std::string_view what) {
+    ModelReportView report;
     report.source_path = path;
     report.parse_status = PARSE_STATUS_FAILED;
     report.status_detail = "unexpected error: " + std::string(what);
@@ -34,9 +34,9 @@ unsigned default_read_threads() {
     return std::clamp(cores, 1U, MAX_READ_THREADS);
 }
 
-ModelReport report_or_failure(const mdl::ModelFile& model) {
+ModelReportView report_or_failure(const mdl::ModelFile& model, common::TextArena& decoded) {
     try {
-        return build_model_report(model);
+        return build_model_report_view(model, decoded);
     } catch (const std::exception& error) {
         return unexpected_failure(model.header.path, error.what());
     } catch (...) {
@@ -92,8 +92,9 @@ void ReadAhead::read_batch(std::size_t batch, Batch& slot) {
             if (threaded_ && buffer.capacity() > KEPT_BUFFER_BYTES) {
                 buffer = common::ByteBuffer();
             }
+            model.decoded.clear();
             model.file = mdl::load_model_file(paths_[first + i], false, std::move(buffer));
-            model.report = report_or_failure(model.file);
+            model.report = report_or_failure(model.file, model.decoded);
         } catch (...) {
             slot.errors[i] = std::current_exception();
         }

@@ -4,6 +4,7 @@
 // aggregation, the hook and every output are those of a one-thread scan
 // whatever the timing.
 
+#include "common/text_pool.h"
 #include "mdl/model_file.h"
 #include "scan/model_report.h"
 
@@ -22,13 +23,16 @@ inline constexpr unsigned MAX_READ_THREADS = 4;
 [[nodiscard]] unsigned default_read_threads();
 
 // The report of a model read from its bytes; an unexpected error becomes a
-// "failed" report instead of reaching the caller.
-[[nodiscard]] ModelReport report_or_failure(const mdl::ModelFile& model);
+// "failed" report instead of reaching the caller. Its texts are valid while
+// `model`'s bytes and `decoded` live.
+[[nodiscard]] ModelReportView report_or_failure(const mdl::ModelFile& model, common::TextArena& decoded);
 
-// A model file as read, with the report built from its bytes.
+// A model file as read, with the report built from its bytes, whose texts
+// view those bytes and the names that had to be decoded.
 struct ReadModel {
     mdl::ModelFile file;
-    ModelReport report;
+    common::TextArena decoded;
+    ModelReportView report;
 };
 
 // Reads the paths in order on `threads` threads, in batches of consecutive

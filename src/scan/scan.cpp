@@ -39,13 +39,13 @@ void sort_by_identity(std::vector<ControlOccurrence>& occurrences) {
     }
 }
 
-common::TextId pooled_id(const std::optional<std::string>& text, common::TextPool& texts) {
+common::TextId pooled_id(const std::optional<std::string_view>& text, common::TextPool& texts) {
     return text ? texts.intern_id(*text) : common::NO_TEXT;
 }
 
 std::int32_t as_index(std::size_t value) { return static_cast<std::int32_t>(value); }
 
-void add_bone_facts(const std::vector<BoneObservation>& bones, common::TextPool& texts, ModelControlFacts& facts) {
+void add_bone_facts(const std::vector<BoneObservationView>& bones, common::TextPool& texts, ModelControlFacts& facts) {
     const std::size_t count = bones.size();
     facts.bone_names.reserve(count);
     facts.raw_parents.reserve(count);
@@ -77,7 +77,7 @@ void add_bone_facts(const std::vector<BoneObservation>& bones, common::TextPool&
     }
 }
 
-void add_flex_facts(const ModelReport& report, common::TextPool& texts, ModelControlFacts& facts) {
+void add_flex_facts(const ModelReportView& report, common::TextPool& texts, ModelControlFacts& facts) {
     const std::size_t controller_count = report.raw_flex_controllers.size();
     std::vector<common::TextId> controller_names(controller_count, common::NO_TEXT);
     for (const auto& controller : report.raw_flex_controllers) {
@@ -103,7 +103,7 @@ void add_flex_facts(const ModelReport& report, common::TextPool& texts, ModelCon
 
 // The model's occurrences, each distinct literal once per kind (the first
 // record wins), bones before flex controls.
-std::vector<ControlOccurrence> model_occurrences(const ModelReport& report, const ModelControlFacts& facts,
+std::vector<ControlOccurrence> model_occurrences(const ModelReportView& report, const ModelControlFacts& facts,
                                                  common::TextMarks& seen) {
     std::vector<ControlOccurrence> occurrences;
     occurrences.reserve(report.bones.size() + facts.flex_controls.size());
@@ -284,7 +284,7 @@ void ScanAggregator::ingest(const std::vector<ControlOccurrence>& occurrences, s
     }
 }
 
-void ScanAggregator::add_model(const ModelReport& report) {
+void ScanAggregator::add_model(const ModelReportView& report) {
     ++models_found_;
     ScannedModel model;
     model.path = report.source_path;
@@ -381,8 +381,6 @@ std::vector<fs::path> discover_mdl_targets(const fs::path& target_path, bool rec
     return paths;
 }
 
-ModelReport read_model_report(const fs::path& path) { return report_or_failure(mdl::load_model_file(path)); }
-
 ScanAggregator run_scan_loop(const fs::path& target, std::shared_ptr<const MasterIndex> master_index, bool recursive,
                              const ProgressCallback& progress_callback, const ModelReportHook& on_model_report,
                              const common::StopRequest* stop, unsigned threads) {
@@ -399,7 +397,7 @@ ScanAggregator run_scan_loop(const fs::path& target, std::shared_ptr<const Maste
         ReadModel& model = models.next();
         aggregator.add_model(model.report);
         if (on_model_report) {
-            on_model_report(std::move(model.report), model.file);
+            on_model_report(model.report, model.file);
         }
         if (progress_callback) {
             progress_callback(i + 1, total);
@@ -417,8 +415,8 @@ ScanReport run_model_scan(const fs::path& target, const std::optional<fs::path>&
     }
     ModelReportHook hook;
     if (on_model_report) {
-        hook = [&](ModelReport&& report, const mdl::ModelFile& model) {
-            on_model_report(std::move(report), model, master_index.get());
+        hook = [&](const ModelReportView& report, const mdl::ModelFile& model) {
+            on_model_report(report, model, master_index.get());
         };
     }
     ScanAggregator aggregator = run_scan_loop(target, master_index, recursive, progress_callback, hook, stop, threads);

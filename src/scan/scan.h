@@ -258,19 +258,21 @@ void visit_fields(const ScanReport& r, Visit&& visit) {
 using ProgressCallback = std::function<void(std::int64_t done, std::int64_t total)>;
 // A per-model hook gets the report and the model file it was built from, so
 // a consumer that needs more of the model reads the same bytes again rather
-// than the file. The loop is done with the report: the hook may keep it.
-using ModelReportHook = std::function<void(ModelReport&& report, const mdl::ModelFile& model)>;
+// than the file. The report's texts view the model's bytes and last only as
+// long as the call: a hook that keeps the report keeps owned(report).
+using ModelReportHook = std::function<void(const ModelReportView& report, const mdl::ModelFile& model)>;
 // The hook of run_model_scan: also gets the Master index the scan loaded
 // (null without a Master).
 using ScanModelHook =
-    std::function<void(ModelReport&& report, const mdl::ModelFile& model, const MasterIndex* master_index)>;
+    std::function<void(const ModelReportView& report, const mdl::ModelFile& model, const MasterIndex* master_index)>;
 
-// Fed one ModelReport at a time, in scan order, then finalized once.
+// Fed one model report at a time, in scan order, then finalized once. A
+// report's texts are pooled as it is added: it need not outlive the call.
 class ScanAggregator {
 public:
     explicit ScanAggregator(std::shared_ptr<const MasterIndex> master_index = nullptr);
 
-    void add_model(const ModelReport& report);
+    void add_model(const ModelReportView& report);
     // Sorts and classifies the controls and hands everything to the report;
     // the aggregator is spent afterwards.
     [[nodiscard]] ScanReport build_report(const std::optional<std::filesystem::path>& target = std::nullopt,
@@ -305,10 +307,6 @@ private:
 [[nodiscard]] std::vector<std::filesystem::path> discover_mdl_targets(const std::filesystem::path& target_path,
                                                                       bool recursive = true,
                                                                       const common::StopRequest* stop = nullptr);
-
-// Reads a model file once and builds its report; an unexpected error becomes
-// a "failed" report instead of reaching the caller.
-[[nodiscard]] ModelReport read_model_report(const std::filesystem::path& path);
 
 // The one loop; the returned aggregator is not yet finalized. Models are
 // read and parsed on `threads` threads (0: the machine's cores, at most a

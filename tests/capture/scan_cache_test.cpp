@@ -460,7 +460,7 @@ TEST(ScanCache, AFailedStartIsRememberedAndLaterCallsDoNothing) {
     const std::string first = *writer.failure_reason();
 
     CaptureOrchestrator orchestrator{writer, std::nullopt};
-    scan::ModelReport report;
+    scan::ModelReportView report;
     report.source_path = "x.mdl";
     report.parse_status = scan::PARSE_STATUS_FAILED;
     orchestrator.on_model_report(report, mdl::model_from_bytes("x.mdl", ""), nullptr);

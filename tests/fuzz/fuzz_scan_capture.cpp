@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         korvel::capture::ScanCache cache(cache_path);
         cache.begin("0.0.0", "fuzz", false);
         korvel::capture::CaptureOrchestrator capture{cache, std::nullopt};
-        capture.on_model_report(korvel::scan::build_model_report(model), model, nullptr);
+        korvel::common::TextArena decoded;
+        capture.on_model_report(korvel::scan::build_model_report_view(model, decoded), model, nullptr);
         cache.finish();
         cache.close();
         // A failed capture is a reason, not a crash.

@@ -1,5 +1,6 @@
 #include "scan/audit.h"
 #include "scan/audit_table.h"
+#include "scan/read_ahead.h"
 
 #include "fixtures.h"
 
@@ -101,7 +102,9 @@ TEST(Audit, IncrementalAuditorMatchesTheLoop) {
     auto index = std::make_shared<const MasterIndex>(load_master_index(fixture.master));
     MasterAuditor auditor(index);
     for (const auto& path : discover_mdl_targets(fixture.models)) {
-        auditor.add_model(read_model_report(path));
+        const mdl::ModelFile model = mdl::load_model_file(path);
+        common::TextArena decoded;
+        auditor.add_model(report_or_failure(model, decoded));
     }
     const AuditReport incremental = auditor.build_report(fixture.master);
     const AuditReport looped = run_master_audit(fixture.master, fixture.models);

@@ -119,7 +119,7 @@ TEST(ScanLoop, StatusesCountsAndOrders) {
     const ScanReport report = run_model_scan(
         dir.path(), std::nullopt, true,
         [&](std::int64_t d, std::int64_t t) { events.push_back(std::to_string(d) + "/" + std::to_string(t)); },
-        [&](const ModelReport& model, const mdl::ModelFile& file, const MasterIndex* index) {
+        [&](const ModelReportView& model, const mdl::ModelFile& file, const MasterIndex* index) {
             // The hook sees the very bytes the report was built from.
             EXPECT_EQ(file.header.path, model.source_path);
             EXPECT_EQ(static_cast<std::int64_t>(file.bytes.size()), file.file_size());
@@ -209,7 +209,7 @@ TEST(ScanLoop, ErrorsFromTheHookReachTheCaller) {
     (void)dir.file("a.mdl", model_bytes({bone("root")}));
     EXPECT_THROW(
         (void)run_scan_loop(dir.path(), nullptr, true, {},
-                            [](const ModelReport&, const mdl::ModelFile&) { throw std::runtime_error("stop"); }),
+                            [](const ModelReportView&, const mdl::ModelFile&) { throw std::runtime_error("stop"); }),
         std::runtime_error);
 }
 
@@ -219,7 +219,7 @@ TEST(ScanLoop, AStopRequestEndsTheScanBetweenTwoModels) {
         (void)dir.file(name, model_bytes({bone("root")}));
     }
     int hooked = 0;
-    const auto count = [&](ModelReport&&, const mdl::ModelFile&, const MasterIndex*) { ++hooked; };
+    const auto count = [&](const ModelReportView&, const mdl::ModelFile&, const MasterIndex*) { ++hooked; };
     // Threads reading ahead do not carry the scan past the stop.
     for (const unsigned threads : {1U, 4U}) {
         common::StopRequest stop_early;
@@ -252,7 +252,7 @@ std::vector<std::string> scan_as_text(const fs::path& root, unsigned threads) {
         [&](std::int64_t done, std::int64_t total) {
             lines.push_back(std::to_string(done) + "/" + std::to_string(total));
         },
-        [&](const ModelReport& model, const mdl::ModelFile& file, const MasterIndex*) {
+        [&](const ModelReportView& model, const mdl::ModelFile& file, const MasterIndex*) {
             lines.push_back("hook " + model.source_path.string() + " " + file.header.path.string() + " " +
                             std::to_string(file.bytes.size()) + " " + std::to_string(model.bones.size()));
         },
@@ -481,11 +481,11 @@ TEST(MasterClassification, AMasterNeverChangesTheInventory) {
 
 TEST(ScanAggregatorTest, ReportsFedByHandKeepTheirOrderAndPathsAreASet) {
     ScanAggregator aggregator;
-    ModelReport report;
+    ModelReportView report;
     report.source_path = "/b.mdl";
     report.parse_status = PARSE_STATUS_OK;
     report.status_detail = "ok";
-    report.bones.push_back(BoneObservation{});
+    report.bones.push_back(BoneObservationView{});
     report.bones[0].name = "root";
     aggregator.add_model(report);
     report.source_path = "/a.mdl";
