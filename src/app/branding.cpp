@@ -1,5 +1,8 @@
 #include "app/branding.h"
 
+#include "app/qt_text.h"
+#include "common/path_text.h"
+
 #include <QCoreApplication>
 #include <QString>
 
@@ -17,7 +20,7 @@ fs::path program_dir() {
     if (QCoreApplication::instance() == nullptr) {
         return {};
     }
-    return fs::path(QCoreApplication::applicationDirPath().toStdString());
+    return to_path(QCoreApplication::applicationDirPath());
 }
 
 }  // namespace
@@ -51,7 +54,7 @@ int subsample_factor_for_height(int original_height, int target_height) {
 
 std::optional<QImage> load_photo(const fs::path& path) {
     QImage image;
-    if (!image.load(QString::fromStdString(path.string()))) {
+    if (!image.load(QString::fromStdString(common::path_text(path)))) {
         return std::nullopt;
     }
     return image;

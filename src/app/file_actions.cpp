@@ -2,6 +2,7 @@
 
 #include "app/prompts.h"
 #include "app/qt_text.h"
+#include "common/path_text.h"
 #include "common/platform.h"
 #include "presentation/scan_rows.h"
 
@@ -93,7 +94,7 @@ void reveal_in_file_manager(QWidget* parent, const std::filesystem::path& path) 
         start_file_manager(parent, path);
         return;
     }
-    const QString url = QUrl::fromLocalFile(QString::fromStdString(path.string())).toString();
+    const QString url = QUrl::fromLocalFile(QString::fromStdString(common::path_text(path))).toString();
     const bool sent = file_manager_calls().show_items(parent, url, [parent, path](bool shown) {
         if (!shown) {
             start_file_manager(parent, path);

@@ -1,6 +1,8 @@
 #pragma once
 // Conversions between the core's UTF-8 texts and paths and Qt's texts.
 
+#include "common/path_text.h"
+
 #include <QDir>
 #include <QString>
 
@@ -28,7 +30,7 @@ namespace korvel::app {
 #ifdef _WIN32
     return QDir::toNativeSeparators(QString::fromStdWString(path.wstring()));
 #else
-    return QString::fromStdString(path.string());
+    return QString::fromStdString(common::path_text(path));
 #endif
 }
 

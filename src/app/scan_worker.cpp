@@ -2,6 +2,7 @@
 
 #include "capture/export_preparation.h"
 #include "capture/scan_session.h"
+#include "common/path_text.h"
 
 #include <system_error>
 #include <utility>
@@ -27,8 +28,8 @@ std::string scan_failure_message(const capture::ScanFailure& failure, const Scan
         case capture::ScanFailureKind::master_unreadable:
             return "Could not read the Master file:\n" + master + "\n\n" + failure.detail;
         case capture::ScanFailureKind::target_unreadable:
-            return "Could not read the selected model or folder:\n" + failure.error_path.value_or(job.target).string() +
-                   "\n\n" + failure.detail;
+            return "Could not read the selected model or folder:\n" +
+                   common::path_text(failure.error_path.value_or(job.target)) + "\n\n" + failure.detail;
         case capture::ScanFailureKind::unexpected:
             break;
     }
@@ -71,7 +72,7 @@ void run_sqlite_export_job(const fs::path& cache_path, const fs::path& destinati
     try {
         capture::export_scan_cache(cache_path, destination, cache_prepared, stop);
         message.kind = ScanMessageKind::sqlite_export_done;
-        message.text = destination.string();
+        message.text = common::path_text(destination);
     } catch (const common::Stopped&) {
         message.kind = ScanMessageKind::sqlite_export_cancelled;
     } catch (const capture::PreparationError& error) {
@@ -79,10 +80,11 @@ void run_sqlite_export_job(const fs::path& cache_path, const fs::path& destinati
         message.text = std::string("Could not prepare the SQLite export:\n\n") + error.what();
     } catch (const std::system_error& error) {
         message.kind = ScanMessageKind::sqlite_export_error;
-        message.text = "Could not write the export file:\n" + destination.string() + "\n\n" + system_error_text(error);
+        message.text =
+            "Could not write the export file:\n" + common::path_text(destination) + "\n\n" + system_error_text(error);
     } catch (const std::exception& error) {
         message.kind = ScanMessageKind::sqlite_export_error;
-        message.text = "Could not write the export file:\n" + destination.string() + "\n\n" + error.what();
+        message.text = "Could not write the export file:\n" + common::path_text(destination) + "\n\n" + error.what();
     }
     post(std::move(message));
 }

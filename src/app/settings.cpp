@@ -1,6 +1,7 @@
 #include "app/settings.h"
 
-#include <cstdlib>
+#include "common/path_text.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -11,11 +12,11 @@ namespace fs = std::filesystem;
 namespace {
 
 std::optional<std::string> non_empty_variable(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') {
+    std::optional<std::string> value = common::environment_text(name);
+    if (value && value->empty()) {
         return std::nullopt;
     }
-    return std::string(value);
+    return value;
 }
 
 std::optional<ConfigPaths>& paths_slot() {
@@ -49,21 +50,21 @@ ConfigEnvironment current_config_environment() {
     environment.override_dir = non_empty_variable(CONFIG_DIR_VARIABLE);
     environment.local_app_data = non_empty_variable("LOCALAPPDATA");
     if (const auto home = non_empty_variable("HOME")) {
-        environment.home = *home;
+        environment.home = common::path_from_text(*home);
     } else if (const auto profile = non_empty_variable("USERPROFILE")) {
-        environment.home = *profile;
+        environment.home = common::path_from_text(*profile);
     }
     return environment;
 }
 
 ConfigPaths config_paths_for(const ConfigEnvironment& environment, common::Platform platform) {
     if (environment.override_dir) {
-        const fs::path folder(*environment.override_dir);
+        const fs::path folder = common::path_from_text(*environment.override_dir);
         return {folder / CONFIG_FILENAME, folder / ISOLATED_LEGACY_CONFIG_FILENAME};
     }
     const fs::path legacy = environment.home / HOME_LEGACY_CONFIG_FILENAME;
     if (platform == common::Platform::windows && environment.local_app_data) {
-        return {fs::path(*environment.local_app_data) / "Korvel" / CONFIG_FILENAME, legacy};
+        return {common::path_from_text(*environment.local_app_data) / "Korvel" / CONFIG_FILENAME, legacy};
     }
     return {environment.home / ".korvel" / CONFIG_FILENAME, legacy};
 }

@@ -1,6 +1,7 @@
 #include "capture/scan_cache.h"
 
 #include "capture/cache_schema.h"
+#include "common/path_text.h"
 #include "common/platform.h"
 #include "common/text_forms.h"
 
@@ -475,7 +476,7 @@ void ScanCache::close_connection() noexcept {
 }
 
 std::string cache_relative_path(const fs::path& model_path, const std::optional<fs::path>& target_root) {
-    const std::string own_name = model_path.filename().string();
+    const std::string own_name = common::path_text(model_path.filename());
     if (!target_root) {
         return own_name;
     }

@@ -1,5 +1,7 @@
 #include "capture/sqlite_db.h"
 
+#include "common/path_text.h"
+
 #include <sqlite3.h>
 
 #include <utility>
@@ -26,7 +28,7 @@ Database::Database(const std::filesystem::path& path, bool create) {
     // A connection is used by one thread at a time (the capture hands it to
     // its writer thread and back), so SQLite's per-call locking is not needed.
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
-    const int code = sqlite3_open_v2(path.string().c_str(), &handle_, flags, nullptr);
+    const int code = sqlite3_open_v2(common::path_text(path).c_str(), &handle_, flags, nullptr);
     if (code != SQLITE_OK) {
         const std::string message = handle_ != nullptr ? sqlite3_errmsg(handle_) : sqlite3_errstr(code);
         sqlite3_close_v2(handle_);

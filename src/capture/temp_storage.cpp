@@ -1,5 +1,6 @@
 #include "capture/temp_storage.h"
 
+#include "common/path_text.h"
 #include "common/text_forms.h"
 
 #include <array>
@@ -132,7 +133,7 @@ void remove_instance(InstanceLock& lock) noexcept {
     lock.release();
     try {
         if (const std::optional<common::FileHandle> root = common::open_own_folder(lock.dir_path.parent_path())) {
-            (void)common::remove_tree_in(*root, lock.dir_path.filename().string());
+            (void)common::remove_tree_in(*root, common::path_text(lock.dir_path.filename()));
         }
     } catch (...) {
         // Exit clean-up is a courtesy: whatever cannot be removed stays.

@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 #include "cli/output_files.h"
+#include "common/path_text.h"
 #include "scan/audit.h"
 
 #include <filesystem>
@@ -21,7 +22,8 @@ struct AuditOptions {
 
 int run_audit(const AuditOptions& options) {
     check_output_folder(options.tsv_dir);
-    const scan::AuditReport report = scan::run_master_audit(options.master, options.target);
+    const scan::AuditReport report =
+        scan::run_master_audit(common::path_from_text(options.master), common::path_from_text(options.target));
     // The files first: when they cannot be written, the one error line is all the output.
     write_output(options.tsv_dir, [&report](const fs::path& dir) {
         fs::create_directories(dir);

@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 #include "cli/output_files.h"
+#include "common/path_text.h"
 #include "common/text_file.h"
 #include "common/text_forms.h"
 #include "compare/diff_engine.h"
@@ -31,7 +32,7 @@ std::vector<std::string> unread_models(const compare::DiffReport& report) {
     for (const auto& [side, snapshot] :
          {std::pair("old", report.old_snapshot), std::pair("new", report.new_snapshot)}) {
         if (!snapshot->header.ok()) {
-            unread.push_back(std::string(side) + " model " + snapshot->source_path.string() +
+            unread.push_back(std::string(side) + " model " + common::path_text(snapshot->source_path) +
                              " could not be read: " + snapshot->header.message);
         }
     }
@@ -44,7 +45,8 @@ std::vector<std::string> unread_models(const compare::DiffReport& report) {
 int run_compare(const CompareOptions& options) {
     check_output_file(options.json_out);
     check_output_file(options.txt_out);
-    const compare::DiffReport report = compare::diff_models(options.old_model, options.new_model);
+    const compare::DiffReport report =
+        compare::diff_models(common::path_from_text(options.old_model), common::path_from_text(options.new_model));
     std::cout << compare::format_diff_report(report);
     write_output(options.json_out, [&](const fs::path& path) { compare::write_diff_report_json(report, path); });
     write_output(options.txt_out, [&](const fs::path& path) {

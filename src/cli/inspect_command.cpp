@@ -1,4 +1,5 @@
 #include "cli/commands.h"
+#include "common/path_text.h"
 #include "mdl/model_file.h"
 #include "presentation/model_text.h"
 
@@ -18,13 +19,14 @@ struct InspectOptions {
 };
 
 int run_inspect(const InspectOptions& options) {
+    const fs::path model_path = common::path_from_text(options.model);
     std::error_code ec;
-    if (!fs::exists(options.model, ec)) {
+    if (!fs::exists(model_path, ec)) {
         return fail(ec && ec != std::errc::no_such_file_or_directory ? options.model + ": " + ec.message()
                                                                      : "no such file: " + options.model);
     }
     // One read of the file serves every reader.
-    const mdl::ModelFile model = mdl::load_model_file(options.model, true);
+    const mdl::ModelFile model = mdl::load_model_file(model_path, true);
     const presentation::InspectedModel inspected = presentation::inspect_model(model);
     if (options.json) {
         std::cout << common::to_json_text(presentation::inspected_json(inspected)) << '\n';

@@ -1,6 +1,7 @@
 #include "cli/output_files.h"
 
 #include "common/file_replace.h"
+#include "common/path_text.h"
 #include "presentation/scan_exports.h"
 
 #include <system_error>
@@ -17,13 +18,14 @@ void check_writable_folder(const OutputFile& file, const fs::path& folder) {
     const fs::file_status status = fs::status(folder, ec);
     if (!fs::exists(status)) {
         const bool missing = !ec || ec == std::errc::no_such_file_or_directory;
-        throw OutputError(file, missing ? "no such folder: " + folder.string() : folder.string() + ": " + ec.message());
+        throw OutputError(file, missing ? "no such folder: " + common::path_text(folder)
+                                        : common::path_text(folder) + ": " + ec.message());
     }
     if (!fs::is_directory(status)) {
-        throw OutputError(file, "not a folder: " + folder.string());
+        throw OutputError(file, "not a folder: " + common::path_text(folder));
     }
     if (const std::error_code denied = common::probe_folder_writable(folder)) {
-        throw OutputError(file, "cannot write into " + folder.string() + ": " + denied.message());
+        throw OutputError(file, "cannot write into " + common::path_text(folder) + ": " + denied.message());
     }
 }
 
@@ -34,9 +36,9 @@ fs::path folder_of(const fs::path& path) { return path.has_parent_path() ? path.
 
 fs::path OutputFile::path() const {
     if (format.empty()) {
-        return fs::path(given);
+        return common::path_from_text(given);
     }
-    return fs::path(presentation::normalize_export_path_extension(given, format));
+    return common::path_from_text(presentation::normalize_export_path_extension(given, format));
 }
 
 OutputError::OutputError(const OutputFile& file, const std::string& reason)
@@ -54,7 +56,7 @@ void check_output_file(const OutputFile& file) {
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
     if (fs::is_directory(status)) {
-        throw OutputError(file, "is a folder: " + path.string());
+        throw OutputError(file, "is a folder: " + common::path_text(path));
     }
     if (fs::exists(status) && !fs::is_regular_file(status)) {
         return;  // a device or a pipe (/dev/stdout) is written as it is

@@ -3,6 +3,7 @@
 #include "capture/temp_storage.h"
 #include "cli/commands.h"
 #include "cli/output_files.h"
+#include "common/path_text.h"
 #include "common/platform.h"
 #include "common/stop_request.h"
 #include "common/text_forms.h"
@@ -158,8 +159,8 @@ void print_readable(const scan::ScanReport& report, const std::vector<presentati
                                                                     report.models_failed)
                   << '\n';
         for (const scan::ScannedModel* model : unread) {
-            std::cout << presentation::model_status_label(model->status) << '\t' << model->path.string() << '\t'
-                      << model->status_detail << '\n';
+            std::cout << presentation::model_status_label(model->status) << '\t' << common::path_text(model->path)
+                      << '\t' << model->status_detail << '\n';
         }
     }
 }
@@ -231,9 +232,9 @@ int run_scan(const ScanOptions& options) {
     for (const OutputFile* output : options.outputs()) {
         check_output_file(*output);
     }
-    capture::ScanRequest request{options.target, std::nullopt, !options.no_subfolders};
+    capture::ScanRequest request{common::path_from_text(options.target), std::nullopt, !options.no_subfolders};
     if (!options.master.empty()) {
-        request.master = fs::path(options.master);
+        request.master = common::path_from_text(options.master);
     }
     const InterruptStops interrupts;
     // This command's own instance folder, gone when the command ends.
@@ -281,7 +282,7 @@ int run_scan(const ScanOptions& options) {
 int fail_scan_setup(const std::string& target, const std::string& master) {
     std::optional<fs::path> master_path;
     if (!master.empty()) {
-        master_path = fs::path(master);
+        master_path = common::path_from_text(master);
     }
     return fail(scan_failure_line(capture::current_scan_failure(master_path), target, master));
 }

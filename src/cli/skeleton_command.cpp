@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 #include "cli/output_files.h"
+#include "common/path_text.h"
 #include "common/text_file.h"
 #include "common/text_forms.h"
 #include "presentation/skeleton_svg.h"
@@ -38,14 +39,15 @@ pres::SkeletonHighlight highlight(const SkeletonOptions& options, const pres::Sk
 
 int run_skeleton(const SkeletonOptions& options) {
     check_output_file(options.svg_out);
-    const pres::LoadedSkeleton loaded = pres::load_skeleton(options.model);
+    const fs::path model_path = common::path_from_text(options.model);
+    const pres::LoadedSkeleton loaded = pres::load_skeleton(model_path);
     if (!loaded.ok) {
         return fail(options.model + ": " + loaded.message);
     }
     const pres::SkeletonHighlight lit = highlight(options, loaded.skeleton);
     const pres::SkeletonView view = pres::parse_skeleton_view(options.view).value_or(pres::SkeletonView::front);
     const std::string title =
-        fs::path(options.model).filename().string() + ", " + std::string(pres::skeleton_view_name(view)) + " view";
+        common::path_text(model_path.filename()) + ", " + std::string(pres::skeleton_view_name(view)) + " view";
     const std::string svg = pres::skeleton_svg(loaded.skeleton, view, lit.bone, title);
     write_output(options.svg_out, [&](const fs::path& path) { common::write_file_bytes(path, svg); });
     const std::int64_t bones = static_cast<std::int64_t>(loaded.skeleton.bones.size());

@@ -1,4 +1,5 @@
 #include "cli/commands.h"
+#include "common/path_text.h"
 #include "mdl/header.h"
 
 #include <filesystem>
@@ -17,7 +18,7 @@ int run_survey(const std::string& folder) {
         return fail("not a folder: " + folder);
     }
     const mdl::SurveyResult survey = mdl::survey_directory(folder);
-    std::cout << "Folder: " << survey.root.string() << '\n';
+    std::cout << "Folder: " << common::path_text(survey.root) << '\n';
     std::cout << "Model files: " << survey.total_files << '\n';
     for (const auto& [version, count] : survey.version_counts) {
         std::cout << "  v" << version << ": " << count << '\n';

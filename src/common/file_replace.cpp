@@ -1,5 +1,6 @@
 #include "common/file_replace.h"
 
+#include "common/path_text.h"
 #include "common/platform.h"
 
 #include <cerrno>
@@ -17,7 +18,7 @@ fs::path staging_path_for(const fs::path& path) {
     std::random_device device;
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(device()));
-    return path.parent_path() / (path.filename().string() + ".partial-" + suffix);
+    return path.parent_path() / (path_text(path.filename()) + ".partial-" + suffix);
 }
 
 // A device or a pipe: something that takes bytes but is not a file to replace.

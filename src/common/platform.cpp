@@ -1,9 +1,12 @@
 #include "common/platform.h"
 
+#include "common/path_text.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -31,12 +34,7 @@ namespace {
 constexpr int MAX_REMOVAL_DEPTH = 32;
 
 #ifdef _WIN32
-std::string utf8_of(const std::wstring& wide) {
-    const std::u8string text = std::filesystem::path(wide).u8string();
-    return {text.begin(), text.end()};
-}
-
-std::filesystem::path path_from_utf8(const std::string& utf8) { return std::u8string(utf8.begin(), utf8.end()); }
+std::string utf8_of(const std::wstring& wide) { return path_text(std::filesystem::path(wide)); }
 
 // Windows errors with the system's own text; the common ones also compare
 // equal to their portable conditions.
@@ -88,11 +86,11 @@ const std::error_category& windows_category() {
 }
 
 std::system_error windows_error(const std::filesystem::path& path, DWORD code = ::GetLastError()) {
-    return {static_cast<int>(code), windows_category(), path.string()};
+    return {static_cast<int>(code), windows_category(), path_text(path)};
 }
 
 std::system_error condition_error(const std::filesystem::path& path, std::errc condition) {
-    return {std::make_error_code(condition), path.string()};
+    return {std::make_error_code(condition), path_text(path)};
 }
 
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -149,7 +147,7 @@ std::filesystem::path path_of(const FileHandle& folder) {
 }
 
 std::filesystem::path entry_path(const FileHandle& folder, const std::string& name) {
-    return path_of(folder) / path_from_utf8(name);
+    return path_of(folder) / path_from_text(name);
 }
 
 struct FolderEntry {
@@ -207,7 +205,7 @@ int close_descriptor(int descriptor) { return ::_close(descriptor); }
 #else
 
 std::system_error system_error_for(const std::filesystem::path& path, int code = errno) {
-    return {code, std::generic_category(), path.string()};
+    return {code, std::generic_category(), path_text(path)};
 }
 
 // Opens relative to `folder` (AT_FDCWD for a plain path).
@@ -603,6 +601,17 @@ std::vector<std::string> utf8_arguments(int argc, char** argv) {
     ::LocalFree(wide);
     return arguments;
 }
+
+std::optional<std::string> environment_text(const char* name) {
+    const std::wstring wide_name(name, name + std::char_traits<char>::length(name));
+    const wchar_t* value = ::_wgetenv(wide_name.c_str());
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    return utf8_of(value);
+}
+
+void use_utf8_console() { ::SetConsoleOutputCP(CP_UTF8); }
 #else
 unsigned long current_user_id() { return ::geteuid(); }
 
@@ -649,7 +658,7 @@ LockHandle hold_lock_file(const std::filesystem::path& path) {
             return handle;
         }
     }
-    throw std::system_error(EAGAIN, std::generic_category(), path.string());
+    throw std::system_error(EAGAIN, std::generic_category(), path_text(path));
 }
 
 std::optional<FileHandle> open_own_folder(const std::filesystem::path& path) {
@@ -700,6 +709,16 @@ bool stderr_is_terminal() { return ::isatty(STDERR_FILENO) == 1; }
 std::FILE* open_file(const std::filesystem::path& path, const char* mode) { return std::fopen(path.c_str(), mode); }
 
 std::vector<std::string> utf8_arguments(int argc, char** argv) { return {argv, argv + argc}; }
+
+std::optional<std::string> environment_text(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
+void use_utf8_console() {}
 #endif
 
 }  // namespace korvel::common

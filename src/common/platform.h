@@ -124,4 +124,11 @@ bool remove_tree_in(const FileHandle& parent, const std::string& name) noexcept;
 // line, since `argv` there is in the system's narrow code page).
 [[nodiscard]] std::vector<std::string> utf8_arguments(int argc, char** argv);
 
+// An environment variable's value as UTF-8; nothing when it is not set.
+[[nodiscard]] std::optional<std::string> environment_text(const char* name);
+
+// Lets a Windows console show the UTF-8 text the program prints (redirected
+// output is bytes either way); nothing to do elsewhere.
+void use_utf8_console();
+
 }  // namespace korvel::common

@@ -1,6 +1,7 @@
 #include "common/text_file.h"
 
 #include "common/file_replace.h"
+#include "common/path_text.h"
 
 #include <cerrno>
 #include <fstream>
@@ -15,7 +16,7 @@ namespace {
 
 [[noreturn]] void throw_write_error(const fs::path& path) {
     const int code = errno != 0 ? errno : EIO;
-    throw std::system_error(code, std::generic_category(), path.string());
+    throw std::system_error(code, std::generic_category(), path_text(path));
 }
 
 // A file created by the stream gets the mode of any new file of the user.

@@ -1,5 +1,6 @@
 #include "common/text_forms.h"
 
+#include "common/path_text.h"
 #include "common/unicode.h"
 
 #include <charconv>
@@ -32,20 +33,20 @@ void append_code_escape(std::string& out, char32_t c) {
 // Escapes shared by texts and byte strings; returns false when `c` needs none.
 bool append_common_escape(std::string& out, char32_t c, char quote) {
     switch (c) {
-    case U'\\':
-        out += "\\\\";
-        return true;
-    case U'\t':
-        out += "\\t";
-        return true;
-    case U'\n':
-        out += "\\n";
-        return true;
-    case U'\r':
-        out += "\\r";
-        return true;
-    default:
-        break;
+        case U'\\':
+            out += "\\\\";
+            return true;
+        case U'\t':
+            out += "\\t";
+            return true;
+        case U'\n':
+            out += "\\n";
+            return true;
+        case U'\r':
+            out += "\\r";
+            return true;
+        default:
+            break;
     }
     if (c == static_cast<char32_t>(quote)) {
         out += '\\';
@@ -285,7 +286,7 @@ void append_value_text(std::string& out, const Value& value, bool nested) {
     } else if (const auto* record = std::get_if<Record>(&data)) {
         append_record_text(out, *record);
     } else {
-        out += std::get<std::filesystem::path>(data).string();
+        out += path_text(std::get<std::filesystem::path>(data));
     }
 }
 
@@ -302,9 +303,7 @@ std::string value_text(const Value& value) {
     return out;
 }
 
-std::string identity_sort_text(const Value& identity) {
-    return value_text(identity);
-}
+std::string identity_sort_text(const Value& identity) { return value_text(identity); }
 
 std::string identity_display(const Value& identity) {
     const auto* compound = std::get_if<Sequence>(&identity.data);

@@ -1,5 +1,6 @@
 #include "compare/diff_output.h"
 
+#include "common/path_text.h"
 #include "common/text_file.h"
 #include "common/text_forms.h"
 #include "compare/item_records.h"
@@ -25,8 +26,8 @@ void append_line(std::string& out, std::string_view line) {
 }
 
 void append_header(std::string& out, const DiffReport& report) {
-    append_line(out, "OLD: " + report.old_path.string());
-    append_line(out, "NEW: " + report.new_path.string());
+    append_line(out, "OLD: " + common::path_text(report.old_path));
+    append_line(out, "NEW: " + common::path_text(report.new_path));
     append_line(out, "");
     append_line(out, "OLD version: v" + text_or_none(report.old_version) + "    NEW version: v" +
                          text_or_none(report.new_version));
@@ -209,8 +210,8 @@ Json diff_report_to_jsonable(const DiffReport& report) {
     overlap.set(std::string(section_key_text(SectionKey::flex_ui)), overlap_json(report.flex_ui_overlap));
 
     Json out = Json::object();
-    out.set("old_path", report.old_path.string());
-    out.set("new_path", report.new_path.string());
+    out.set("old_path", common::path_text(report.old_path));
+    out.set("new_path", common::path_text(report.new_path));
     out.set("old_version", Json::optional(report.old_version));
     out.set("new_version", Json::optional(report.new_version));
     out.set("old_model_name", Json::optional(report.old_model_name));

@@ -1,5 +1,6 @@
 #include "mdl/discovery.h"
 
+#include "common/path_text.h"
 #include "common/unicode.h"
 
 #include <string>
@@ -11,7 +12,7 @@ namespace korvel::mdl {
 namespace fs = std::filesystem;
 
 bool has_mdl_extension(const fs::path& path) {
-    const std::string name = path.filename().string();
+    const std::string name = common::path_text(path.filename());
     const auto dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) {
         return false;

@@ -1,6 +1,7 @@
 #include "mdl/header.h"
 
 #include "common/byte_view.h"
+#include "common/path_text.h"
 #include "common/platform.h"
 #include "common/unicode.h"
 #include "mdl/discovery.h"
@@ -122,7 +123,7 @@ SurveyResult survey_directory(const fs::path& root) {
             ++survey.version_counts[*header.version];
         } else if (header.status == STATUS_UNREADABLE) {
             ++survey.unreadable_count;
-            survey.errors.push_back(file.string() + ": " + header.message);
+            survey.errors.push_back(common::path_text(file) + ": " + header.message);
         } else {
             ++survey.invalid_count;
         }

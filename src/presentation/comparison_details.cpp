@@ -1,12 +1,10 @@
 #include "presentation/comparison_details.h"
 
+#include "common/path_text.h"
+
 namespace korvel::presentation {
 
-namespace {
-
-std::string path_text(const std::filesystem::path& path) { return path.string(); }
-
-}  // namespace
+using common::path_text;
 
 std::string comparison_hash_note(const compare::DiffReport& report) {
     if (!report.old_sha256 || !report.new_sha256) {

@@ -1,5 +1,6 @@
 #include "presentation/comparison_txt_report.h"
 
+#include "common/path_text.h"
 #include "common/text_forms.h"
 #include "common/unicode.h"
 #include "common/value.h"
@@ -18,8 +19,8 @@ using Lines = std::vector<std::string>;
 
 void append_model(Lines& lines, std::string_view side, const std::filesystem::path& path,
                   const std::optional<std::int32_t>& version) {
-    lines.push_back(std::string(side) + " Model: " + path.filename().string());
-    lines.push_back(std::string(side) + " Path: " + path.string());
+    lines.push_back(std::string(side) + " Model: " + common::path_text(path.filename()));
+    lines.push_back(std::string(side) + " Path: " + common::path_text(path));
     lines.push_back(std::string(side) + " MDL Version: " + common::value_text(common::Value(version)));
     lines.emplace_back();
 }

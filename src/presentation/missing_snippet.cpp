@@ -1,5 +1,6 @@
 #include "presentation/missing_snippet.h"
 
+#include "common/path_text.h"
 #include "common/text_file.h"
 #include "common/text_forms.h"
 #include "presentation/scan_rows.h"
@@ -48,7 +49,7 @@ std::string top_folder(std::string_view model_path, const std::optional<fs::path
     if (!target) {
         return {};
     }
-    const std::optional<fs::path> rest = path_below(fs::path(model_path), *target);
+    const std::optional<fs::path> rest = path_below(common::path_from_text(model_path), *target);
     if (!rest || std::next(rest->begin()) == rest->end()) {
         return {};
     }

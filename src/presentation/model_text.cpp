@@ -1,5 +1,6 @@
 #include "presentation/model_text.h"
 
+#include "common/path_text.h"
 #include "common/text_forms.h"
 #include "common/unicode.h"
 #include "mdl/bone_flags.h"
@@ -181,7 +182,7 @@ std::string anomaly_note(const std::vector<mdl::Anomaly>& anomalies) {
 }
 
 void write_header(std::ostream& out, const mdl::MdlHeaderInfo& header) {
-    out << "Model  " << header.path.string() << '\n';
+    out << "Model  " << common::path_text(header.path) << '\n';
     out << "Header  " << mdl::status_text(header.status) << " (" << header.message << ")\n";
     std::vector<Row> rows = {
         {"file size", number_or_dash(header.file_size) + (header.file_size ? " bytes" : "")},

@@ -1,5 +1,6 @@
 #include "presentation/record_json.h"
 
+#include "common/path_text.h"
 #include "common/text_forms.h"
 
 #include <array>
@@ -11,7 +12,7 @@ namespace korvel::presentation {
 
 using common::Json;
 
-Json path_json(const std::filesystem::path& path) { return Json(path.string()); }
+Json path_json(const std::filesystem::path& path) { return Json(common::path_text(path)); }
 
 namespace {
 

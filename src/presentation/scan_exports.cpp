@@ -1,6 +1,7 @@
 #include "presentation/scan_exports.h"
 
 #include "common/file_replace.h"
+#include "common/path_text.h"
 #include "common/text_file.h"
 #include "common/text_forms.h"
 #include "common/unicode.h"
@@ -77,7 +78,7 @@ std::string tsv_line(std::span<const std::string> fields) {
 
 [[noreturn]] void raise_write_error(const fs::path& path) {
     const int error = errno != 0 ? errno : EIO;
-    throw std::system_error(error, std::generic_category(), path.string());
+    throw std::system_error(error, std::generic_category(), common::path_text(path));
 }
 
 const scan::ControlEntry* find_entry(const scan::ScanReport& report, std::string_view literal,
@@ -245,7 +246,7 @@ std::vector<std::string> control_rows_to_tsv_lines(const std::vector<ControlRow>
 }
 
 bool current_results_uses_tsv(const fs::path& path) {
-    return ends_with_ignoring_case(path.filename().string(), ".tsv");
+    return ends_with_ignoring_case(common::path_text(path.filename()), ".tsv");
 }
 
 std::string current_results_file_text(const std::vector<ControlRow>& rows, bool tsv, common::Platform platform) {
@@ -273,8 +274,8 @@ void write_current_results(const std::vector<ControlRow>& rows, const fs::path& 
 void iter_full_scan_data_rows(const scan::ScanReport& report, const FullScanDataRowSink& sink) {
     std::array<std::string, 12> row;
     for (const scan::ScannedModel& model : report.models) {
-        const std::string model_name = model.path.filename().string();
-        const std::string model_path = model.path.string();
+        const std::string model_name = common::path_text(model.path.filename());
+        const std::string model_path = common::path_text(model.path);
         const std::string version = model.mdl_version ? std::to_string(*model.mdl_version) : std::string();
         for (const scan::ControlOccurrence& detail : model.control_details) {
             const bool bone = detail.is_bone();

@@ -1,5 +1,6 @@
 #include "presentation/scan_rows.h"
 
+#include "common/path_text.h"
 #include "common/text_forms.h"
 #include "common/unicode.h"
 
@@ -131,7 +132,7 @@ bool master_path_outside_conventional_location(std::string_view path_text) {
 }
 
 bool master_path_outside_conventional_location(const fs::path& path) {
-    const std::string text = path.string();
+    const std::string text = common::path_text(path);
     return master_path_outside_conventional_location(std::string_view(text));
 }
 
@@ -373,7 +374,7 @@ std::vector<ModelRow> build_model_rows(const scan::ScanReport& report) {
         ModelRow row;
         row.path = model.path;
         const std::optional<fs::path> relative = root ? path_below(model.path, *root) : std::nullopt;
-        row.relative_path = relative ? relative->string() : model.path.string();
+        row.relative_path = relative ? common::path_text(*relative) : common::path_text(model.path);
         row.version = model.mdl_version ? "v" + std::to_string(*model.mdl_version) : std::string(UNAVAILABLE);
         const bool ok = model.status == scan::PARSE_STATUS_OK;
         row.bone_count = plain_or_unavailable(ok || model.status == scan::PARSE_STATUS_INCOMPLETE, model.bone_count);
@@ -396,8 +397,9 @@ std::vector<const ModelRow*> filter_model_row_refs(
     std::vector<const ModelRow*> kept;
     kept.reserve(rows.size());
     for (const ModelRow& row : rows) {
-        if (restrict_to_sorted_paths && !std::binary_search(restrict_to_sorted_paths->begin(),
-                                                            restrict_to_sorted_paths->end(), row.path.string())) {
+        if (restrict_to_sorted_paths &&
+            !std::binary_search(restrict_to_sorted_paths->begin(), restrict_to_sorted_paths->end(),
+                                common::path_text(row.path))) {
             continue;
         }
         if (!needle.empty() && !lowered_contains(row.relative_path, needle)) {
@@ -415,7 +417,7 @@ std::vector<ModelRow> filter_model_rows(const std::vector<ModelRow>& rows, std::
     std::vector<std::string_view> views;
     if (restrict_to_paths) {
         for (const fs::path& path : *restrict_to_paths) {
-            texts.push_back(path.string());
+            texts.push_back(common::path_text(path));
         }
         std::sort(texts.begin(), texts.end());
         views.assign(texts.begin(), texts.end());
@@ -577,7 +579,7 @@ std::vector<scan::ControlIdentity> controls_in_model(const scan::ScanReport& rep
 
 std::vector<std::string> format_single_model_summary(const scan::ScannedModel& model) {
     std::vector<std::string> lines;
-    lines.push_back(model.path.filename().string());
+    lines.push_back(common::path_text(model.path.filename()));
     lines.push_back(model.mdl_version ? "MDL v" + std::to_string(*model.mdl_version) : "MDL version unknown");
     if (model.status == scan::PARSE_STATUS_OK) {
         lines.push_back(std::to_string(model.bone_count) + " bones \u00b7 " + std::to_string(model.flex_ui_count) +
@@ -597,10 +599,11 @@ std::vector<std::string> format_single_model_summary(const scan::ScannedModel& m
 
 std::vector<std::string> show_in_folder_command(const fs::path& path, common::Platform platform) {
     if (platform == common::Platform::windows) {
-        return {"explorer", "/select," + path.string()};
+        // Explorer takes the path in the system's own form, with backslashes.
+        return {"explorer", "/select," + common::path_text(fs::path(path).make_preferred())};
     }
     const fs::path folder = path.parent_path();
-    return {"xdg-open", folder.empty() ? std::string(".") : folder.string()};
+    return {"xdg-open", folder.empty() ? std::string(".") : common::path_text(folder)};
 }
 
 }  // namespace korvel::presentation

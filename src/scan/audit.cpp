@@ -1,5 +1,6 @@
 #include "scan/audit.h"
 
+#include "common/path_text.h"
 #include "common/text_file.h"
 #include "common/text_forms.h"
 
@@ -70,7 +71,7 @@ void append_model_lines(std::vector<std::string>& lines, const std::string& head
     lines.emplace_back();
     lines.push_back(heading);
     for (const auto& [path, detail] : models) {
-        lines.push_back("  " + path.string() + ": " + detail);
+        lines.push_back("  " + common::path_text(path) + ": " + detail);
     }
 }
 
@@ -185,10 +186,11 @@ void write_case_only_tsv(const AuditReport& report, const fs::path& path) {
 void write_failed_models_tsv(const AuditReport& report, const fs::path& path) {
     std::vector<std::vector<std::string>> rows{{"model_path", "status", "reason"}};
     for (const auto& [model, detail] : report.unsupported_models) {
-        rows.push_back({model.string(), std::string(parse_status_text(PARSE_STATUS_UNSUPPORTED_VERSION)), detail});
+        rows.push_back(
+            {common::path_text(model), std::string(parse_status_text(PARSE_STATUS_UNSUPPORTED_VERSION)), detail});
     }
     for (const auto& [model, detail] : report.failed_models) {
-        rows.push_back({model.string(), std::string(parse_status_text(PARSE_STATUS_FAILED)), detail});
+        rows.push_back({common::path_text(model), std::string(parse_status_text(PARSE_STATUS_FAILED)), detail});
     }
     write_tsv(path, rows);
 }
@@ -198,7 +200,7 @@ void write_model_stats_tsv(const AuditReport& report, const fs::path& path) {
                                                 "master_bone_hits", "master_flex_hits", "unclassified_bone_count",
                                                 "unclassified_flex_count", "master_group_paths_touched"}};
     for (const auto& stats : report.per_model_stats) {
-        rows.push_back({stats.model_path.string(), std::string(parse_status_text(stats.status)),
+        rows.push_back({common::path_text(stats.model_path), std::string(parse_status_text(stats.status)),
                         optional_number(stats.mdl_version), std::to_string(stats.bone_count),
                         std::to_string(stats.flex_ui_count), std::to_string(stats.master_bone_hits),
                         std::to_string(stats.master_flex_hits), std::to_string(stats.unclassified_bone_count),

@@ -1,5 +1,6 @@
 #include "scan/master.h"
 
+#include "common/path_text.h"
 #include "common/text_forms.h"
 #include "common/unicode.h"
 #include "mdl/file_access.h"
@@ -16,9 +17,7 @@ struct Token {
     int line;
 };
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\r';
-}
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 bool starts_comment(std::string_view text, std::size_t at) {
     return text[at] == '/' && at + 1 < text.size() && text[at + 1] == '/';
@@ -96,10 +95,9 @@ private:
     void read_block(MasterGroup& group, int key_line, int depth) {
         while (true) {
             if (next_ >= tokens_.size()) {
-                throw MasterParseError(tokens_.back().line,
-                                       "unexpected end of file: missing closing '}' for group " +
-                                           common::quoted_text(group.name) + " (opened at line " +
-                                           std::to_string(key_line) + ")");
+                throw MasterParseError(tokens_.back().line, "unexpected end of file: missing closing '}' for group " +
+                                                                common::quoted_text(group.name) + " (opened at line " +
+                                                                std::to_string(key_line) + ")");
             }
             const Token& key = tokens_[next_++];
             if (key.kind == TokenKind::close) {
@@ -188,15 +186,13 @@ const std::vector<MasterEntry> NO_ENTRIES;
 MasterParseError::MasterParseError(int line, const std::string& message)
     : std::invalid_argument("line " + std::to_string(line) + ": " + message), line_(line) {}
 
-MasterDocument parse_master_text(std::string_view text) {
-    return Parser(tokenize(text)).parse();
-}
+MasterDocument parse_master_text(std::string_view text) { return Parser(tokenize(text)).parse(); }
 
 MasterDocument parse_master_file(const std::filesystem::path& path) {
     mdl::InputFile file(path);
     const std::string bytes = file.read_all(0);
     if (!common::is_valid_utf8(bytes)) {
-        throw MasterDecodeError(path.string() + ": the Master is not valid UTF-8 text");
+        throw MasterDecodeError(common::path_text(path) + ": the Master is not valid UTF-8 text");
     }
     return parse_master_text(translate_line_ends(bytes));
 }
@@ -207,18 +203,14 @@ std::vector<std::pair<std::string, GroupPath>> iter_controls(const MasterGroup& 
     return controls;
 }
 
-bool MasterIndex::contains(std::string_view literal) const {
-    return exact_positions.contains(std::string(literal));
-}
+bool MasterIndex::contains(std::string_view literal) const { return exact_positions.contains(std::string(literal)); }
 
 const std::vector<MasterEntry>& MasterIndex::declarations(std::string_view literal) const {
     const auto found = exact_positions.find(std::string(literal));
     return found == exact_positions.end() ? NO_ENTRIES : exact[found->second].second;
 }
 
-std::vector<MasterEntry> MasterIndex::entries_for(std::string_view literal) const {
-    return declarations(literal);
-}
+std::vector<MasterEntry> MasterIndex::entries_for(std::string_view literal) const { return declarations(literal); }
 
 std::vector<std::string> MasterIndex::case_variants(std::string_view literal) const {
     std::vector<std::string> variants;
@@ -242,9 +234,7 @@ std::int64_t MasterIndex::total_control_declarations() const {
     return total;
 }
 
-std::int64_t MasterIndex::unique_literal_count() const {
-    return static_cast<std::int64_t>(exact.size());
-}
+std::int64_t MasterIndex::unique_literal_count() const { return static_cast<std::int64_t>(exact.size()); }
 
 bool master_can_hold_name(std::string_view name) {
     for (const char32_t c : common::to_code_points(name)) {
@@ -255,9 +245,7 @@ bool master_can_hold_name(std::string_view name) {
     return true;
 }
 
-std::string master_quoted_name(std::string_view name) {
-    return "\"" + std::string(name) + "\"";
-}
+std::string master_quoted_name(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
 MasterIndex build_master_index(MasterDocument document) {
     MasterIndex index;
@@ -278,8 +266,6 @@ MasterIndex build_master_index(MasterDocument document) {
     return index;
 }
 
-MasterIndex load_master_index(const std::filesystem::path& path) {
-    return build_master_index(parse_master_file(path));
-}
+MasterIndex load_master_index(const std::filesystem::path& path) { return build_master_index(parse_master_file(path)); }
 
 }  // namespace korvel::scan

@@ -1,5 +1,6 @@
 #include "scan/scan.h"
 
+#include "common/path_text.h"
 #include "mdl/bones.h"
 #include "mdl/discovery.h"
 #include "mdl/flexes.h"
@@ -309,7 +310,7 @@ void ScanAggregator::add_model(const ModelReportView& report) {
         add_flex_facts(report, *texts_, *facts);
     }
     std::vector<ControlOccurrence> occurrences = model_occurrences(report, *facts, seen_);
-    ingest(occurrences, texts_->intern(report.source_path.string()));
+    ingest(occurrences, texts_->intern(common::path_text(report.source_path)));
     sort_by_identity(occurrences);
     for (const auto& occurrence : occurrences) {
         ++(occurrence.is_bone() ? model.bone_count : model.flex_ui_count);
@@ -366,7 +367,7 @@ std::vector<fs::path> discover_mdl_targets(const fs::path& target_path, bool rec
         return {target_path};
     }
     if (!fs::is_directory(target_path, ec)) {
-        throw ScanTargetError(target_path.string() + " is not a file or directory");
+        throw ScanTargetError(common::path_text(target_path) + " is not a file or directory");
     }
     std::vector<fs::path> paths;
     if (recursive) {
