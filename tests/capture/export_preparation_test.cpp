@@ -10,8 +10,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
+#endif
 
 #include <cmath>
 #include <csignal>
@@ -422,6 +424,7 @@ TEST(ExportScanCache, PreparesOnceAndAStopLeavesNoFile) {
     EXPECT_FALSE(fs::exists(other.path() / "out.sqlite"));
 }
 
+#ifndef _WIN32  // modes, the umask and file size limits are POSIX
 fs::perms mode_of(const fs::path& path) { return fs::status(path).permissions() & fs::perms::mask; }
 
 // The export is the user's file: it gets the mode of any new file under the
@@ -478,6 +481,7 @@ TEST(PublishExport, ACopyThatFailsPartWayLeavesTheEarlierFileAndNoStagingFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(destination.parent_path()), fs::directory_iterator()), 1);
     EXPECT_EQ(metadata(cache, "export_status"), "ready");
 }
+#endif
 
 }  // namespace
 }  // namespace korvel::capture

@@ -3,6 +3,7 @@
 
 #include "capture/temp_storage.h"
 #include "support/model_builder.h"
+#include "support/platform_facts.h"
 #include "support/scoped_variable.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +19,10 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace korvel::capture {
 namespace {
@@ -32,11 +35,19 @@ using testing::TempDir;
 // runtime folder.
 class TempStorageTest : public ::testing::Test {
 protected:
+#ifdef _WIN32
+    [[nodiscard]] fs::path root() const { return temp_.path() / "Korvel"; }
+
+    TempDir temp_;
+    ScopedVariable tmp_{"TMP", temp_.path().string()};
+    ScopedVariable temp_variable_{"TEMP", temp_.path().string()};
+#else
     [[nodiscard]] fs::path root() const { return temp_.path() / ("korvel-" + std::to_string(::geteuid())); }
 
     TempDir temp_;
     ScopedVariable tmpdir_{"TMPDIR", temp_.path().string()};
     ScopedVariable runtime_{"XDG_RUNTIME_DIR", std::nullopt};
+#endif
 };
 
 fs::perms permissions(const fs::path& path) { return fs::symlink_status(path).permissions() & fs::perms::mask; }
@@ -51,6 +62,7 @@ bool wait_for(const fs::path& path) {
     return false;
 }
 
+#ifndef _WIN32
 // Another instance in a child process: acquires its lock, writes a cache,
 // says it is ready, then runs until told to stop (or is killed).
 pid_t start_other_instance(const std::string& id, const fs::path& ready, const fs::path& stop) {
@@ -67,6 +79,7 @@ pid_t start_other_instance(const std::string& id, const fs::path& ready, const f
     }
     return child;
 }
+#endif
 
 TEST(Identifiers, AreSixteenLowerHexDigitsOfAVersionFourUuid) {
     for (const std::string& id : {new_instance_id(), new_scan_id()}) {
@@ -85,6 +98,7 @@ TEST_F(TempStorageTest, PathsLieUnderThisUsersFolderOfTheTemporaryFolder) {
     EXPECT_FALSE(fs::exists(scanner_temp_root()));
 }
 
+#ifndef _WIN32  // the runtime folder is a Linux desktop's
 TEST_F(TempStorageTest, TheRuntimeFolderWinsWhenItIsAnAbsolutePath) {
     {
         const ScopedVariable runtime("XDG_RUNTIME_DIR", (temp_.path() / "run").string());
@@ -93,6 +107,7 @@ TEST_F(TempStorageTest, TheRuntimeFolderWinsWhenItIsAnAbsolutePath) {
     const ScopedVariable relative("XDG_RUNTIME_DIR", "run");
     EXPECT_EQ(scanner_temp_root(), root());
 }
+#endif
 
 TEST_F(TempStorageTest, AcquireCreatesPrivateFoldersAndAnEmptyPrivateLockFileAndReleaseIsIdempotent) {
     InstanceLock lock("aaaaaaaaaaaaaaaa");
@@ -100,9 +115,11 @@ TEST_F(TempStorageTest, AcquireCreatesPrivateFoldersAndAnEmptyPrivateLockFileAnd
     EXPECT_TRUE(lock.held());
     ASSERT_TRUE(fs::is_regular_file(lock.dir_path / "instance.lock"));
     EXPECT_EQ(fs::file_size(lock.dir_path / "instance.lock"), 0u);
+#ifndef _WIN32  // Windows keeps the user's temporary folder private itself
     EXPECT_EQ(permissions(root()), fs::perms::owner_all);
     EXPECT_EQ(permissions(lock.dir_path), fs::perms::owner_all);
     EXPECT_EQ(permissions(lock.dir_path / "instance.lock"), fs::perms::owner_read | fs::perms::owner_write);
+#endif
     lock.release();
     EXPECT_FALSE(lock.held());
     lock.release();
@@ -110,6 +127,7 @@ TEST_F(TempStorageTest, AcquireCreatesPrivateFoldersAndAnEmptyPrivateLockFileAnd
     EXPECT_TRUE(fs::exists(lock.dir_path / "instance.lock"));
 }
 
+#ifndef _WIN32  // links and owners as Linux has them
 // A root that another user could have planted: a link to a folder, a file,
 // or a folder of someone else's. Each is refused with the system's text.
 TEST_F(TempStorageTest, AcquireRefusesARootThatIsNotThisUsersOwnFolder) {
@@ -148,9 +166,13 @@ TEST_F(TempStorageTest, AcquireRefusesARootThatIsNotThisUsersOwnFolder) {
         fs::remove(root());
     }
 }
+#endif
 
 // A link planted in the root, or inside a stale folder, leads cleanup nowhere.
 TEST_F(TempStorageTest, CleanupNeverFollowsALinkOutOfTheRoot) {
+    if (!testing::symbolic_links_available()) {
+        GTEST_SKIP() << "no symbolic links here";
+    }
     const fs::path victim = temp_.path() / "victim";
     fs::create_directories(victim / "sub");
     std::ofstream(victim / "sub" / "keep.txt") << "not the program's";
@@ -171,6 +193,9 @@ TEST_F(TempStorageTest, CleanupNeverFollowsALinkOutOfTheRoot) {
 
 // The whole root a link: cleanup does nothing at all.
 TEST_F(TempStorageTest, CleanupOfARootThatIsALinkDeletesNothing) {
+    if (!testing::symbolic_links_available()) {
+        GTEST_SKIP() << "no symbolic links here";
+    }
     const fs::path victim = temp_.path() / "victim";
     fs::create_directories(victim / "a" / "b");
     std::ofstream(victim / "a" / "b" / "keep.txt") << "not the program's";
@@ -183,6 +208,9 @@ TEST_F(TempStorageTest, CleanupOfARootThatIsALinkDeletesNothing) {
 
 // Only a held lock keeps a folder: one whose lock file cannot be opened goes.
 TEST_F(TempStorageTest, CleanupRemovesAFolderWhoseLockFileCannotBeOpened) {
+    if (!testing::symbolic_links_available()) {
+        GTEST_SKIP() << "no symbolic links here";
+    }
     fs::create_directories(root());
     fs::create_directories(instance_dir("4444444444444444"));
     fs::create_symlink("/nonexistent-target", instance_dir("4444444444444444") / "instance.lock");
@@ -222,6 +250,7 @@ TEST_F(TempStorageTest, CleanupWithoutARootDoesNothing) {
     EXPECT_FALSE(fs::exists(scanner_temp_root()));
 }
 
+#ifndef _WIN32  // other instances as forked processes
 TEST_F(TempStorageTest, ASecondProcessCleanupLeavesTheRunningFirstInstanceIntact) {
     const std::string other = "abcdefabcdef0001";
     const fs::path ready = temp_.path() / "ready";
@@ -258,6 +287,7 @@ TEST_F(TempStorageTest, AKilledInstanceFolderIsRemovedByTheNextCleanup) {
 
     EXPECT_FALSE(fs::exists(instance_dir(other)));
 }
+#endif
 
 TEST_F(TempStorageTest, CacheAndInstanceRemovalIgnoreWhatIsAlreadyGone) {
     InstanceLock lock("5555555555555555");

@@ -6,6 +6,7 @@
 #include "scan/scan.h"
 #include "support/cli_run.h"
 #include "support/model_builder.h"
+#include "support/platform_facts.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -137,6 +138,9 @@ TEST(ScanCommandExports, WritesEveryExportWithItsExtensionBesideJson) {
 // A temporary root planted as a link by someone else is refused, and the
 // export says why; nothing behind the link is touched.
 TEST(ScanCommandExports, ARootThatIsALinkMakesTheSqliteExportUnavailable) {
+    if (!testing::symbolic_links_available()) {
+        GTEST_SKIP() << "no symbolic links here";
+    }
     const testing::TempDir dir;
     write_models(dir);
     const fs::path victim = dir.path() / "victim";

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -142,6 +144,7 @@ TEST(CliScripting, OutputsAreRefusedBeforeTheWorkStartsNamingThePathGiven) {
     EXPECT_FALSE(fs::exists(missing));
 }
 
+#ifndef _WIN32  // folder modes, resource limits, the umask and signals are POSIX
 TEST(CliScripting, AFolderThatTakesNoFilesIsRefusedBeforeTheScan) {
     if (geteuid() == 0) {
         GTEST_SKIP() << "folder permissions do not hold for root";
@@ -270,6 +273,7 @@ TEST(CliScripting, AnInterruptedScanLeavesNoFileAndNoInstanceFolder) {
         EXPECT_TRUE(instance_folders(tmp).empty());
     }
 }
+#endif
 
 }  // namespace
 }  // namespace korvel::cli

@@ -3,6 +3,7 @@
 #include "common/text_file.h"
 #include "support/cli_run.h"
 #include "support/model_builder.h"
+#include "support/platform_facts.h"
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
@@ -59,6 +60,9 @@ TEST(ReplaceFile, AnOperatingSystemErrorNamesTheGivenPath) {
 }
 
 TEST(ReplaceFile, ASymbolicLinkStaysALinkToTheNewContent) {
+    if (!korvel::testing::symbolic_links_available()) {
+        GTEST_SKIP() << "no symbolic links here";
+    }
     const TempDir dir;
     const fs::path target = dir.file("real/report.txt", "earlier");
     const fs::path link = dir.path() / "link.txt";

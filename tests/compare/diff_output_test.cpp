@@ -2,6 +2,7 @@
 #include "compare/diff_output.h"
 
 #include "mdl/file_access.h"
+#include "support/platform_facts.h"
 
 #include <gtest/gtest.h>
 
@@ -199,7 +200,7 @@ TEST(DiffOutput, JsonDocumentOfASmallPairIsExact) {
         "}";
     const std::filesystem::path out = pair.dir.path() / "comparison.json";
     write_diff_report_json(report, out);
-    EXPECT_EQ(read_file(out), expected);
+    EXPECT_EQ(read_file(out), korvel::testing::native_line_ends(expected));
 }
 
 TEST(DiffOutput, JsonWritesRangesAsNestedNumbersAndANotComparableOverlapWithItsReason) {

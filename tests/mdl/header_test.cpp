@@ -1,4 +1,6 @@
 #include "mdl/header.h"
+#include "common/path_text.h"
+#include "common/platform.h"
 #include "mdl/discovery.h"
 #include "mdl/model_file.h"
 #include "support/model_builder.h"
@@ -191,10 +193,11 @@ TEST(ModelFile, AReusedBufferHoldsOnlyTheNewFilesBytes) {
 }
 
 TEST(Header, ReadFailuresCarryTheSystemDescription) {
-    // /proc/self/mem is a regular file whose first page cannot be read.
+    // /proc/self/mem is a regular file whose first page cannot be read (a
+    // Linux file, which Wine also shows to a Windows build).
     const fs::path mem = "/proc/self/mem";
     std::error_code ec;
-    if (!fs::is_regular_file(mem, ec)) {
+    if (common::current_platform() != common::Platform::linux || !fs::is_regular_file(mem, ec)) {
         GTEST_SKIP() << "no /proc/self/mem on this system";
     }
     const MdlHeaderInfo header = parse_mdl_header(mem, true);
@@ -265,9 +268,12 @@ std::vector<std::string> found_names(const fs::path& root) {
 
 TEST(Discovery, MatchesTheExtensionRules) {
     TempDir dir;
-    for (const char* name : {"Face.MDL", "face.mdl.bak", ".mdl", "model.mdl.", "plain.mdl", ".hidden.mdl", "notes.txt",
-                             "mdl", "a/b/c/deep.mdl", ".dot_folder/inside.Mdl"}) {
+    for (const char* name : {"Face.MDL", "face.mdl.bak", ".mdl", "plain.mdl", ".hidden.mdl", "notes.txt", "mdl",
+                             "a/b/c/deep.mdl", ".dot_folder/inside.Mdl"}) {
         dir.file(name, "x");
+    }
+    if (korvel::testing::trailing_dots_kept()) {
+        dir.file("model.mdl.", "x");
     }
     fs::create_directories(dir.path() / "folder.mdl");  // a folder is never produced
     EXPECT_EQ(found_names(dir.path()), (std::vector<std::string>{".dot_folder/inside.Mdl", ".hidden.mdl", "Face.MDL",
@@ -277,6 +283,9 @@ TEST(Discovery, MatchesTheExtensionRules) {
 }
 
 TEST(Discovery, FollowsLinksToFilesButNotToFolders) {
+    if (!korvel::testing::symbolic_links_available()) {
+        GTEST_SKIP() << "no symbolic links here";
+    }
     TempDir outside;
     outside.file("elsewhere/linked.mdl", "x");
     const fs::path target = outside.file("target.mdl", "x");
@@ -312,7 +321,9 @@ TEST(Survey, TalliesHeadersByStatusAndVersion) {
     dir.file("short.mdl", std::string(10, 'x'));
     dir.file("ignored.txt", build_model(v49));
     std::error_code ec;
-    const bool with_unreadable = fs::is_regular_file("/proc/self/mem", ec);
+    const bool with_unreadable = korvel::testing::symbolic_links_available() &&
+                                 common::current_platform() == common::Platform::linux &&
+                                 fs::is_regular_file("/proc/self/mem", ec);
     if (with_unreadable) {
         fs::create_symlink("/proc/self/mem", dir.path() / "broken.mdl");
     }
@@ -327,7 +338,7 @@ TEST(Survey, TalliesHeadersByStatusAndVersion) {
     }
     EXPECT_EQ(survey.total_files, 5);
     EXPECT_EQ(survey.unreadable_count, 1);
-    EXPECT_EQ(survey.errors, std::vector<std::string>{(dir.path() / "broken.mdl").string() +
+    EXPECT_EQ(survey.errors, std::vector<std::string>{common::path_text(dir.path() / "broken.mdl") +
                                                       ": Could not read file: Input/output error"});
 }
 

@@ -1,3 +1,4 @@
+#include "common/path_text.h"
 #include "scan/audit.h"
 #include "scan/audit_table.h"
 #include "scan/read_ahead.h"
@@ -114,7 +115,8 @@ TEST(Audit, IncrementalAuditorMatchesTheLoop) {
 TEST(Audit, TextReport) {
     const AuditFixture fixture;
     const AuditReport report = run_master_audit(fixture.master, fixture.models);
-    const std::string models = fixture.models.string();
+    // The folder with its separator, as the reports join a model to it.
+    const std::string models = common::path_text(fixture.models / "");
     const std::string expected =
         "Master: " + fixture.master.string() +
         "\n"
@@ -136,12 +138,12 @@ TEST(Audit, TextReport) {
         "Unsupported-version models (intact, not yet extractable -- distinct from parse failures):\n"
         "  " +
         models +
-        "/c.mdl: bones: Bone extraction is only supported for MDL versions {44, 46, 48, 49} in this "
+        "c.mdl: bones: Bone extraction is only supported for MDL versions {44, 46, 48, 49} in this "
         "milestone; this file is v45\n"
         "\n"
         "Failed models:\n"
         "  " +
-        models + "/d.mdl: bones: File is only 4 bytes; the verified header region needs 80";
+        models + "d.mdl: bones: File is only 4 bytes; the verified header region needs 80";
     EXPECT_EQ(format_audit_report(report), expected);
     EXPECT_EQ(format_audit_report(report, true),
               expected +
@@ -163,18 +165,19 @@ TEST(Audit, TsvFiles) {
               "jaw_open\tBone\t1\r\nsmile\tFlex\t1\r\n\"tail\tend\"\tBone\t1\r\n");
     EXPECT_EQ(read_all(out / "case_only.tsv"),
               "literal\ttype\toccurrences\tmaster_variants\r\njaw_open\tBone\t1\tJaw_Open|JAW_OPEN\r\n");
-    const std::string models = fixture.models.string();
+    // The folder with its separator, as the reports join a model to it.
+    const std::string models = common::path_text(fixture.models / "");
     EXPECT_EQ(read_all(out / "failed.tsv"), "model_path\tstatus\treason\r\n" + models +
-                                                "/c.mdl\tunsupported_version\t" + report.unsupported_models[0].second +
-                                                "\r\n" + models + "/d.mdl\tfailed\t" + report.failed_models[0].second +
+                                                "c.mdl\tunsupported_version\t" + report.unsupported_models[0].second +
+                                                "\r\n" + models + "d.mdl\tfailed\t" + report.failed_models[0].second +
                                                 "\r\n");
     EXPECT_EQ(read_all(out / "stats.tsv"),
               "model_path\tstatus\tmdl_version\tbone_count\tflex_ui_count\tmaster_bone_hits\tmaster_flex_hits\t"
               "unclassified_bone_count\tunclassified_flex_count\tmaster_group_paths_touched\r\n" +
-                  models + "/a.mdl\tok\t49\t4\t3\t2\t2\t2\t1\t3\r\n" + models +
-                  "/b.mdl\tok\t49\t2\t0\t1\t0\t1\t0\t1\r\n" + models +
-                  "/c.mdl\tunsupported_version\t45\t0\t0\t0\t0\t0\t0\t0\r\n" + models +
-                  "/d.mdl\tfailed\t\t0\t0\t0\t0\t0\t0\t0\r\n");
+                  models + "a.mdl\tok\t49\t4\t3\t2\t2\t2\t1\t3\r\n" + models +
+                  "b.mdl\tok\t49\t2\t0\t1\t0\t1\t0\t1\r\n" + models +
+                  "c.mdl\tunsupported_version\t45\t0\t0\t0\t0\t0\t0\t0\r\n" + models +
+                  "d.mdl\tfailed\t\t0\t0\t0\t0\t0\t0\t0\r\n");
     EXPECT_THROW(write_misses_tsv(report, out / "no/such/folder/x.tsv"), fs::filesystem_error);
 }
 

@@ -2,6 +2,7 @@
 
 #include "fixtures.h"
 #include "support/damaged_models.h"
+#include "support/platform_facts.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -51,8 +52,11 @@ const ControlOccurrence& detail_of(const ScannedModel& model, std::string_view l
 TEST(Discovery, FoldersSortByPathTextAndFilesAreTakenAsGiven) {
     const testing::TempDir dir;
     for (const char* name : {"b.mdl", "a.mdl", "Z.mdl", "C.MDL", "_u.mdl", "sub/d.mdl", "sub/deeper/e.mdl", "x.mdl.bak",
-                             ".mdl", "model.mdl.", "notes.txt"}) {
+                             ".mdl", "notes.txt"}) {
         (void)dir.file(name, "x");
+    }
+    if (testing::trailing_dots_kept()) {
+        (void)dir.file("model.mdl.", "x");
     }
     fs::create_directories(dir.path() / "folder.mdl");
     const fs::path root = dir.path();

@@ -1,6 +1,9 @@
 #pragma once
 // Facts of the system the tests run on that decide whether a test applies.
 
+#include <string>
+#include <string_view>
+
 #ifndef _WIN32
 #include <unistd.h>
 #endif
@@ -15,6 +18,40 @@ inline bool permissions_hold() {
 #else
     return ::geteuid() != 0;
 #endif
+}
+
+// Whether this process may make symbolic links: Windows grants it to
+// administrators and developer mode only, and MinGW's library cannot.
+inline bool symbolic_links_available() {
+#ifdef _WIN32
+    return false;
+#else
+    return true;
+#endif
+}
+
+// Whether a file name may end in a dot: Windows drops trailing dots.
+inline bool trailing_dots_kept() {
+#ifdef _WIN32
+    return false;
+#else
+    return true;
+#endif
+}
+
+// `text` with each line feed as text files are written here: CR LF on
+// Windows.
+inline std::string native_line_ends(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+#ifdef _WIN32
+        if (c == '\n') {
+            out += '\r';
+        }
+#endif
+        out += c;
+    }
+    return out;
 }
 
 }  // namespace korvel::testing
