@@ -19,8 +19,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# One executable per program, without the compiler's run-time DLLs beside it.
+# The compiler's run-time libraries (libstdc++, libgcc, winpthreads) are
+# linked into every executable and DLL, so none of their DLLs is shipped.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 
 # Test programs run under Wine.
 find_program(KORVEL_WINE NAMES wine wine64)

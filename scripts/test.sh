@@ -39,6 +39,11 @@ if [[ $depends != *libqt6widgets6* || $depends != *libsqlite3* ]]; then
 fi
 rm -rf "$root"
 
+echo "== Windows: the cross build, its tests under Wine, and its packages"
+# The window is built and tested for Windows when Qt for Windows is in the
+# cache already; scripts/windows.sh fills it once per machine.
+KORVEL_WINDOWS_QT=cached KORVEL_COMPARE_CLI=$PWD/build/src/cli/korvel-cli scripts/windows.sh
+
 echo "== Fuzz targets (short runs)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_BUILD_FUZZ=ON \
   -DKORVEL_SANITIZE=ON -DKORVEL_WERROR=ON -DKORVEL_BUILD_TESTS=OFF -DKORVEL_BUILD_APP=OFF -DKORVEL_BUILD_BENCH=OFF >/dev/null

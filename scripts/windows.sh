@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Cross-builds Korvel for 64-bit Windows with MinGW-w64 into build-windows/
-# and runs its tests there under Wine:
+# Cross-builds Korvel for 64-bit Windows with MinGW-w64 into build-windows/,
+# runs its tests there under Wine, and makes the zip and the installer:
 #   scripts/windows.sh [--no-tests]
+# With KORVEL_COMPARE_CLI naming a Linux build's korvel-cli, the reports of
+# both on the corpus are compared as well.
 # The libraries Korvel links are built from Debian's source packages, each
 # once, into ~/.cache/korvel/windows/NAME-VERSION/ (KORVEL_WINDOWS_CACHE names
 # another folder), and reused by later runs. Nothing else is downloaded.
@@ -21,6 +23,7 @@ PACKAGES=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 nsis
   build-essential cmake ninja-build dpkg-dev tcl
+  qt6-base-dev qt6-base-dev-tools nlohmann-json3-dev
 )
 source scripts/install_packages.sh
 install_packages "${PACKAGES[@]}"
@@ -103,11 +106,38 @@ dependency() {
       echo "windows.sh: building $name failed; the log is $work.log" >&2
       exit 1
     }
+    collect_licenses "$name" "$work/src" "$prefix"
     touch "$prefix/.complete"
     rm -rf "$work"
     echo "  $name took $((SECONDS - started)) s"
+  elif [[ -v LICENSE_FILES[$name] && ! -d $prefix/licenses ]]; then
+    work=$cache/work/$name-$version
+    collect_licenses "$name" "$(fetch_source "$name" "$work")" "$prefix"
+    rm -rf "$work"
   fi
   prefixes+=("$prefix")
+}
+
+# The licence texts that go with each dependency the Windows programs
+# ship (GoogleTest only serves the tests): Debian's copyright file of the
+# source package, which covers every part of it, and the full texts it
+# refers to.
+declare -A LICENSE_FILES=(
+  [sqlite3]=""
+  [icu]="LICENSE"
+  [cli11]="LICENSE"
+  [qt6-base]="LICENSES/LGPL-3.0-only.txt LICENSES/GPL-2.0-only.txt LICENSES/GPL-3.0-only.txt
+              LICENSES/Qt-GPL-exception-1.0.txt"
+)
+
+collect_licenses() {
+  local name=$1 src=$2 prefix=$3 file
+  if [[ ! -v LICENSE_FILES[$name] ]]; then return; fi
+  mkdir -p "$prefix/licenses/$name"
+  cp "$src/debian/copyright" "$prefix/licenses/$name/copyright.txt"
+  for file in ${LICENSE_FILES[$name]}; do
+    cp "$src/$file" "$prefix/licenses/$name/"
+  done
 }
 
 # SQLite: the amalgamation is generated with the host's tclsh, then
@@ -166,10 +196,80 @@ dependency icu
 dependency cli11
 dependency googletest
 
-# The window needs Qt 6 for Windows, built here from qt6-base like the
-# libraries above (dependency qt6-base, into the same cache). Until that
-# step exists, only the core, the command line and their tests are built.
+# Qt for Windows: Core, Gui, Widgets and Test as DLLs, with the Windows
+# platform plugin, the offscreen one the window's tests run on, and the
+# Windows styles. The host's Qt tools (moc, rcc, uic) of the same version do
+# the code generation. OpenGL is switched off through its input (the feature
+# alone leaves dynamic GL on, which the platform plugin does not build with);
+# tablet events are off because Debian's source drops the Wintab headers.
+build_qt6-base() {
+  local src=$1 work=$2 prefix=$3
+  cmake_dependency "$src" "$work" "$prefix" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
+    -DINPUT_opengl=no -DFEATURE_tabletevent=OFF \
+    -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_vulkan=OFF \
+    -DFEATURE_printsupport=OFF -DFEATURE_xml=OFF -DFEATURE_concurrent=OFF \
+    -DFEATURE_fontconfig=OFF -DFEATURE_icu=OFF -DFEATURE_freetype=ON \
+    -DFEATURE_system_freetype=OFF -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF \
+    -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF -DFEATURE_system_harfbuzz=OFF
+}
+
+# nlohmann-json is headers only: the host's copy serves, in a prefix of
+# its own so that the cross build finds nothing else of the host's.
+json_prefix() {
+  local version prefix
+  version=$(dpkg-query -W -f '${Version}' nlohmann-json3-dev | tr ':' '_')
+  prefix=$cache/nlohmann-json-$version
+  if [ ! -f "$prefix/.complete" ]; then
+    rm -rf "$prefix"
+    mkdir -p "$prefix/include" "$prefix/share/cmake" "$prefix/licenses/nlohmann-json"
+    cp -r /usr/include/nlohmann "$prefix/include/"
+    cp -r /usr/share/cmake/nlohmann_json "$prefix/share/cmake/"
+    cp /usr/share/doc/nlohmann-json3-dev/copyright "$prefix/licenses/nlohmann-json/copyright.txt"
+    touch "$prefix/.complete"
+  fi
+  prefixes+=("$prefix")
+}
+
+# The window needs Qt for Windows. KORVEL_WINDOWS_QT=1 (the default) builds
+# it when it is not in the cache yet (about 40 minutes on two cores, once
+# per machine); "cached" builds the window only when it is there already;
+# 0 leaves the window out.
 app=OFF
+case "${KORVEL_WINDOWS_QT:-1}" in
+  1) app=ON ;;
+  cached) [ -f "$cache/qt6-base-$(source_version qt6-base)/.complete" ] && app=ON ;;
+esac
+if [ "$app" = ON ]; then
+  dependency qt6-base
+  json_prefix
+fi
+
+# The scan report and the controls TXT of the corpus with its Master from
+# korvel-cli on Linux and from korvel-cli.exe under Wine: the same bytes
+# once Windows' CR LF line ends are read as line feeds.
+compare_reports() {
+  local linux=$1 windows=$2 corpus=../shared/corpus master out
+  if [ ! -d "$corpus/models" ]; then
+    echo "No corpus beside the project: the Linux and Windows reports are not compared"
+    return
+  fi
+  master=$(find "$corpus/masters" -name '*.txt' | sort | head -n 1)
+  out=$(mktemp -d)
+  "$linux" scan "$corpus/models" --master "$master" --controls-txt "$out/linux.txt" >"$out/linux.out"
+  wine "$windows" scan "$(winepath -w "$corpus/models")" --master "$(winepath -w "$master")" \
+    --controls-txt "$(winepath -w "$out/windows.txt")" >"$out/windows.out"
+  local name
+  for name in out txt; do
+    if ! grep -q $'\r$' "$out/windows.$name" || ! cmp -s "$out/linux.$name" <(tr -d '\r' <"$out/windows.$name"); then
+      echo "windows.sh: the Windows $name differs from the Linux one beyond its CR LF line ends ($out)" >&2
+      exit 1
+    fi
+  done
+  echo "korvel-cli.exe under Wine: the same scan report and controls TXT as on Linux, with CR LF line ends"
+  rm -rf "$out"
+}
 
 prefix_list=$(IFS=';' && echo "${prefixes[*]}")
 cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
@@ -189,4 +289,12 @@ if ((run_tests)); then
   started=$SECONDS
   (cd build-windows && ctest --output-on-failure -j $jobs)
   echo "Tests under Wine took $((SECONDS - started)) s"
+  if [ -n "${KORVEL_COMPARE_CLI:-}" ]; then
+    compare_reports "$KORVEL_COMPARE_CLI" build-windows/src/cli/korvel-cli.exe
+  fi
+fi
+
+if [ "$app" = ON ]; then
+  cmake --build build-windows --target korvel_windows_packages
+  ls build-windows/Korvel-*-windows-x64.zip build-windows/Korvel-*-windows-x64-setup.exe
 fi
