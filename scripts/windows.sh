@@ -21,7 +21,7 @@ mkdir -p "$cache"
 
 PACKAGES=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine wine64 nsis
+  wine wine64 nsis fonts-dejavu-core
   build-essential cmake ninja-build dpkg-dev tcl
   qt6-base-dev qt6-base-dev-tools nlohmann-json3-dev
 )
@@ -32,7 +32,7 @@ install_packages "${PACKAGES[@]}"
 # source list, package lists and cache of the build's own; the machine's apt
 # configuration is left as it is.
 apt_dir=$cache/apt
-APT=(-o "Dir::Etc::SourceList=/dev/null" -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
+APT=(-o "APT::Sandbox::User=root" -o "Dir::Etc::SourceList=/dev/null" -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
      -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache")
 
 write_source_list() {
@@ -286,6 +286,17 @@ if ((run_tests)); then
   export WINEPREFIX=$cache/wine-prefix WINEDEBUG=-all
   wineboot --init >/dev/null 2>&1
   trap 'wineserver -k || true' EXIT
+  if [ "$app" = ON ]; then
+    # The window's tests find Qt's DLLs and plugins in its prefix, and run
+    # on the offscreen platform with the host's DejaVu fonts.
+    qt_prefix=$cache/qt6-base-$(source_version qt6-base)
+    export WINEPATH
+    WINEPATH=$(winepath -w "$qt_prefix/bin")
+    export QT_PLUGIN_PATH
+    QT_PLUGIN_PATH=$(winepath -w "$qt_prefix/plugins")
+    export QT_QPA_FONTDIR
+    QT_QPA_FONTDIR=$(winepath -w /usr/share/fonts/truetype/dejavu)
+  fi
   started=$SECONDS
   (cd build-windows && ctest --output-on-failure -j $jobs)
   echo "Tests under Wine took $((SECONDS - started)) s"

@@ -27,7 +27,6 @@ capture::InstanceLock& ensure_structured_capture_instance() {
     capture::start_instance(*lock);
     slot = std::move(lock);
     std::atexit(remove_instance_at_exit);
-    std::at_quick_exit(remove_instance_at_exit);
     return *slot;
 }
 

@@ -13,7 +13,8 @@ namespace korvel::app {
 [[nodiscard]] capture::InstanceLock& ensure_structured_capture_instance();
 
 // Releases the lock and deletes the instance folder; does nothing without an
-// instance. Runs at process exit, also when the process ends by quick_exit.
+// instance. The window calls it before it ends the process; it runs at
+// process exit as well.
 void remove_structured_capture_instance() noexcept;
 
 }  // namespace korvel::app

@@ -51,20 +51,6 @@ bool real_show_items(QObject* context, const QString& url, std::function<void(bo
 #endif
 }
 
-#ifdef _WIN32
-// Explorer parses its own command line: it takes "/select," with the path
-// after it in double quotes, not the whole argument quoted as a C program's
-// arguments are (a Windows path holds no double quote).
-QString explorer_command_line(const QStringList& arguments) {
-    const QString select = QStringLiteral("/select,");
-    QStringList words;
-    for (const QString& argument : arguments) {
-        words << (argument.startsWith(select) ? select + '"' + argument.mid(select.size()) + '"' : argument);
-    }
-    return words.join(' ');
-}
-#endif
-
 std::optional<QString> real_start_detached(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.setProgram(program);
@@ -94,6 +80,15 @@ void start_file_manager(QWidget* parent, const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+QString explorer_command_line(const QStringList& arguments) {
+    const QString select = QStringLiteral("/select,");
+    QStringList words;
+    for (const QString& argument : arguments) {
+        words << (argument.startsWith(select) ? select + '"' + argument.mid(select.size()) + '"' : argument);
+    }
+    return words.join(' ');
+}
 
 FileManagerCalls real_file_manager_calls() { return FileManagerCalls{real_show_items, real_start_detached}; }
 

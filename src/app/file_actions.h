@@ -38,6 +38,12 @@ struct FileManagerCalls {
 // up beside a second window.
 void reveal_in_file_manager(QWidget* parent, const std::filesystem::path& path);
 
+// The command line that starts Explorer with these arguments: Explorer parses
+// its own, taking "/select," with the path after it in double quotes rather
+// than the whole argument quoted as a C program's arguments are (a Windows
+// path holds no double quote).
+[[nodiscard]] QString explorer_command_line(const QStringList& arguments);
+
 // Replaces the clipboard's content with the path in the platform's form.
 void copy_path_to_clipboard(const std::filesystem::path& path);
 

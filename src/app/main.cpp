@@ -17,9 +17,9 @@ int main(int argc, char** argv) {
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
     const int status = QApplication::exec();
-    // A worker may still be running: end the process without waiting for it
-    // and without static destructors racing it; the capture instance's exit
-    // handler still removes its folder.
+    // A worker may still be running: the capture instance's folder is
+    // removed, then the process ends without waiting for the worker and
+    // without static destructors racing it.
     korvel::app::remove_structured_capture_instance();
-    std::quick_exit(status);
+    std::_Exit(status);
 }

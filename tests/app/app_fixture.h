@@ -4,6 +4,7 @@
 // tab's worker.
 
 #include "app/prompts.h"
+#include "app/qt_text.h"
 #include "app/scan_tab.h"
 #include "support/model_builder.h"
 
@@ -80,9 +81,8 @@ struct ScanFixture {
 
 [[nodiscard]] std::string read_bytes(const std::filesystem::path& path);
 
-[[nodiscard]] inline QString text_of(const std::filesystem::path& path) {
-    return QString::fromStdString(path.string());
-}
+// A path as the window shows it.
+[[nodiscard]] inline QString text_of(const std::filesystem::path& path) { return native_path_text(path); }
 
 // The widget of a kind whose accessible name is `name`, among the visible ones.
 template <typename Widget>

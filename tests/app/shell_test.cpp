@@ -131,6 +131,9 @@ private:
 // The D-Bus call never holds the window, and the folder is opened only when
 // that call failed: a file manager that answers late opens one window, not two.
 TEST(ShowInFolder, OpensTheFolderOnlyWhenTheFileManagerCallFails) {
+    if (common::current_platform() != common::Platform::linux) {
+        GTEST_SKIP() << "a Linux desktop's file manager";
+    }
     struct Case {
         const char* name;
         bool session_bus;
@@ -159,6 +162,27 @@ TEST(ShowInFolder, OpensTheFolderOnlyWhenTheFileManagerCallFails) {
         EXPECT_EQ(desktop.started, std::vector<QStringList>(c.folders_opened, open_folder)) << c.name;
         EXPECT_TRUE(recorder.messages.empty()) << c.name;
     }
+}
+
+TEST(ShowInFolder, WindowsStartsExplorerWithTheFileSelected) {
+    if (common::current_platform() != common::Platform::windows) {
+        GTEST_SKIP() << "Windows' file manager";
+    }
+    const korvel::testing::TempDir dir;
+    const fs::path model = dir.file("models/a.mdl", "model");
+    PromptRecorder recorder;
+    FakeDesktop desktop(true);
+    reveal_in_file_manager(nullptr, model);
+    EXPECT_TRUE(desktop.asked.isEmpty());
+    const QStringList explorer{QStringLiteral("explorer"), QStringLiteral("/select,") + text_of(model)};
+    EXPECT_EQ(desktop.started, std::vector<QStringList>{explorer});
+    EXPECT_TRUE(recorder.messages.empty());
+}
+
+TEST(ShowInFolder, ExplorerGetsThePathQuotedAfterSelect) {
+    EXPECT_EQ(explorer_command_line({QStringLiteral("/select,C:\\My Models\\héros.mdl")}),
+              QStringLiteral("/select,\"C:\\My Models\\héros.mdl\""));
+    EXPECT_EQ(explorer_command_line({QStringLiteral("C:\\Models")}), QStringLiteral("C:\\Models"));
 }
 
 TEST(ShowInFolder, AMissingFileOrAFolderThatCannotBeOpenedIsOneErrorBox) {

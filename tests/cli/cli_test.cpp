@@ -1,4 +1,5 @@
 // korvel-cli run as a process, as a user or a CI job runs it.
+#include "common/path_text.h"
 #include "support/cli_run.h"
 #include "support/model_builder.h"
 
@@ -47,6 +48,31 @@ TEST(Cli, MissingPathsAreOneErrorLine) {
     }
     EXPECT_EQ(run_cli({"inspect", missing}).err, "korvel-cli: no such file: " + missing + "\n");
     EXPECT_EQ(run_cli({"survey", missing}).err, "korvel-cli: not a folder: " + missing + "\n");
+}
+
+// Folders and files named in other scripts than Latin are found, opened and
+// named in what the program prints and writes (on Windows through the wide
+// API, whatever the system's code page).
+TEST(Cli, NamesInAnyScriptAreReadAndWritten) {
+    const TempDir dir;
+    ModelSpec blueprint;
+    blueprint.bones.resize(1);
+    blueprint.bones[0].name = "root";
+    blueprint.bones[0].parent = -1;
+    const fs::path model = dir.file("Модели/日本/плита.mdl", build_model(blueprint));
+    const std::string folder = common::path_text(dir.path() / common::path_from_text("Модели"));
+    const fs::path tsv = dir.path() / common::path_from_text("一覧.tsv");
+
+    const CliRun scan = run_cli({"scan", folder, "--full-tsv", common::path_text(tsv)});
+    EXPECT_EQ(scan.exit_code, 0) << scan.err;
+    EXPECT_NE(file_text(tsv).find("\nплита.mdl\t" + common::path_text(model) + "\t"), std::string::npos);
+
+    const CliRun inspect = run_cli({"inspect", common::path_text(model)});
+    EXPECT_EQ(inspect.exit_code, 0) << inspect.err;
+    EXPECT_NE(inspect.out.find("Model  " + common::path_text(model) + "\n"), std::string::npos) << inspect.out;
+
+    const CliRun missing = run_cli({"inspect", folder + "/ничего.mdl"});
+    EXPECT_EQ(missing.err, "korvel-cli: no such file: " + folder + "/ничего.mdl\n");
 }
 
 TEST(Cli, ArgumentErrorsAreOneErrorLine) {

@@ -1,5 +1,6 @@
 #include "support/cli_run.h"
 
+#include "common/path_text.h"
 #include "support/model_builder.h"
 
 #ifndef _WIN32
@@ -21,10 +22,14 @@ std::string shell_word(const std::string& text) { return "\"" + text + "\""; }
 
 // The temporary folder for the process, as Windows finds it.
 std::string temp_setup(const fs::path& temp) {
-    return "set \"TMP=" + temp.string() + "\" & set \"TEMP=" + temp.string() + "\" & ";
+    const std::string folder = common::path_text(temp);
+    return "set \"TMP=" + folder + "\" & set \"TEMP=" + folder + "\" & ";
 }
 
 int exit_code_of(int status) { return status; }
+
+// cmd.exe takes the command line as UTF-16, so that any name reaches the program.
+int run_command(const std::string& utf8) { return ::_wsystem(common::path_from_text(utf8).wstring().c_str()); }
 #else
 std::string shell_word(const std::string& text) {
     std::string quoted = "'";
@@ -34,10 +39,23 @@ std::string shell_word(const std::string& text) {
     return quoted + "'";
 }
 
-std::string temp_setup(const fs::path& temp) { return " XDG_RUNTIME_DIR= TMPDIR=" + shell_word(temp.string()) + " "; }
+std::string temp_setup(const fs::path& temp) {
+    return " XDG_RUNTIME_DIR= TMPDIR=" + shell_word(common::path_text(temp)) + " ";
+}
 
 int exit_code_of(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+int run_command(const std::string& command) { return std::system(command.c_str()); }
 #endif
+
+// What the program printed, read as text: Windows' CR LF line ends come back
+// as line feeds, as any program reading its output as text sees them.
+std::string printed_text(const fs::path& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 }  // namespace
 
@@ -57,9 +75,9 @@ CliRun run_cli(const std::vector<std::string>& args, const std::string& shell_se
         command += " " + shell_word(arg);
     }
     command +=
-        " >" + shell_word((scratch.path() / "out").string()) + " 2>" + shell_word((scratch.path() / "err").string());
-    const int status = std::system(command.c_str());
-    return {exit_code_of(status), file_text(scratch.path() / "out"), file_text(scratch.path() / "err")};
+        " >" + shell_word(common::path_text(scratch.path() / "out")) + " 2>" + shell_word(common::path_text(scratch.path() / "err"));
+    const int status = run_command(command);
+    return {exit_code_of(status), printed_text(scratch.path() / "out"), printed_text(scratch.path() / "err")};
 }
 
 }  // namespace korvel::testing

@@ -377,7 +377,9 @@ TempDir::~TempDir() {
 }
 
 fs::path TempDir::file(std::string_view name, std::string_view bytes) const {
-    const fs::path target = path_ / fs::path(std::string(name));
+    // The name is UTF-8 on every platform (std::string would be read in
+    // Windows' code page).
+    const fs::path target = path_ / fs::path(std::u8string(name.begin(), name.end()));
     write_file(target, bytes);
     return target;
 }

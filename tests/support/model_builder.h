@@ -267,7 +267,8 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-    // Writes a file under the folder (creating sub-folders) and returns its path.
+    // Writes a file under the folder (creating sub-folders) and returns its
+    // path; `name` is UTF-8.
     std::filesystem::path file(std::string_view name, std::string_view bytes) const;
 
 private:
