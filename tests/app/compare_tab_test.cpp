@@ -2,11 +2,13 @@
 #include "app/main_window.h"
 #include "app/scan_tab.h"
 #include "app_fixture.h"
+#include "support/platform_facts.h"
 #include "compare/diff_report.h"
 #include "presentation/comparison_rows.h"
 #include "window_checks.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDialog>
@@ -159,7 +161,7 @@ TEST_F(CompareTabTest, ShowInFolderWithoutAPathSaysSoAndCopyDoesNothing) {
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
     tab()->new_entry()->setText(QStringLiteral(" /some/where/new.mdl "));
     QTest::mouseClick(tab()->new_row().copy_path, Qt::LeftButton);
-    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("/some/where/new.mdl"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QDir::toNativeSeparators(QStringLiteral("/some/where/new.mdl")));
 }
 
 TEST_F(CompareTabTest, TheGuardIsSharedWithTheScanTab) {
@@ -235,9 +237,10 @@ TEST_F(CompareTabTest, ScoutAgainstTheCitizenShowsTheRollupCountsAndSections) {
     }
     compare(pair->scout, pair->male_07);
     ASSERT_NE(tab()->report(), nullptr);
-    EXPECT_EQ(read_bytes(settings_.dir() / "gui_config.json"), "{\n  \"diff_old_path\": \"" + pair->scout.string() +
-                                                                   "\",\n  \"diff_new_path\": \"" +
-                                                                   pair->male_07.string() + "\"\n}");
+    EXPECT_EQ(read_bytes(settings_.dir() / "gui_config.json"),
+              korvel::testing::native_line_ends("{\n  \"diff_old_path\": \"" + korvel::testing::json_path_text(pair->scout) +
+                                                "\",\n  \"diff_new_path\": \"" +
+                                                korvel::testing::json_path_text(pair->male_07) + "\"\n}"));
     EXPECT_FALSE(tab()->status_row()->isVisible());
     EXPECT_EQ(tab()->old_name_label()->text(), QStringLiteral("scout.mdl"));
     EXPECT_EQ(tab()->new_name_label()->text(), QStringLiteral("male_07_playermodel.mdl"));
@@ -526,22 +529,22 @@ TEST_F(CompareTabTest, DroppedFilesFillOldThenNewAndSwapExchangesThem) {
         ASSERT_TRUE(testing_support::drop_paths(tab(), files, over));
     };
     drop({QStringLiteral("/models/a.mdl"), QStringLiteral("/models/b.mdl")}, tab()->change_table());
-    EXPECT_EQ(tab()->old_entry()->text(), QStringLiteral("/models/a.mdl"));
-    EXPECT_EQ(tab()->new_entry()->text(), QStringLiteral("/models/b.mdl"));
+    EXPECT_EQ(tab()->old_entry()->text(), QDir::toNativeSeparators(QStringLiteral("/models/a.mdl")));
+    EXPECT_EQ(tab()->new_entry()->text(), QDir::toNativeSeparators(QStringLiteral("/models/b.mdl")));
     drop({QStringLiteral("/models/c.mdl")}, tab()->new_entry());
-    EXPECT_EQ(tab()->new_entry()->text(), QStringLiteral("/models/c.mdl"));
+    EXPECT_EQ(tab()->new_entry()->text(), QDir::toNativeSeparators(QStringLiteral("/models/c.mdl")));
     drop({QStringLiteral("/models/d.mdl")}, tab()->old_row().browse);
-    EXPECT_EQ(tab()->old_entry()->text(), QStringLiteral("/models/d.mdl"));
-    EXPECT_EQ(tab()->new_entry()->text(), QStringLiteral("/models/c.mdl"));
+    EXPECT_EQ(tab()->old_entry()->text(), QDir::toNativeSeparators(QStringLiteral("/models/d.mdl")));
+    EXPECT_EQ(tab()->new_entry()->text(), QDir::toNativeSeparators(QStringLiteral("/models/c.mdl")));
     QTest::mouseClick(tab()->swap_button(), Qt::LeftButton);
-    EXPECT_EQ(tab()->old_entry()->text(), QStringLiteral("/models/c.mdl"));
-    EXPECT_EQ(tab()->new_entry()->text(), QStringLiteral("/models/d.mdl"));
+    EXPECT_EQ(tab()->old_entry()->text(), QDir::toNativeSeparators(QStringLiteral("/models/c.mdl")));
+    EXPECT_EQ(tab()->new_entry()->text(), QDir::toNativeSeparators(QStringLiteral("/models/d.mdl")));
 
     prompts_.files = {QStringLiteral("/picked/new.mdl"), QString()};
     QTest::mouseClick(tab()->new_row().browse, Qt::LeftButton);
-    EXPECT_EQ(tab()->new_entry()->text(), QStringLiteral("/picked/new.mdl"));
+    EXPECT_EQ(tab()->new_entry()->text(), QDir::toNativeSeparators(QStringLiteral("/picked/new.mdl")));
     QTest::mouseClick(tab()->old_row().browse, Qt::LeftButton);  // cancelled
-    EXPECT_EQ(tab()->old_entry()->text(), QStringLiteral("/models/c.mdl"));
+    EXPECT_EQ(tab()->old_entry()->text(), QDir::toNativeSeparators(QStringLiteral("/models/c.mdl")));
 }
 
 TEST_F(CompareTabTest, EveryControlIsNamedForScreenReadersByItsVisibleText) {
@@ -576,6 +579,9 @@ TEST_F(CompareTabTest, EveryControlIsNamedForScreenReadersByItsVisibleText) {
 }
 
 TEST_F(CompareTabTest, NothingOverlapsOrIsCutAtTheMinimumAndTheDefaultSize) {
+    if (!testing_support::text_measures_hold()) {
+        GTEST_SKIP() << "texts are not measured as they are laid out here";
+    }
     // Pairs with many changes and with a file that is no model (every section
     // not comparable, the longest rollup and version texts).
     const testing_support::ScanFixture fixture;

@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/settings.h"
 #include "app_fixture.h"
+#include "support/platform_facts.h"
 #include "presentation/scan_rows.h"
 #include "window_checks.h"
 
@@ -161,8 +162,10 @@ TEST_F(ScanTabTest, AFolderScanWithAMasterShowsLinkedTablesAndSavesTheSettings) 
     scan(fixture_.models, fixture_.master);
     ASSERT_NE(tab()->report(), nullptr);
     EXPECT_EQ(read_bytes(settings_.dir() / "gui_config.json"),
-              "{\n  \"target_path\": \"" + fixture_.models.string() + "\",\n  \"master_path\": \"" +
-                  fixture_.master.string() + "\",\n  \"master_check_enabled\": true,\n  \"recursive\": true\n}");
+              korvel::testing::native_line_ends("{\n  \"target_path\": \"" + korvel::testing::json_path_text(fixture_.models) +
+                                                "\",\n  \"master_path\": \"" +
+                                                korvel::testing::json_path_text(fixture_.master) +
+                                                "\",\n  \"master_check_enabled\": true,\n  \"recursive\": true\n}"));
     EXPECT_FALSE(tab()->status_row()->isVisible());
     EXPECT_TRUE(tab()->scan_button()->isEnabled());
     ASSERT_NE(tab()->scan_cache_path(), std::nullopt);
@@ -231,6 +234,9 @@ TEST_F(ScanTabTest, EveryControlIsNamedForScreenReadersByItsVisibleText) {
 }
 
 TEST_F(ScanTabTest, NothingOverlapsOrIsCutAtTheMinimumAndTheDefaultSize) {
+    if (!testing_support::text_measures_hold()) {
+        GTEST_SKIP() << "texts are not measured as they are laid out here";
+    }
     fixture_.dir.file("models/old/tiny.mdl", std::string("IDST1\0", 6));  // read issues beside the summary
     scan(fixture_.models, fixture_.master);
     ASSERT_NE(tab()->controls_panel(), nullptr);
@@ -262,7 +268,7 @@ TEST_F(ScanTabTest, NavigatesFromControlsToModelsAndBack) {
     EXPECT_EQ(tabs->currentIndex(), 1);
     EXPECT_EQ(tabs->tabText(1), QStringLiteral("Models with Control"));
     ModelsPanel* models = tab()->models_panel();
-    EXPECT_EQ(column_texts(models->table, 0), (QStringList{"heroes/alpha.mdl", "heroes/beta.mdl"}));
+    EXPECT_EQ(column_texts(models->table, 0), (QStringList{QDir::toNativeSeparators("heroes/alpha.mdl"), QDir::toNativeSeparators("heroes/beta.mdl")}));
     EXPECT_EQ(models->footer->text(), QStringLiteral("2 shown / 2 models containing this control"));
     ASSERT_NE(models->view_all_models, nullptr);
     QTest::mouseClick(models->view_all_models, Qt::LeftButton);
@@ -272,7 +278,7 @@ TEST_F(ScanTabTest, NavigatesFromControlsToModelsAndBack) {
     EXPECT_EQ(models->table->model()->rowCount(), 3);
 
     EXPECT_FALSE(models->view_controls->isEnabled());
-    select_row_with(models->table, QStringLiteral("props/gamma.mdl"));
+    select_row_with(models->table, QDir::toNativeSeparators(QStringLiteral("props/gamma.mdl")));
     EXPECT_TRUE(models->view_controls->isEnabled());
     QTest::mouseClick(models->copy_path, Qt::LeftButton);
     EXPECT_EQ(QApplication::clipboard()->text(), text_of(fixture_.models / "props" / "gamma.mdl"));

@@ -7,6 +7,7 @@
 #include "app/settings.h"
 #include "app_fixture.h"
 #include "window_checks.h"
+#include "support/platform_facts.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -238,8 +239,9 @@ TEST(Settings, ABrokenCurrentFileFallsBackToTheLegacyFileWhichSavingCarriesOver)
     save_config(data);
 
     EXPECT_EQ(read_bytes(settings.dir() / "gui_config.json"),
-              "{\n  \"target_path\": \"/new/caf\\u00e9\",\n  \"theme\": \"dark\",\n  \"master_path\": \"\",\n"
-              "  \"master_check_enabled\": false,\n  \"recursive\": true\n}");
+              korvel::testing::native_line_ends(
+                  "{\n  \"target_path\": \"/new/caf\\u00e9\",\n  \"theme\": \"dark\",\n  \"master_path\": \"\",\n"
+                  "  \"master_check_enabled\": false,\n  \"recursive\": true\n}"));
     EXPECT_EQ(read_bytes(settings.dir() / "legacy_gui_config.json"), legacy);
 }
 

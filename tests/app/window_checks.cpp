@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QTest>
 #include <QTextDocument>
@@ -123,6 +124,14 @@ QStringList settled_layout_faults(const QWidget& root) {
         faults = layout_faults(root);
     } while (!faults.isEmpty() && waited.elapsed() < 2000);
     return faults;
+}
+
+bool text_measures_hold() {
+#ifdef _WIN32
+    return QGuiApplication::platformName() != QStringLiteral("offscreen");
+#else
+    return true;
+#endif
 }
 
 }  // namespace korvel::app::testing_support

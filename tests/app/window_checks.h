@@ -22,4 +22,9 @@ namespace korvel::app::testing_support {
 // loaded machine may take several passes), and gives what is left then.
 [[nodiscard]] QStringList settled_layout_faults(const QWidget& root);
 
+// Whether text is measured here as it is drawn: not on Windows' offscreen
+// platform, whose font engine gives the layouts other sizes than the ones
+// it then measures texts with, so that every label looks cut.
+[[nodiscard]] bool text_measures_hold();
+
 }  // namespace korvel::app::testing_support

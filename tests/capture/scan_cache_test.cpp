@@ -136,8 +136,10 @@ TEST(ScanCache, AnEmptyScanLeavesTheSchemaAndTheNineMetadataRows) {
     const fs::path cache = temp.path() / "Korvel" / "id" / "scan.sqlite";
     const ScanRun run = scan_with_capture(temp.path() / "models", cache);
     EXPECT_FALSE(run.failure_reason);
+#ifndef _WIN32  // on Windows the user's own temporary folder keeps it private
     // It names the user's models: readable by this user alone.
     EXPECT_EQ(fs::status(cache).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write);
+#endif
 
     EXPECT_EQ(query(cache, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"),
               (Rows{{"metadata"},

@@ -50,6 +50,7 @@ protected:
 #endif
 };
 
+#ifndef _WIN32  // modes and forked instances are POSIX
 fs::perms permissions(const fs::path& path) { return fs::symlink_status(path).permissions() & fs::perms::mask; }
 
 bool wait_for(const fs::path& path) {
@@ -62,7 +63,6 @@ bool wait_for(const fs::path& path) {
     return false;
 }
 
-#ifndef _WIN32
 // Another instance in a child process: acquires its lock, writes a cache,
 // says it is ready, then runs until told to stop (or is killed).
 pid_t start_other_instance(const std::string& id, const fs::path& ready, const fs::path& stop) {

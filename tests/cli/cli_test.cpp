@@ -2,6 +2,7 @@
 #include "common/path_text.h"
 #include "support/cli_run.h"
 #include "support/model_builder.h"
+#include "support/platform_facts.h"
 
 #include <gtest/gtest.h>
 
@@ -131,7 +132,7 @@ TEST(Cli, InspectJsonGivesOneObjectWithTheRecordFields) {
                                               "bone_context", "pose_to_bone", "hitbox_closure", "attachment_closure"}));
 
     const std::vector<std::string> expected_fragments = {
-        "\"path\": \"" + model.string() + "\"",
+        "\"path\": \"" + korvel::testing::json_path_text(model) + "\"",
         "\"signature_tag\": \"49445354\"",  // IDST as hex
         "\"raw_name\": \"726f6f74\"",       // root as hex
         "\"name\": \"root\"",
@@ -189,8 +190,10 @@ TEST(Cli, CompareExitsByWhetherAComparableSectionChanged) {
     EXPECT_EQ(changed.exit_code, 1) << changed.err;
     EXPECT_NE(changed.out.find("HIERARCHY\nAdded: 0\nRemoved: 0\nChanged: 1\n\n~ head\n    parent: root -> None\n"),
               std::string::npos);
-    EXPECT_EQ(file_text(json).rfind("{\n  \"old_path\": ", 0), 0u);
-    EXPECT_EQ(file_text(txt).rfind("COMPARISON RESULTS\n==================\n\nOld Model: old.mdl\n", 0), 0u);
+    EXPECT_EQ(file_text(json).rfind(korvel::testing::native_line_ends("{\n  \"old_path\": "), 0), 0u);
+    EXPECT_EQ(file_text(txt).rfind(
+                  korvel::testing::native_line_ends("COMPARISON RESULTS\n==================\n\nOld Model: old.mdl\n"), 0),
+              0u);
 
     // A missing model: the report says what could not be compared, and the
     // exit status says that nothing was.

@@ -1,5 +1,6 @@
 #include "support/cli_run.h"
 #include "support/model_builder.h"
+#include "support/platform_facts.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ TEST(InspectSurface, JsonCarriesSurfaceMetadataWithRecordFieldNames) {
     const auto at = json.find("  \"surface_metadata\": {");
     ASSERT_NE(at, std::string::npos) << json;
     const std::string expected = R"(  "surface_metadata": {
-    "path": ")" + path.string() + R"(",
+    "path": ")" + korvel::testing::json_path_text(path) + R"(",
     "status": "ok",
     "message": "Surface metadata parsed",
     "model_name": "tiny",

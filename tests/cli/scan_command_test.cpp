@@ -1,5 +1,6 @@
 #include "support/cli_run.h"
 #include "support/model_builder.h"
+#include "support/platform_facts.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ TEST(ScanCommand, JsonReportWithMaster) {
     EXPECT_EQ(run.err, "");
     EXPECT_THAT(run.out, HasSubstr("  \"models_found\": 2,\n"));
     EXPECT_THAT(run.out,
-                HasSubstr("\"failed_models\": [\n    [\n      \"" + (dir.path() / "models/sub/b.mdl").string() +
+                HasSubstr("\"failed_models\": [\n    [\n      \"" + korvel::testing::json_path_text(dir.path() / "models/sub/b.mdl") +
                           "\",\n      \"bones: File is only 6 bytes; the verified header region needs 80\"\n"));
     EXPECT_THAT(run.out, HasSubstr("\"master_match\": \"CASE_ONLY\",\n      \"master_candidates\": [\n        {\n"
                                    "          \"variant\": \"jaw\",\n          \"group_paths\": [\n"));

@@ -107,13 +107,14 @@ TEST(ScanCommandExports, WritesEveryExportWithItsExtensionBesideJson) {
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_THAT(run.out, HasSubstr("\"models_found\": 3,"));
 
+    // The two Current Results files are text, with the platform's line ends.
     EXPECT_EQ(file_text(out / "controls.txt"),
-              "SCAN RESULTS\n============\nBones: 2\nFlex Controls: 1\nTotal: 3\n\n"
-              "BONES (2)\n=========\nBONE\troot\nBONE\tJaw\n\n"
-              "FLEX CONTROLS (1)\n=================\nFLEX\tblink\n");
+              testing::native_line_ends("SCAN RESULTS\n============\nBones: 2\nFlex Controls: 1\nTotal: 3\n\n"
+                                        "BONES (2)\n=========\nBONE\troot\nBONE\tJaw\n\n"
+                                        "FLEX CONTROLS (1)\n=================\nFLEX\tblink\n"));
     EXPECT_EQ(file_text(out / "controls.tsv"),
-              "Control Name\tType\tMaster Group\nroot\tBONE\t(root)\nJaw\tBONE\t\n"
-              "blink\tFLEX\t\n");
+              testing::native_line_ends("Control Name\tType\tMaster Group\nroot\tBONE\t(root)\nJaw\tBONE\t\n"
+                                        "blink\tFLEX\t\n"));
     const std::string full = file_text(out / "full.csv.tsv");
     EXPECT_THAT(full, HasSubstr("a.mdl\t" + (dir.path() / "models" / "a.mdl").string() +
                                 "\t49\tJaw\tBONE\troot\troot > Jaw\t\t\t\t\t\n"));

@@ -4,6 +4,7 @@
 #include "common/version.h"
 #include "support/cli_run.h"
 #include "support/model_builder.h"
+#include "support/platform_facts.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +99,7 @@ TEST(CliScripting, CompareExitsTwoAfterItsReportWhenAModelCannotBeReadAtAll) {
         EXPECT_EQ(run.exit_code, 2) << c.error;
         EXPECT_EQ(run.err, "korvel-cli: " + c.error + "\n");
         EXPECT_NE(run.out.find("Not comparable"), std::string::npos) << c.error;
-        EXPECT_EQ(file_text(json).rfind("{\n", 0), 0u) << c.error;
+        EXPECT_EQ(file_text(json).rfind(korvel::testing::native_line_ends("{\n"), 0), 0u) << c.error;
     }
 
     // A model of a version no reader takes was still read: that is the

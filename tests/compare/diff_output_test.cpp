@@ -114,8 +114,8 @@ TEST(DiffOutput, JsonDocumentOfASmallPairIsExact) {
     const std::string v48 = empty_section("not_comparable", "new model: unsupported_version (v48)");
     const std::string expected =
         "{\n"
-        "  \"old_path\": \"" + pair.old_path.string() + "\",\n"
-        "  \"new_path\": \"" + pair.new_path.string() + "\",\n"
+        "  \"old_path\": \"" + korvel::testing::json_path_text(pair.old_path) + "\",\n"
+        "  \"new_path\": \"" + korvel::testing::json_path_text(pair.new_path) + "\",\n"
         "  \"old_version\": 49,\n"
         "  \"new_version\": 48,\n"
         "  \"old_model_name\": \"hero.mdl\",\n"

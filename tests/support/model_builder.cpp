@@ -379,7 +379,7 @@ TempDir::~TempDir() {
 fs::path TempDir::file(std::string_view name, std::string_view bytes) const {
     // The name is UTF-8 on every platform (std::string would be read in
     // Windows' code page).
-    const fs::path target = path_ / fs::path(std::u8string(name.begin(), name.end()));
+    const fs::path target = path_ / fs::path(std::u8string(name.begin(), name.end())).make_preferred();
     write_file(target, bytes);
     return target;
 }

@@ -1,6 +1,9 @@
 #pragma once
 // Facts of the system the tests run on that decide whether a test applies.
 
+#include "common/path_text.h"
+
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -37,6 +40,19 @@ inline bool trailing_dots_kept() {
 #else
     return true;
 #endif
+}
+
+// A path in the platform's form as a JSON string holds it: its text with
+// each backslash escaped (Windows' separators).
+inline std::string json_path_text(const std::filesystem::path& path) {
+    std::string out;
+    for (const char c : common::path_text(std::filesystem::path(path).make_preferred())) {
+        if (c == '\\') {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out;
 }
 
 // `text` with each line feed as text files are written here: CR LF on
