@@ -1,6 +1,7 @@
 #pragma once
 // Facts of the system the tests run on that decide whether a test applies.
 
+#include "common/json.h"
 #include "common/path_text.h"
 
 #include <filesystem>
@@ -42,17 +43,11 @@ inline bool trailing_dots_kept() {
 #endif
 }
 
-// A path in the platform's form as a JSON string holds it: its text with
-// each backslash escaped (Windows' separators).
+// A path in the platform's form as a JSON string holds it, without the
+// quotes (Windows' backslashes escaped).
 inline std::string json_path_text(const std::filesystem::path& path) {
-    std::string out;
-    for (const char c : common::path_text(std::filesystem::path(path).make_preferred())) {
-        if (c == '\\') {
-            out += '\\';
-        }
-        out += c;
-    }
-    return out;
+    const std::string literal = common::json_string(common::path_text(std::filesystem::path(path).make_preferred()));
+    return literal.substr(1, literal.size() - 2);
 }
 
 // `text` with each line feed as text files are written here: CR LF on
