@@ -21,51 +21,6 @@ ByteView ByteView::clamp(std::int64_t offset, std::int64_t length) const {
     return ByteView(bytes_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(available)));
 }
 
-std::optional<std::uint8_t> ByteView::u8(std::int64_t offset) const {
-    if (!contains(offset, 1)) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint8_t>(bytes_[static_cast<std::size_t>(offset)]);
-}
-
-std::optional<std::int16_t> ByteView::i16(std::int64_t offset) const {
-    if (!contains(offset, 2)) {
-        return std::nullopt;
-    }
-    const auto at = static_cast<std::size_t>(offset);
-    const auto raw = static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes_[at]) |
-                                                 (static_cast<std::uint8_t>(bytes_[at + 1]) << 8));
-    return std::bit_cast<std::int16_t>(raw);
-}
-
-std::optional<std::uint32_t> ByteView::u32(std::int64_t offset) const {
-    if (!contains(offset, 4)) {
-        return std::nullopt;
-    }
-    const auto at = static_cast<std::size_t>(offset);
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        value |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes_[at + i])) << (8 * i);
-    }
-    return value;
-}
-
-std::optional<std::int32_t> ByteView::i32(std::int64_t offset) const {
-    const auto raw = u32(offset);
-    if (!raw) {
-        return std::nullopt;
-    }
-    return std::bit_cast<std::int32_t>(*raw);
-}
-
-std::optional<float> ByteView::f32(std::int64_t offset) const {
-    const auto raw = u32(offset);
-    if (!raw) {
-        return std::nullopt;
-    }
-    return std::bit_cast<float>(*raw);
-}
-
 std::string ByteView::to_string() const {
     return std::string(as_chars());
 }

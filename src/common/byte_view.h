@@ -2,6 +2,7 @@
 // Bounds-checked little-endian reads over untrusted bytes. Every model-file
 // reader goes through this layer; none does its own pointer arithmetic.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -33,12 +34,38 @@ public:
     // The sub-view from offset up to at most length bytes (shorter at the end).
     [[nodiscard]] ByteView clamp(std::int64_t offset, std::int64_t length) const;
 
-    // Field reads. A read that does not fit returns nothing.
-    [[nodiscard]] std::optional<std::uint8_t> u8(std::int64_t offset) const;
-    [[nodiscard]] std::optional<std::int16_t> i16(std::int64_t offset) const;
-    [[nodiscard]] std::optional<std::int32_t> i32(std::int64_t offset) const;
-    [[nodiscard]] std::optional<std::uint32_t> u32(std::int64_t offset) const;
-    [[nodiscard]] std::optional<float> f32(std::int64_t offset) const;
+    // Field reads. A read that does not fit returns nothing. Defined here so
+    // that the readers' many field reads compile to plain loads.
+    [[nodiscard]] std::optional<std::uint8_t> u8(std::int64_t offset) const {
+        if (!contains(offset, 1)) {
+            return std::nullopt;
+        }
+        return static_cast<std::uint8_t>(bytes_[static_cast<std::size_t>(offset)]);
+    }
+    [[nodiscard]] std::optional<std::int16_t> i16(std::int64_t offset) const {
+        if (!contains(offset, 2)) {
+            return std::nullopt;
+        }
+        return std::bit_cast<std::int16_t>(static_cast<std::uint16_t>(little_endian(offset, 2)));
+    }
+    [[nodiscard]] std::optional<std::uint32_t> u32(std::int64_t offset) const {
+        if (!contains(offset, 4)) {
+            return std::nullopt;
+        }
+        return little_endian(offset, 4);
+    }
+    [[nodiscard]] std::optional<std::int32_t> i32(std::int64_t offset) const {
+        if (!contains(offset, 4)) {
+            return std::nullopt;
+        }
+        return std::bit_cast<std::int32_t>(little_endian(offset, 4));
+    }
+    [[nodiscard]] std::optional<float> f32(std::int64_t offset) const {
+        if (!contains(offset, 4)) {
+            return std::nullopt;
+        }
+        return std::bit_cast<float>(little_endian(offset, 4));
+    }
 
     // Record-field reads for a view whose size was already validated against
     // the record's layout: a field outside the view reads as zero.
@@ -52,6 +79,17 @@ public:
     [[nodiscard]] std::span<const std::byte> bytes() const { return bytes_; }
 
 private:
+    // The `count` bytes at `offset`, already checked to fit, as a
+    // little-endian number.
+    [[nodiscard]] std::uint32_t little_endian(std::int64_t offset, std::size_t count) const {
+        const auto at = static_cast<std::size_t>(offset);
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            value |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes_[at + i])) << (8 * i);
+        }
+        return value;
+    }
+
     std::span<const std::byte> bytes_;
 };
 

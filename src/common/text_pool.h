@@ -6,12 +6,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <forward_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -30,12 +29,24 @@ public:
     [[nodiscard]] std::string_view intern(std::string_view text);
     // The id of the pooled copy of `text`; view() gives the text back.
     [[nodiscard]] TextId intern_id(std::string_view text);
-    [[nodiscard]] std::string_view view(TextId id) const { return storage_[id]; }
-    [[nodiscard]] std::size_t size() const { return storage_.size(); }
+    [[nodiscard]] std::string_view view(TextId id) const { return texts_[id]; }
+    [[nodiscard]] std::size_t size() const { return texts_.size(); }
 
 private:
-    std::deque<std::string> storage_;  // by id; never relocates its elements
-    std::unordered_map<std::string_view, TextId> ids_;
+    // An open-addressing table of ids: a lookup compares a stored hash before
+    // any text, and a scan's millions of lookups allocate nothing.
+    struct Slot {
+        std::uint32_t hash = 0;
+        TextId id = NO_TEXT;
+    };
+    [[nodiscard]] std::string_view store(std::string_view text);
+    void grow_slots();
+
+    std::vector<std::string_view> texts_;  // by id, into the blocks below
+    std::vector<std::unique_ptr<char[]>> blocks_;  // never move once filled
+    char* block_free_ = nullptr;
+    std::size_t block_room_ = 0;
+    std::vector<Slot> slots_;  // a power of two, at most half full
 };
 
 // Texts kept whole for as long as views into them are read, without

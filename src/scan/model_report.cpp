@@ -5,6 +5,7 @@
 #include "mdl/flexes.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace korvel::scan {
 
@@ -169,6 +170,43 @@ ModelReportView build_model_report_view(const mdl::ModelFile& model, common::Tex
         report.status_detail = common::join(report.errors, "; ");
     }
     return report;
+}
+
+std::vector<ControlRef> identity_order(const ModelReportView& report) {
+    struct Keyed {
+        std::string_view literal;
+        ControlRef ref;
+    };
+    if (!report.usable()) {
+        return {};
+    }
+    std::vector<Keyed> keyed;
+    const auto add_usable = [&keyed](const auto& records, ControlKind kind) {
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (records[i].has_usable_literal()) {
+                keyed.push_back({*records[i].name, {static_cast<std::int32_t>(i), kind}});
+            }
+        }
+    };
+    keyed.reserve(report.bones.size() + report.flex_ui_controls.size());
+    add_usable(report.bones, ControlKind::bone);
+    if (report.ok()) {
+        add_usable(report.flex_ui_controls, ControlKind::flex);
+    }
+    // The position breaks ties, so that the first record of a literal leads
+    // its run.
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        return std::tie(a.literal, a.ref.kind, a.ref.index) < std::tie(b.literal, b.ref.kind, b.ref.index);
+    });
+    std::vector<ControlRef> order;
+    order.reserve(keyed.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        const bool repeats = i > 0 && keyed[i].literal == keyed[i - 1].literal && keyed[i].ref.kind == keyed[i - 1].ref.kind;
+        if (!repeats) {
+            order.push_back(keyed[i].ref);
+        }
+    }
+    return order;
 }
 
 ModelReport owned(const ModelReportView& report) {

@@ -182,6 +182,24 @@ private:
 using ModelReport = BasicModelReport<std::string>;
 using ModelReportView = BasicModelReport<std::string_view>;
 
+// In the order of their control type texts ("Bone" before "Flex"), which
+// identity order follows.
+enum class ControlKind : std::uint8_t { bone, flex };
+
+// A control of a report: a bone or a flex UI control, by its position in the
+// report's list.
+struct ControlRef {
+    std::int32_t index = -1;
+    ControlKind kind = ControlKind::bone;
+};
+
+// The controls of a usable report in identity order (literal, then control
+// type), each distinct literal once per type, the first record in table
+// order winning: the bones with a usable name and, when the report is "ok",
+// the flex UI controls with one. The scan's reading threads work it out, so
+// that the thread that aggregates only takes it.
+[[nodiscard]] std::vector<ControlRef> identity_order(const ModelReportView& report);
+
 // Builds the report from one read of the file. Bad model data becomes a
 // status; a read error after the header (mdl::ModelReadError) reaches the
 // caller. The view's texts are valid while `model`'s bytes and `decoded` live.

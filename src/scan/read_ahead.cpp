@@ -95,6 +95,7 @@ void ReadAhead::read_batch(std::size_t batch, Batch& slot) {
             model.decoded.clear();
             model.file = mdl::load_model_file(paths_[first + i], false, std::move(buffer));
             model.report = report_or_failure(model.file, model.decoded);
+            model.order = identity_order(model.report);
         } catch (...) {
             slot.errors[i] = std::current_exception();
         }

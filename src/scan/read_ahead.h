@@ -33,6 +33,7 @@ struct ReadModel {
     mdl::ModelFile file;
     common::TextArena decoded;
     ModelReportView report;
+    std::vector<ControlRef> order;  // the report's identity_order()
 };
 
 // Reads the paths in order on `threads` threads, in batches of consecutive

@@ -20,26 +20,6 @@ constexpr std::string_view ROLE_LEFT = "left";
 constexpr std::string_view ROLE_RIGHT = "right";
 constexpr std::string_view ROLE_NWAY_VALUE = "nway_value";
 
-// Identity order (literal, then control type: "Bone" before "Flex"), each
-// literal looked up once rather than at every comparison.
-void sort_by_identity(std::vector<ControlOccurrence>& occurrences) {
-    struct Keyed {
-        std::string_view literal;
-        ControlOccurrence occurrence;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(occurrences.size());
-    for (const ControlOccurrence& occurrence : occurrences) {
-        keyed.push_back({occurrence.literal(), occurrence});
-    }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        return std::tie(a.literal, a.occurrence.kind) < std::tie(b.literal, b.occurrence.kind);
-    });
-    for (std::size_t i = 0; i < keyed.size(); ++i) {
-        occurrences[i] = keyed[i].occurrence;
-    }
-}
-
 common::TextId pooled_id(const std::optional<std::string_view>& text, common::TextPool& texts) {
     return text ? texts.intern_id(*text) : common::NO_TEXT;
 }
@@ -102,28 +82,6 @@ void add_flex_facts(const ModelReportView& report, common::TextPool& texts, Mode
     }
 }
 
-// The model's occurrences, each distinct literal once per kind (the first
-// record wins), bones before flex controls.
-std::vector<ControlOccurrence> model_occurrences(const ModelReportView& report, const ModelControlFacts& facts,
-                                                 common::TextMarks& seen) {
-    std::vector<ControlOccurrence> occurrences;
-    occurrences.reserve(report.bones.size() + facts.flex_controls.size());
-    seen.next_pass();
-    for (std::size_t i = 0; i < report.bones.size(); ++i) {
-        if (report.bones[i].has_usable_literal() && seen.first_time(facts.bone_names[i])) {
-            occurrences.push_back(ControlOccurrence{&facts, as_index(i), ControlKind::bone});
-        }
-    }
-    seen.next_pass();
-    for (std::size_t i = 0; i < facts.flex_controls.size(); ++i) {
-        const common::TextId name = facts.flex_controls[i].name;
-        if (name != common::NO_TEXT && seen.first_time(name)) {
-            occurrences.push_back(ControlOccurrence{&facts, as_index(i), ControlKind::flex});
-        }
-    }
-    return occurrences;
-}
-
 void classify(ControlEntry& entry, const MasterIndex& index, MasterSummary& summary) {
     const auto& declarations = index.declarations(entry.literal);
     if (!declarations.empty()) {
@@ -180,10 +138,17 @@ const FlexControlFacts& flex_facts(const ControlOccurrence& occurrence) {
     return occurrence.facts->flex_controls[static_cast<std::size_t>(occurrence.index)];
 }
 
-std::string_view ControlOccurrence::literal() const {
-    const auto at = static_cast<std::size_t>(index);
-    return facts->texts->view(is_bone() ? facts->bone_names[at] : flex_facts(*this).name);
+namespace {
+
+// The pooled id of the occurrence's literal.
+common::TextId literal_id(const ControlOccurrence& occurrence) {
+    const auto at = static_cast<std::size_t>(occurrence.index);
+    return occurrence.is_bone() ? occurrence.facts->bone_names[at] : flex_facts(occurrence).name;
 }
+
+}  // namespace
+
+std::string_view ControlOccurrence::literal() const { return facts->texts->view(literal_id(*this)); }
 
 std::string_view ControlOccurrence::control_type() const { return is_bone() ? BONE_TYPE : FLEX_TYPE; }
 
@@ -274,18 +239,23 @@ ScanAggregator::ScanAggregator(std::shared_ptr<const MasterIndex> master_index)
 void ScanAggregator::ingest(const std::vector<ControlOccurrence>& occurrences, std::string_view path_text) {
     for (const auto& occurrence : occurrences) {
         auto& lookup = occurrence.is_bone() ? bone_entries_ : flex_entries_;
-        const std::string_view literal = occurrence.literal();
-        const auto [position, created] = lookup.try_emplace(literal.data(), entries_.size());
-        if (created) {
-            entries_.push_back(ControlEntry{literal, occurrence.control_type(), 0, {}, {}, {}, {}});
+        const common::TextId id = literal_id(occurrence);
+        if (id >= lookup.size()) {
+            lookup.resize(std::max<std::size_t>(texts_->size(), id + 1), NO_ENTRY);
         }
-        ControlEntry& entry = entries_[position->second];
+        if (lookup[id] == NO_ENTRY) {
+            lookup[id] = static_cast<std::uint32_t>(entries_.size());
+            entries_.push_back(ControlEntry{texts_->view(id), occurrence.control_type(), 0, {}, {}, {}, {}});
+        }
+        ControlEntry& entry = entries_[lookup[id]];
         ++entry.occurrences;
         entry.model_paths.push_back(path_text);
     }
 }
 
-void ScanAggregator::add_model(const ModelReportView& report) {
+void ScanAggregator::add_model(const ModelReportView& report) { add_model(report, identity_order(report)); }
+
+void ScanAggregator::add_model(const ModelReportView& report, const std::vector<ControlRef>& order) {
     ++models_found_;
     ScannedModel model;
     model.path = report.source_path;
@@ -309,14 +279,14 @@ void ScanAggregator::add_model(const ModelReportView& report) {
     if (report.ok()) {
         add_flex_facts(report, *texts_, *facts);
     }
-    std::vector<ControlOccurrence> occurrences = model_occurrences(report, *facts, seen_);
-    ingest(occurrences, texts_->intern(common::path_text(report.source_path)));
-    sort_by_identity(occurrences);
-    for (const auto& occurrence : occurrences) {
-        ++(occurrence.is_bone() ? model.bone_count : model.flex_ui_count);
+    std::vector<ControlOccurrence> occurrences;
+    occurrences.reserve(order.size());
+    for (const ControlRef& control : order) {
+        occurrences.push_back(ControlOccurrence{facts.get(), control.index, control.kind});
+        ++(control.kind == ControlKind::bone ? model.bone_count : model.flex_ui_count);
     }
+    ingest(occurrences, texts_->intern(common::path_text(report.source_path)));
     model.total_control_count = model.bone_count + model.flex_ui_count;
-    occurrences.shrink_to_fit();
     model.control_details = std::move(occurrences);
     model.facts = std::move(facts);
     models_.push_back(std::move(model));
@@ -396,7 +366,7 @@ ScanAggregator run_scan_loop(const fs::path& target, std::shared_ptr<const Maste
     for (std::int64_t i = 0; i < total; ++i) {
         common::stop_if_requested(stop);
         ReadModel& model = models.next();
-        aggregator.add_model(model.report);
+        aggregator.add_model(model.report, model.order);
         if (on_model_report) {
             on_model_report(model.report, model.file);
         }

@@ -117,10 +117,6 @@ struct ModelControlFacts {
     }
 };
 
-// In the order of their control type texts ("Bone" before "Flex"), which
-// identity order follows.
-enum class ControlKind : std::uint8_t { bone, flex };
-
 // One control as seen in one model: a bone or flex control of the model's
 // facts, whose context is read through the accessors.
 struct ControlOccurrence {
@@ -273,6 +269,8 @@ public:
     explicit ScanAggregator(std::shared_ptr<const MasterIndex> master_index = nullptr);
 
     void add_model(const ModelReportView& report);
+    // The same, with the report's identity_order() worked out already.
+    void add_model(const ModelReportView& report, const std::vector<ControlRef>& order);
     // Sorts and classifies the controls and hands everything to the report;
     // the aggregator is spent afterwards.
     [[nodiscard]] ScanReport build_report(const std::optional<std::filesystem::path>& target = std::nullopt,
@@ -285,12 +283,11 @@ private:
 
     std::shared_ptr<const MasterIndex> master_index_;
     std::shared_ptr<common::TextPool> texts_;
-    common::TextMarks seen_;  // a model's literals already taken
     std::vector<ControlEntry> entries_;
-    // Entry positions by pooled literal: equal texts share one pooled copy,
-    // so its address identifies the literal.
-    std::unordered_map<const char*, std::size_t> bone_entries_;
-    std::unordered_map<const char*, std::size_t> flex_entries_;
+    // Entry positions by the literal's pooled id, NO_ENTRY where none.
+    static constexpr std::uint32_t NO_ENTRY = 0xFFFFFFFFU;
+    std::vector<std::uint32_t> bone_entries_;
+    std::vector<std::uint32_t> flex_entries_;
     std::vector<ScannedModel> models_;
     std::vector<std::pair<std::filesystem::path, std::string>> unsupported_;
     std::vector<std::pair<std::filesystem::path, std::string>> failed_;
