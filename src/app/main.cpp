@@ -1,12 +1,14 @@
 #include "app/capture_instance.h"
 #include "app/main_window.h"
 #include "app/settings.h"
+#include "common/platform.h"
 
 #include <QApplication>
 
 #include <cstdlib>
 
 int main(int argc, char** argv) {
+    korvel::common::restart_with_huge_page_heap(argv);
     (void)korvel::app::config_paths();  // fixed, with its folder, before any window exists
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvel"));

@@ -9,6 +9,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    korvel::common::restart_with_huge_page_heap(argv);
     korvel::common::use_utf8_console();
     CLI::App app{"Korvel: facts about compiled Source Filmmaker models"};
     app.require_subcommand(1);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -612,6 +613,8 @@ std::optional<std::string> environment_text(const char* name) {
 }
 
 void use_utf8_console() { ::SetConsoleOutputCP(CP_UTF8); }
+
+void restart_with_huge_page_heap(char** /*argv*/) {}
 #else
 unsigned long current_user_id() { return ::geteuid(); }
 
@@ -719,6 +722,34 @@ std::optional<std::string> environment_text(const char* name) {
 }
 
 void use_utf8_console() {}
+
+void restart_with_huge_page_heap(char** argv) {
+#ifdef __GLIBC__
+    constexpr std::string_view SETTING = "glibc.malloc.hugetlb";
+    const std::optional<std::string> tunables = environment_text("GLIBC_TUNABLES");
+    if (tunables && tunables->find(SETTING) != std::string::npos) {
+        return;
+    }
+    std::ifstream policy("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string modes;
+    if (!std::getline(policy, modes) || modes.find("[madvise]") == std::string::npos) {
+        return;
+    }
+    const std::string added = std::string(SETTING) + "=1";
+    const std::string value = tunables && !tunables->empty() ? *tunables + ":" + added : added;
+    if (::setenv("GLIBC_TUNABLES", value.c_str(), 1) != 0) {
+        return;
+    }
+    ::execv("/proc/self/exe", argv);
+    if (tunables) {
+        ::setenv("GLIBC_TUNABLES", tunables->c_str(), 1);
+    } else {
+        ::unsetenv("GLIBC_TUNABLES");
+    }
+#else
+    (void)argv;
+#endif
+}
 #endif
 
 }  // namespace korvel::common

@@ -131,4 +131,15 @@ bool remove_tree_in(const FileHandle& parent, const std::string& name) noexcept;
 // output is bytes either way); nothing to do elsewhere.
 void use_utf8_console();
 
+// A scan keeps its results in many small allocations, hundreds of megabytes
+// of them for a large library; backed by 2 MiB pages they cost a few
+// thousand page faults instead of tens of thousands. Where transparent huge
+// pages are given on request only, glibc's allocator asks for them when
+// GLIBC_TUNABLES says so as the process starts: this starts the program
+// again, once, with that setting added (the same process, arguments and
+// files). Returns, changing nothing, wherever that does not apply: another
+// platform or allocator, huge pages always or never given, a setting the
+// user made, or an exec that failed.
+void restart_with_huge_page_heap(char** argv);
+
 }  // namespace korvel::common
