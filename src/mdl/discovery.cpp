@@ -1,34 +1,28 @@
 #include "mdl/discovery.h"
 
 #include "common/path_text.h"
-#include "common/unicode.h"
 
 #include <string>
-#include <string_view>
 #include <system_error>
+
+#ifndef _WIN32
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace korvel::mdl {
 
 namespace fs = std::filesystem;
 
-bool has_mdl_extension(const fs::path& path) {
-    const std::string name = common::path_text(path.filename());
-    const auto dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) {
-        return false;
-    }
-    const std::string_view ext = std::string_view(name).substr(dot);
-    if (ext.size() != 4) {
-        return false;
-    }
-    return common::case_fold(ext) == ".mdl";
-}
+namespace {
 
-void find_mdl_files(const fs::path& root, const std::function<void(const fs::path&)>& visit) {
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+#ifdef _WIN32
+void walk(const fs::path& root, const std::function<void(fs::path)>& visit) {
     std::error_code ec;
-    if (!fs::is_directory(root, ec)) {
-        return;
-    }
     fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
     const fs::recursive_directory_iterator end;
     while (!ec && it != end) {
@@ -48,10 +42,103 @@ void find_mdl_files(const fs::path& root, const std::function<void(const fs::pat
         }
     }
 }
+#else
+// The walk lists each folder through a descriptor and opens its sub-folders
+// relative to it, and takes an entry's kind from the listing where the file
+// system gives it: a large library is walked without a lookup of every
+// entry's full path.
+
+// The entry's own kind (a link is a link), as the listing or the entry says.
+unsigned char entry_kind(int folder, const dirent& entry) {
+    if (entry.d_type != DT_UNKNOWN) {
+        return entry.d_type;
+    }
+    struct stat status {};
+    if (::fstatat(folder, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return DT_UNKNOWN;
+    }
+    return static_cast<unsigned char>(IFTODT(status.st_mode));
+}
+
+// A link counts as the regular file it leads to; a link to a folder is
+// never entered.
+bool leads_to_regular_file(int folder, const char* name) {
+    struct stat status {};
+    return ::fstatat(folder, name, &status, 0) == 0 && S_ISREG(status.st_mode);
+}
+
+// Walks the folder open at `descriptor` (which it closes), whose path text,
+// ending in a separator, is `path`.
+void walk_folder(int descriptor, std::string& path, const std::function<void(fs::path)>& visit) {
+    DIR* const listing = ::fdopendir(descriptor);
+    if (listing == nullptr) {
+        ::close(descriptor);
+        return;
+    }
+    const int folder = ::dirfd(listing);
+    const std::size_t length = path.size();
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        const unsigned char kind = entry_kind(folder, *entry);
+        path.resize(length);
+        path += name;
+        if (kind == DT_DIR) {
+            const int sub = ::openat(folder, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0) {  // a folder that refuses listing is skipped
+                path += '/';
+                walk_folder(sub, path, visit);
+            }
+        } else if (name_has_mdl_extension(name) &&
+                   (kind == DT_REG || (kind == DT_LNK && leads_to_regular_file(folder, entry->d_name)))) {
+            visit(fs::path(path));
+        }
+    }
+    path.resize(length);
+    ::closedir(listing);
+}
+
+void walk(const fs::path& root, const std::function<void(fs::path)>& visit) {
+    const int descriptor = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return;
+    }
+    std::string path = root.native();
+    if (!path.empty() && path.back() != '/') {
+        path += '/';
+    }
+    walk_folder(descriptor, path, visit);
+}
+#endif
+
+}  // namespace
+
+bool name_has_mdl_extension(std::string_view name) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) {
+        return false;
+    }
+    // Only ASCII letters fold to "mdl", and any other letter would make the
+    // extension longer than four bytes.
+    const std::string_view ext = name.substr(dot);
+    return ext.size() == 4 && ascii_lower(ext[1]) == 'm' && ascii_lower(ext[2]) == 'd' && ascii_lower(ext[3]) == 'l';
+}
+
+bool has_mdl_extension(const fs::path& path) { return name_has_mdl_extension(common::path_text(path.filename())); }
+
+void find_mdl_files(const fs::path& root, const std::function<void(fs::path)>& visit) {
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) {
+        return;
+    }
+    walk(root, visit);
+}
 
 std::vector<fs::path> find_mdl_files(const fs::path& root) {
     std::vector<fs::path> files;
-    find_mdl_files(root, [&](const fs::path& p) { files.push_back(p); });
+    find_mdl_files(root, [&](fs::path p) { files.push_back(std::move(p)); });
     return files;
 }
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 namespace korvel::mdl {
@@ -12,10 +13,11 @@ namespace korvel::mdl {
 // True when the name's extension (from a last dot that is neither its first
 // nor its last character) is ".mdl" in any case.
 [[nodiscard]] bool has_mdl_extension(const std::filesystem::path& path);
+[[nodiscard]] bool name_has_mdl_extension(std::string_view name);
 
 // Every regular file under `root` whose extension is ".mdl" in any case, in
 // the file system's listing order, handed to `visit` as the walk proceeds.
-void find_mdl_files(const std::filesystem::path& root, const std::function<void(const std::filesystem::path&)>& visit);
+void find_mdl_files(const std::filesystem::path& root, const std::function<void(std::filesystem::path)>& visit);
 [[nodiscard]] std::vector<std::filesystem::path> find_mdl_files(const std::filesystem::path& root);
 
 // The folder's own entries that are regular files with extension ".mdl" in

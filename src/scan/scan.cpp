@@ -341,9 +341,9 @@ std::vector<fs::path> discover_mdl_targets(const fs::path& target_path, bool rec
     }
     std::vector<fs::path> paths;
     if (recursive) {
-        mdl::find_mdl_files(target_path, [&paths, stop](const fs::path& path) {
+        mdl::find_mdl_files(target_path, [&paths, stop](fs::path path) {
             common::stop_if_requested(stop);
-            paths.push_back(path);
+            paths.push_back(std::move(path));
         });
     } else {
         paths = mdl::list_mdl_files(target_path);
