@@ -127,6 +127,36 @@ TEST(ModelReport, FileTooShortForFlexHeaderIsIncomplete) {
     EXPECT_THAT(report.audit_bone_literals(), ElementsAre("face"));
 }
 
+// The scan lists a model's controls in this order, so a slip here reorders
+// or duplicates every per-model list it prints.
+TEST(ModelReport, IdentityOrderSortsByLiteralThenTypeAndKeepsTheFirstRecordOfEach) {
+    ModelSpec blueprint;
+    blueprint.bones = {bone("root"), bone("arm", 0), bone("Arm", 0), bone("arm", 1), bone("", 0)};
+    blueprint.flexcontrollers = {controller("c")};
+    blueprint.flexcontrollerui = {mono("blink", 0), mono("arm", 0), mono("blink", 0)};
+    const mdl::ModelFile model = mdl::model_from_bytes("m.mdl", testing::build_model(blueprint));
+    common::TextArena decoded;
+    const ModelReportView report = build_model_report_view(model, decoded);
+    ASSERT_TRUE(report.ok());
+    std::vector<std::pair<std::string_view, int>> order;
+    for (const ControlRef& control : identity_order(report)) {
+        const bool is_bone = control.kind == ControlKind::bone;
+        const auto at = static_cast<std::size_t>(control.index);
+        order.emplace_back(is_bone ? *report.bones[at].name : *report.flex_ui_controls[at].name,
+                           is_bone ? control.index : 100 + control.index);
+    }
+    EXPECT_THAT(order, ElementsAre(std::pair<std::string_view, int>{"Arm", 2}, std::pair<std::string_view, int>{"arm", 1},
+                                   std::pair<std::string_view, int>{"arm", 101},
+                                   std::pair<std::string_view, int>{"blink", 100},
+                                   std::pair<std::string_view, int>{"root", 0}));
+
+    ModelReportView incomplete = report;
+    incomplete.parse_status = PARSE_STATUS_INCOMPLETE;  // its flex data proves nothing
+    EXPECT_EQ(identity_order(incomplete).size(), 3U);
+    incomplete.parse_status = PARSE_STATUS_FAILED;
+    EXPECT_THAT(identity_order(incomplete), IsEmpty());
+}
+
 TEST(ModelReport, EachBrokenControlTableIsRecordedUiFirst) {
     testing::TableOffsets offsets;
     const std::string bytes = testing::build_model(face_model(), &offsets);
