@@ -135,7 +135,7 @@ BoneRecord owned(const BoneView& bone) {
 
 BoneExtractionResult owned(const BoneTableView& table) {
     BoneExtractionResult result{
-        table.path, table.status, table.message, table.model_name, table.version, table.bone_count, {}};
+        owned_path(table.path), table.status, table.message, table.model_name, table.version, table.bone_count, {}};
     result.bones.reserve(table.bones.size());
     for (const BoneView& bone : table.bones) {
         result.bones.push_back(owned(bone));

@@ -83,7 +83,7 @@ void visit_fields(const BasicBoneRecord<Text>& r, Visit&& visit) {
 
 template <typename Text>
 struct BasicBoneExtractionResult {
-    std::filesystem::path path;
+    ResultPath<Text> path{};
     ReaderStatus status = STATUS_UNREADABLE;
     std::string message;
     std::optional<std::string> model_name;

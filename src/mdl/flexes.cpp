@@ -250,7 +250,7 @@ FlexControllerUIRecord owned(const FlexControllerUIView& entry) {
 }
 
 FlexExtractionResult owned(const FlexTablesView& tables) {
-    FlexExtractionResult result{tables.path, tables.status, tables.message, tables.model_name, tables.version, {}, {},
+    FlexExtractionResult result{owned_path(tables.path), tables.status, tables.message, tables.model_name, tables.version, {}, {},
                                 {}};
     owned_table(result.flexdesc, tables.flexdesc);
     owned_table(result.flexcontrollers, tables.flexcontrollers);

@@ -147,7 +147,7 @@ void visit_fields(const FlexTableResult<Entry>& r, Visit&& visit) {
 
 template <typename Text>
 struct BasicFlexExtractionResult {
-    std::filesystem::path path;
+    ResultPath<Text> path{};
     ReaderStatus status = STATUS_UNREADABLE;
     std::string message;
     std::optional<std::string> model_name;

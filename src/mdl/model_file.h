@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 namespace korvel::mdl {
 
@@ -54,13 +56,30 @@ struct GateOutcome {
                                                            const std::set<std::int32_t>& versions,
                                                            std::string_view refusal);
 
+// A reader result's model path. An owning result keeps a copy; a view, read
+// while its model is at hand, points to the model's own path: a scan reads
+// tens of thousands of small tables, and copying a path costs about as much
+// as reading one.
+template <typename Text>
+using ResultPath = std::conditional_t<std::is_same_v<Text, std::string_view>, const std::filesystem::path*,
+                                      std::filesystem::path>;
+
+// The path an owning copy of a view result keeps.
+[[nodiscard]] inline std::filesystem::path owned_path(const std::filesystem::path* path) {
+    return path != nullptr ? *path : std::filesystem::path();
+}
+
 // Applies the header gate to a reader's result: fills its status and message
 // when it stops there, and its model name and version whenever the header
 // has them. True when the reader must return.
 template <typename Result>
 [[nodiscard]] bool stopped_at_header_gate(Result& result, const MdlHeaderInfo& header,
                                           const std::set<std::int32_t>& versions, std::string_view refusal) {
-    result.path = header.path;
+    if constexpr (std::is_pointer_v<decltype(result.path)>) {
+        result.path = &header.path;
+    } else {
+        result.path = header.path;
+    }
     if (auto gate = check_header_gate(header, versions, refusal)) {
         result.status = gate->status;
         result.message = std::move(gate->message);
