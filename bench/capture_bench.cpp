@@ -17,6 +17,7 @@
 #include "capture/scan_cache.h"
 #include "capture/sqlite_db.h"
 #include "capture/temp_storage.h"
+#include "common/platform.h"
 #include "common/text_pool.h"
 #include "common/version.h"
 #include "presentation/scan_rows.h"
@@ -139,6 +140,8 @@ std::optional<Options> parse(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The scan in process runs on the heap the programs run on.
+    korvel::common::restart_with_huge_page_heap(argv);
     const auto parsed = parse(argc, argv);
     if (!parsed) {
         std::cerr << "usage: korvel_capture_bench (--models N [--keep DIR] | --dir FOLDER [--master FILE] | "

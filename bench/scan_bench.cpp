@@ -15,6 +15,7 @@
 #include "measure.h"
 #include "model_tree.h"
 
+#include "common/platform.h"
 #include "scan/scan.h"
 
 #include <algorithm>
@@ -147,6 +148,8 @@ void measure_tree(const std::string& label, const fs::path& root, const std::opt
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The scan in process runs on the heap the programs run on.
+    korvel::common::restart_with_huge_page_heap(argv);
     const auto parsed = parse(argc, argv);
     if (!parsed) {
         std::cerr << "usage: korvel_scan_bench [--models N [--model-bytes B] [--keep DIR]] [--dir FOLDER [--master "

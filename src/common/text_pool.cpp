@@ -1,5 +1,6 @@
 #include "common/text_pool.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 

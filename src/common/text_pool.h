@@ -3,7 +3,6 @@
 // and paths over and over, and its records hold views into one pool (or the
 // four-byte id of a pooled text) instead of a copy per model.
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <forward_list>
@@ -43,7 +42,7 @@ private:
     void grow_slots();
 
     std::vector<std::string_view> texts_;  // by id, into the blocks below
-    std::vector<std::unique_ptr<char[]>> blocks_;  // never move once filled
+    std::vector<std::unique_ptr<char[]>> blocks_;  // the texts' bytes; a block never moves
     char* block_free_ = nullptr;
     std::size_t block_room_ = 0;
     std::vector<Slot> slots_;  // a power of two, at most half full
@@ -65,32 +64,5 @@ private:
 [[nodiscard]] inline std::optional<std::string> owned_text(const std::optional<std::string_view>& text) {
     return text ? std::optional<std::string>(*text) : std::nullopt;
 }
-
-// Which pooled texts a pass has met, reusable pass after pass without
-// clearing or allocating: a text is marked when its stamp is this pass's.
-class TextMarks {
-public:
-    void next_pass() {
-        if (++pass_ == 0) {  // wrapped: old stamps could pass for new ones
-            std::fill(stamps_.begin(), stamps_.end(), 0);
-            pass_ = 1;
-        }
-    }
-    // True the first time `id` is met in this pass.
-    [[nodiscard]] bool first_time(TextId id) {
-        if (id >= stamps_.size()) {
-            stamps_.resize(static_cast<std::size_t>(id) + 1, 0);
-        }
-        if (stamps_[id] == pass_) {
-            return false;
-        }
-        stamps_[id] = pass_;
-        return true;
-    }
-
-private:
-    std::vector<std::uint32_t> stamps_;
-    std::uint32_t pass_ = 1;  // stamps start at 0, which no pass uses
-};
 
 }  // namespace korvel::common
