@@ -2,6 +2,7 @@
 
 #include "common/path_text.h"
 
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -67,17 +68,21 @@ bool leads_to_regular_file(int folder, const char* name) {
     return ::fstatat(folder, name, &status, 0) == 0 && S_ISREG(status.st_mode);
 }
 
-// Walks the folder open at `descriptor` (which it closes), whose path text,
-// ending in a separator, is `path`.
+struct ListingCloser {
+    void operator()(DIR* listing) const { ::closedir(listing); }
+};
+
+// Walks the folder open at `descriptor` (which it closes, also when `visit`
+// throws), whose path text, ending in a separator, is `path`.
 void walk_folder(int descriptor, std::string& path, const std::function<void(fs::path)>& visit) {
-    DIR* const listing = ::fdopendir(descriptor);
-    if (listing == nullptr) {
+    const std::unique_ptr<DIR, ListingCloser> listing(::fdopendir(descriptor));
+    if (!listing) {
         ::close(descriptor);
         return;
     }
-    const int folder = ::dirfd(listing);
+    const int folder = ::dirfd(listing.get());
     const std::size_t length = path.size();
-    while (const dirent* entry = ::readdir(listing)) {
+    while (const dirent* entry = ::readdir(listing.get())) {
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..") {
             continue;
@@ -97,7 +102,6 @@ void walk_folder(int descriptor, std::string& path, const std::function<void(fs:
         }
     }
     path.resize(length);
-    ::closedir(listing);
 }
 
 void walk(const fs::path& root, const std::function<void(fs::path)>& visit) {

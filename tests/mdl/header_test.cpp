@@ -13,6 +13,8 @@
 #endif
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -295,6 +297,23 @@ TEST(Discovery, FollowsLinksToFilesButNotToFolders) {
     fs::create_symlink(target, dir.path() / "file_link.mdl");
     fs::create_symlink(outside.path() / "gone.mdl", dir.path() / "dangling.mdl");
     EXPECT_EQ(found_names(dir.path()), (std::vector<std::string>{"file_link.mdl", "own.mdl"}));
+}
+
+// A stopped scan leaves the walk by an exception from the visitor, deep in
+// open folders; each of them must be closed on the way out, or every stop
+// in the window would leak folder handles.
+TEST(Discovery, AVisitorThatThrowsLeavesNoFolderOpen) {
+    TempDir dir;
+    dir.file("a/b/c/deep.mdl", "x");
+    dir.file("a/b/other.mdl", "x");
+    const auto open_handles = [] {
+        std::error_code ec;
+        const fs::directory_iterator listing("/proc/self/fd", ec);
+        return ec ? -1 : static_cast<int>(std::distance(listing, fs::directory_iterator()));
+    };
+    const int before = open_handles();
+    EXPECT_THROW(find_mdl_files(dir.path(), [](fs::path) { throw std::runtime_error("stop"); }), std::runtime_error);
+    EXPECT_EQ(open_handles(), before);
 }
 
 TEST(Discovery, SkipsFoldersThatCannotBeListed) {
