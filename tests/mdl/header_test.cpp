@@ -306,9 +306,12 @@ TEST(Discovery, AVisitorThatThrowsLeavesNoFolderOpen) {
     TempDir dir;
     dir.file("a/b/c/deep.mdl", "x");
     dir.file("a/b/other.mdl", "x");
-    const auto open_handles = [] {
+    // Counted on Linux only: under Wine the folder lists the emulator's own
+    // descriptors, which come and go.
+    const bool counted = korvel::common::current_platform() == korvel::common::Platform::linux;
+    const auto open_handles = [counted] {
         std::error_code ec;
-        const fs::directory_iterator listing("/proc/self/fd", ec);
+        const fs::directory_iterator listing(counted ? "/proc/self/fd" : "", ec);
         return ec ? -1 : static_cast<int>(std::distance(listing, fs::directory_iterator()));
     };
     const int before = open_handles();
