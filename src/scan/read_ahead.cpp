@@ -49,20 +49,19 @@ ReadAhead::ReadAhead(const std::vector<fs::path>& paths, unsigned threads) : pat
         return;
     }
     batch_size_ = MODELS_PER_BATCH;
+    batches_ = (paths.size() + batch_size_ - 1) / batch_size_;
     slots_ = std::vector<Batch>(BATCHES_PER_THREAD * threads);
     // Set before the first thread starts: the threads read it, never the
     // list of threads, which is still growing.
     threaded_ = true;
-    workers_.reserve(threads);
+    // The caller is the first reader; the others are threads of their own.
+    workers_.reserve(threads - 1);
     try {
-        for (unsigned i = 0; i < threads; ++i) {
+        for (unsigned i = 1; i < threads; ++i) {
             workers_.emplace_back([this] { work(); });
         }
     } catch (const std::system_error&) {
-        stop_and_join();  // no threads to be had: read on the calling thread
-        threaded_ = false;
-        batch_size_ = 1;
-        slots_.resize(1);
+        // No more threads to be had: the caller reads what they leave.
     }
 }
 
@@ -102,20 +101,21 @@ void ReadAhead::read_batch(std::size_t batch, Batch& slot) {
     }
 }
 
+bool ReadAhead::may_claim() const {
+    // A slot is free once the caller has moved past the batch it held.
+    return claimed_ < batches_ && claimed_ + 1 < entered_ + slots_.size();
+}
+
 void ReadAhead::work() {
-    const std::size_t batches = (paths_.size() + batch_size_ - 1) / batch_size_;
     std::unique_lock lock(mutex_);
     for (;;) {
-        // A slot is free once the caller has moved past the batch it held.
-        const auto may_go_on = [&] {
-            return stopping_ || claimed_ >= batches || claimed_ + 1 < entered_ + slots_.size();
-        };
+        const auto may_go_on = [&] { return stopping_ || claimed_ >= batches_ || may_claim(); };
         if (!may_go_on()) {
             ++threads_waiting_;
             batch_free_.wait(lock, may_go_on);
             --threads_waiting_;
         }
-        if (stopping_ || claimed_ >= batches) {
+        if (stopping_ || claimed_ >= batches_) {
             return;
         }
         const std::size_t batch = claimed_++;
@@ -143,7 +143,19 @@ ReadModel& ReadAhead::next() {
         if (threads_waiting_ > 0) {
             batch_free_.notify_one();
         }
-        if (!slot.ready) {
+        while (!slot.ready) {
+            // Rather than wait, read the next batch no thread has taken yet
+            // (this one, when it is that batch): the caller is one of the
+            // readers, so the threads never outnumber the cores.
+            if (may_claim()) {
+                const std::size_t claimed = claimed_++;
+                Batch& other = slots_[claimed % slots_.size()];
+                lock.unlock();
+                read_batch(claimed, other);
+                lock.lock();
+                other.ready = true;
+                continue;
+            }
             caller_waiting_ = true;
             batch_ready_.wait(lock, [&slot] { return slot.ready; });
             caller_waiting_ = false;

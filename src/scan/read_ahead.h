@@ -36,13 +36,16 @@ struct ReadModel {
     std::vector<ControlRef> order;  // the report's identity_order()
 };
 
-// Reads the paths in order on `threads` threads, in batches of consecutive
-// models, at most a window of batches ahead of the caller; with one thread,
-// each model is read on the calling thread when asked. The threads and the
-// caller meet once per batch rather than once per model: on small models a
-// wake-up costs as much as the reading. Each model place of the window keeps
-// its file buffer from batch to batch. Destroying it stops the reading and
-// joins every thread.
+// Reads the paths in order on `threads` readers, in batches of consecutive
+// models, at most a window of batches ahead of the caller; with one reader,
+// each model is read on the calling thread when asked. The caller is one of
+// the readers: when its next batch is not ready it reads the first batch not
+// yet taken instead of waiting, so the threads never outnumber the cores and
+// nobody sleeps while there is reading to do. The readers and the caller meet
+// once per batch rather than once per model: on small models a wake-up costs
+// as much as the reading. Each model place of the window keeps its file
+// buffer from batch to batch. Destroying it stops the reading and joins every
+// thread.
 class ReadAhead {
 public:
     ReadAhead(const std::vector<std::filesystem::path>& paths, unsigned threads);
@@ -63,11 +66,13 @@ private:
     };
 
     void read_batch(std::size_t batch, Batch& slot);
+    [[nodiscard]] bool may_claim() const;  // under the mutex
     void work();
     void stop_and_join();
 
     const std::vector<std::filesystem::path>& paths_;
     std::size_t batch_size_ = 1;
+    std::size_t batches_ = 0;
     std::vector<Batch> slots_;
     std::mutex mutex_;
     // Each side is woken only when the other may be waiting for it.
@@ -75,11 +80,11 @@ private:
     std::condition_variable batch_free_;
     bool caller_waiting_ = false;
     unsigned threads_waiting_ = 0;
-    std::size_t claimed_ = 0;  // the next batch a thread takes
+    std::size_t claimed_ = 0;  // the next batch a reader takes
     std::size_t entered_ = 0;  // batches the caller has entered
     std::size_t handed_ = 0;   // models handed to the caller
     bool stopping_ = false;
-    bool threaded_ = false;  // models are read on the threads below
+    bool threaded_ = false;  // models are read in batches, by the threads below and the caller
     std::vector<std::thread> workers_;
 };
 
