@@ -722,8 +722,9 @@ void ScanGuiApp::view_models() {
     if (selected.size() != 1) {
         return;
     }
+    const common::PooledTexts paths = selected.front().model_paths;
     control_scope_ = ControlScope{std::string(selected.front().literal), std::string(selected.front().control_type),
-                                  selected.front().model_paths};
+                                  {paths.begin(), paths.end()}};
     model_scope_.reset();
     rebuild_results();
     if (result_tabs_ != nullptr) {

@@ -47,7 +47,7 @@ struct ControlScope {
     std::string literal;
     std::string control_type;
     // Its models' path texts in text order, viewing the shown report.
-    std::span<const std::string_view> model_paths;
+    std::vector<std::string_view> model_paths;
 };
 
 class ScanGuiApp : public QWidget {

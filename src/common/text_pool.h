@@ -3,11 +3,14 @@
 // and paths over and over, and its records hold views into one pool (or the
 // four-byte id of a pooled text) instead of a copy per model.
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <forward_list>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,6 +49,80 @@ private:
     char* block_free_ = nullptr;
     std::size_t block_room_ = 0;
     std::vector<Slot> slots_;  // a power of two, at most half full
+};
+
+// Pooled texts held as their ids and read as texts: where a report lists
+// millions of texts, an id takes four bytes and a view sixteen. A view
+// itself; the pool and the ids outlive it.
+class PooledTexts {
+public:
+    // Each text as a view into the pool.
+    class Iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = std::string_view;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = std::string_view;
+
+        Iterator() = default;
+        Iterator(const TextPool* pool, const TextId* at) : pool_(pool), at_(at) {}
+
+        std::string_view operator*() const { return pool_->view(*at_); }
+        std::string_view operator[](difference_type n) const { return pool_->view(at_[n]); }
+        Iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        Iterator operator++(int) {
+            const Iterator was = *this;
+            ++at_;
+            return was;
+        }
+        Iterator& operator--() {
+            --at_;
+            return *this;
+        }
+        Iterator operator--(int) {
+            const Iterator was = *this;
+            --at_;
+            return was;
+        }
+        Iterator& operator+=(difference_type n) {
+            at_ += n;
+            return *this;
+        }
+        Iterator& operator-=(difference_type n) {
+            at_ -= n;
+            return *this;
+        }
+        friend Iterator operator+(Iterator it, difference_type n) { return it += n; }
+        friend Iterator operator+(difference_type n, Iterator it) { return it += n; }
+        friend Iterator operator-(Iterator it, difference_type n) { return it -= n; }
+        friend difference_type operator-(const Iterator& a, const Iterator& b) { return a.at_ - b.at_; }
+        friend bool operator==(const Iterator& a, const Iterator& b) { return a.at_ == b.at_; }
+        friend std::strong_ordering operator<=>(const Iterator& a, const Iterator& b) { return a.at_ <=> b.at_; }
+
+    private:
+        const TextPool* pool_ = nullptr;
+        const TextId* at_ = nullptr;
+    };
+
+    using value_type = std::string_view;
+    using const_iterator = Iterator;
+
+    PooledTexts() = default;
+    PooledTexts(const TextPool* pool, std::span<const TextId> ids) : pool_(pool), ids_(ids) {}
+
+    [[nodiscard]] std::size_t size() const { return ids_.size(); }
+    [[nodiscard]] bool empty() const { return ids_.empty(); }
+    [[nodiscard]] std::string_view operator[](std::size_t i) const { return pool_->view(ids_[i]); }
+    [[nodiscard]] Iterator begin() const { return {pool_, ids_.data()}; }
+    [[nodiscard]] Iterator end() const { return {pool_, ids_.data() + ids_.size()}; }
+
+private:
+    const TextPool* pool_ = nullptr;
+    std::span<const TextId> ids_;
 };
 
 // Texts kept whole for as long as views into them are read, without

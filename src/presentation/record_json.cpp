@@ -34,6 +34,7 @@ Json value_json(const mdl::Anomaly& anomaly);
 Json value_json(scan::ParseStatus status);
 Json value_json(scan::MasterMatch match);
 Json value_json(const scan::ControllerNamesByRole& refs);
+Json value_json(const common::PooledTexts& texts);
 template <typename T>
 Json value_json(const std::optional<T>& value);
 template <typename First, typename Second>
@@ -91,6 +92,8 @@ Json array_json(const Items& items) {
     }
     return list;
 }
+
+Json value_json(const common::PooledTexts& texts) { return array_json(texts); }
 
 template <typename T, std::size_t N>
 Json value_json(const std::array<T, N>& items) {

@@ -244,7 +244,7 @@ std::vector<ControlRow> build_control_rows(const scan::ScanReport& report) {
         row.control_type = entry.control_type;
         row.occurrences = entry.occurrences;
         row.master_match = entry.master_match;
-        row.model_paths = entry.model_paths;
+        row.model_paths = entry.model_paths();
         row.case_only_candidates = entry.master_candidates;
         if (entry.master_match == scan::MASTER_MATCH_EXACT) {
             row.master_exact_group_paths = entry.master_group_paths;
@@ -559,7 +559,8 @@ std::vector<fs::path> models_containing_control(const scan::ScanReport& report, 
                                                 std::string_view control_type) {
     for (const scan::ControlEntry& entry : report.controls) {
         if (entry.literal == literal && entry.control_type == control_type) {
-            std::vector<std::string_view> texts(entry.model_paths.begin(), entry.model_paths.end());
+            const common::PooledTexts paths = entry.model_paths();
+            std::vector<std::string_view> texts(paths.begin(), paths.end());
             std::stable_sort(texts.begin(), texts.end());
             return {texts.begin(), texts.end()};
         }

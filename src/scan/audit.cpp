@@ -44,7 +44,7 @@ AuditReport project(ScanReport scan, std::vector<ModelStats> stats) {
             continue;
         }
         MissEntry miss{std::string(control.literal), std::string(control.control_type), control.occurrences, {}};
-        for (const auto& path : control.model_paths) {
+        for (const std::string_view path : control.model_paths()) {
             miss.model_paths.emplace_back(path);
         }
         audit.misses.push_back(std::move(miss));

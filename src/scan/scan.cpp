@@ -236,7 +236,7 @@ std::vector<ControlIdentity> ScannedModel::controls() const {
 ScanAggregator::ScanAggregator(std::shared_ptr<const MasterIndex> master_index)
     : master_index_(std::move(master_index)), texts_(std::make_shared<common::TextPool>()) {}
 
-void ScanAggregator::ingest(const std::vector<ControlOccurrence>& occurrences, std::string_view path_text) {
+void ScanAggregator::ingest(const std::vector<ControlOccurrence>& occurrences, common::TextId path_id) {
     for (const auto& occurrence : occurrences) {
         auto& lookup = occurrence.is_bone() ? bone_entries_ : flex_entries_;
         const common::TextId id = literal_id(occurrence);
@@ -245,11 +245,11 @@ void ScanAggregator::ingest(const std::vector<ControlOccurrence>& occurrences, s
         }
         if (lookup[id] == NO_ENTRY) {
             lookup[id] = static_cast<std::uint32_t>(entries_.size());
-            entries_.push_back(ControlEntry{texts_->view(id), occurrence.control_type(), 0, {}, {}, {}, {}});
+            entries_.push_back(ControlEntry{texts_->view(id), occurrence.control_type(), 0, {}, texts_.get(), {}, {}, {}});
         }
         ControlEntry& entry = entries_[lookup[id]];
         ++entry.occurrences;
-        entry.model_paths.push_back(path_text);
+        entry.model_path_ids.push_back(path_id);
     }
 }
 
@@ -285,7 +285,7 @@ void ScanAggregator::add_model(const ModelReportView& report, const std::vector<
         occurrences.push_back(ControlOccurrence{facts.get(), control.index, control.kind});
         ++(control.kind == ControlKind::bone ? model.bone_count : model.flex_ui_count);
     }
-    ingest(occurrences, texts_->intern(common::path_text(report.source_path)));
+    ingest(occurrences, texts_->intern_id(common::path_text(report.source_path)));
     model.total_control_count = model.bone_count + model.flex_ui_count;
     model.control_details = std::move(occurrences);
     model.facts = std::move(facts);
@@ -301,11 +301,13 @@ ScanReport ScanAggregator::build_report(const std::optional<fs::path>& target,
     if (master_index_) {
         report.master_summary = MasterSummary{static_cast<std::int64_t>(entries_.size()), 0, 0, 0};
     }
+    const auto by_text = [this](common::TextId a, common::TextId b) { return texts_->view(a) < texts_->view(b); };
     for (auto& entry : entries_) {
         // Models arrive in path order, so this is normally sorted already.
-        auto& paths = entry.model_paths;
-        if (!std::is_sorted(paths.begin(), paths.end())) {
-            std::stable_sort(paths.begin(), paths.end());
+        // The pool keeps each text once: equal texts have equal ids.
+        auto& paths = entry.model_path_ids;
+        if (!std::is_sorted(paths.begin(), paths.end(), by_text)) {
+            std::stable_sort(paths.begin(), paths.end(), by_text);
         }
         paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
         paths.shrink_to_fit();

@@ -65,21 +65,25 @@ struct ControlEntry {
     std::string_view literal;
     std::string_view control_type;  // BONE_TYPE or FLEX_TYPE
     std::int64_t occurrences = 0;   // models containing it
-    // Path texts of those models, each once, in path-text order.
-    std::vector<std::string_view> model_paths;
+    // Those models' path texts, each once, in path-text order, as ids in
+    // `texts`: a large scan holds millions of them. model_paths() reads them.
+    std::vector<common::TextId> model_path_ids;
+    const common::TextPool* texts = nullptr;  // the scan's pool, which holds the literal too
     std::optional<MasterMatch> master_match;
     std::vector<MasterCandidate> master_candidates;
     std::vector<GroupPath> master_group_paths;
+
+    [[nodiscard]] common::PooledTexts model_paths() const { return {texts, model_path_ids}; }
 };
 
 template <typename Visit>
 void visit_fields(const ControlEntry& r, Visit&& visit) {
-    const auto& [literal, control_type, occurrences, model_paths, master_match, master_candidates, master_group_paths] =
-        r;
+    const auto& [literal, control_type, occurrences, model_path_ids, texts, master_match, master_candidates,
+                 master_group_paths] = r;
     visit("literal", literal);
     visit("control_type", control_type);
     visit("occurrences", occurrences);
-    visit("model_paths", model_paths);
+    visit("model_paths", r.model_paths());
     visit("master_match", master_match);
     visit("master_candidates", master_candidates);
     visit("master_group_paths", master_group_paths);
@@ -278,7 +282,7 @@ public:
     [[nodiscard]] std::int64_t models_found() const { return models_found_; }
 
 private:
-    void ingest(const std::vector<ControlOccurrence>& occurrences, std::string_view path_text);
+    void ingest(const std::vector<ControlOccurrence>& occurrences, common::TextId path_id);
 
     std::shared_ptr<const MasterIndex> master_index_;
     std::shared_ptr<common::TextPool> texts_;

@@ -304,6 +304,7 @@ scan::ScanReport library_report(int models) {
     scan::ControlEntry head;
     head.literal = pool->intern("head");
     head.control_type = scan::BONE_TYPE;
+    head.texts = pool.get();
     for (int m = 0; m < models; ++m) {
         scan::ScannedModel model;
         model.path = "/lib/m" + std::to_string(10000 + m) + ".mdl";
@@ -311,11 +312,11 @@ scan::ScanReport library_report(int models) {
         model.mdl_version = 49;
         model.bone_count = m % 200;
         if (m % 3 == 0) {
-            head.model_paths.push_back(pool->intern(model.path.string()));
+            head.model_path_ids.push_back(pool->intern_id(model.path.string()));
         }
         report.models.push_back(std::move(model));
     }
-    head.occurrences = static_cast<std::int64_t>(head.model_paths.size());
+    head.occurrences = static_cast<std::int64_t>(head.model_path_ids.size());
     report.controls.push_back(std::move(head));
     report.texts = pool;
     return report;

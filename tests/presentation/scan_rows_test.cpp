@@ -14,6 +14,16 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
+// Sets the entry's model paths, pooled as a scan pools them.
+void set_model_paths(scan::ControlEntry& e, const std::vector<std::string_view>& paths) {
+    static common::TextPool pool;
+    e.texts = &pool;
+    e.model_path_ids.clear();
+    for (const std::string_view path : paths) {
+        e.model_path_ids.push_back(pool.intern_id(path));
+    }
+}
+
 scan::ControlEntry entry(std::string_view literal, std::string_view type, std::int64_t occurrences,
                          std::vector<std::string_view> paths = {},
                          std::optional<scan::MasterMatch> match = std::nullopt) {
@@ -21,7 +31,7 @@ scan::ControlEntry entry(std::string_view literal, std::string_view type, std::i
     e.literal = literal;
     e.control_type = type;
     e.occurrences = occurrences;
-    e.model_paths = std::move(paths);
+    set_model_paths(e, paths);
     e.master_match = match;
     return e;
 }
@@ -335,7 +345,7 @@ TEST(ModelRows, AControlScopeKeepsExactlyItsModelsInRowOrder) {
 
 TEST(Provenance, ModelsOfAControlAndControlsOfAModel) {
     scan::ScanReport report = master_report();
-    report.controls[0].model_paths = {"/m/b.mdl", "/m/a.mdl"};
+    set_model_paths(report.controls[0], {"/m/b.mdl", "/m/a.mdl"});
     EXPECT_THAT(models_containing_control(report, "Head", "Bone"), ElementsAre("/m/a.mdl", "/m/b.mdl"));
     EXPECT_THAT(models_containing_control(report, "Head", "Flex"), IsEmpty());
     auto texts = std::make_shared<common::TextPool>();

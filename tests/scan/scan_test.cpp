@@ -30,6 +30,7 @@ std::string model_bytes(std::vector<testing::BoneSpec> bones) {
 }
 
 std::vector<std::string> names_of(const std::vector<std::string_view>& views) { return {views.begin(), views.end()}; }
+std::vector<std::string> names_of(const korvel::common::PooledTexts& texts) { return {texts.begin(), texts.end()}; }
 
 const ControlEntry& entry_of(const ScanReport& report, std::string_view literal, std::string_view type) {
     for (const auto& entry : report.controls) {
@@ -154,7 +155,7 @@ TEST(ScanLoop, StatusesCountsAndOrders) {
         EXPECT_EQ(entry.master_match, std::nullopt);
     }
     EXPECT_THAT(identities, ElementsAre("blink/Flex/1", "jaw/Bone/1", "jaw/Flex/1", "root/Bone/2", "spine/Bone/1"));
-    EXPECT_THAT(names_of(entry_of(report, "root", "Bone").model_paths),
+    EXPECT_THAT(names_of(entry_of(report, "root", "Bone").model_paths()),
                 ElementsAre((dir.path() / "a_complete.mdl").string(), (dir.path() / "c_incomplete.mdl").string()));
 
     ASSERT_EQ(report.models.size(), 5U);
@@ -192,7 +193,7 @@ TEST(ScanLoop, NameDeclaredTwiceInOneModelCountsOnceAndFirstBoneWins) {
     const ScanReport report = run_model_scan(dir.path());
     const ControlEntry& arm = entry_of(report, "arm", "Bone");
     EXPECT_EQ(arm.occurrences, 3);
-    EXPECT_EQ(arm.model_paths.size(), 3U);
+    EXPECT_EQ(arm.model_paths().size(), 3U);
     const ScannedModel& one = report.models[0];
     EXPECT_EQ(one.path, dir.path() / "one.mdl");
     EXPECT_EQ(one.bone_count, 2);
@@ -272,7 +273,7 @@ std::vector<std::string> scan_as_text(const fs::path& root, unsigned threads) {
     for (const auto& entry : report.controls) {
         lines.push_back("control " + std::string(entry.literal) + " " + std::string(entry.control_type) + " " +
                         std::to_string(entry.occurrences));
-        for (const auto path : entry.model_paths) {
+        for (const auto path : entry.model_paths()) {
             lines.push_back("  " + std::string(path));
         }
     }
@@ -499,7 +500,7 @@ TEST(ScanAggregatorTest, ReportsFedByHandKeepTheirOrderAndPathsAreASet) {
     const ScanReport result = aggregator.build_report();
     ASSERT_EQ(result.controls.size(), 1U);
     EXPECT_EQ(result.controls[0].occurrences, 3);
-    EXPECT_THAT(names_of(result.controls[0].model_paths), ElementsAre("/a.mdl", "/b.mdl"));
+    EXPECT_THAT(names_of(result.controls[0].model_paths()), ElementsAre("/a.mdl", "/b.mdl"));
     EXPECT_EQ(result.models[0].path, "/b.mdl");
     EXPECT_EQ(result.target, std::nullopt);
 }
