@@ -35,6 +35,7 @@ Json value_json(scan::ParseStatus status);
 Json value_json(scan::MasterMatch match);
 Json value_json(const scan::ControllerNamesByRole& refs);
 Json value_json(const common::PooledTexts& texts);
+Json value_json(const scan::ControlOccurrences& occurrences);
 template <typename T>
 Json value_json(const std::optional<T>& value);
 template <typename First, typename Second>
@@ -94,6 +95,7 @@ Json array_json(const Items& items) {
 }
 
 Json value_json(const common::PooledTexts& texts) { return array_json(texts); }
+Json value_json(const scan::ControlOccurrences& occurrences) { return array_json(occurrences); }
 
 template <typename T, std::size_t N>
 Json value_json(const std::array<T, N>& items) {

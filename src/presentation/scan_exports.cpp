@@ -277,7 +277,7 @@ void iter_full_scan_data_rows(const scan::ScanReport& report, const FullScanData
         const std::string model_name = common::path_text(model.path.filename());
         const std::string model_path = common::path_text(model.path);
         const std::string version = model.mdl_version ? std::to_string(*model.mdl_version) : std::string();
-        for (const scan::ControlOccurrence& detail : model.control_details) {
+        for (const scan::ControlOccurrence detail : model.control_details()) {
             const bool bone = detail.is_bone();
             const bool flex = !bone;
             row[0] = model_name;

@@ -226,8 +226,8 @@ std::vector<std::string_view> bone_ancestors(const ControlOccurrence& occurrence
 
 std::vector<ControlIdentity> ScannedModel::controls() const {
     std::vector<ControlIdentity> identities;
-    identities.reserve(control_details.size());
-    for (const auto& occurrence : control_details) {
+    identities.reserve(control_refs.size());
+    for (const ControlOccurrence occurrence : control_details()) {
         identities.emplace_back(occurrence.literal(), occurrence.control_type());
     }
     return identities;
@@ -236,8 +236,8 @@ std::vector<ControlIdentity> ScannedModel::controls() const {
 ScanAggregator::ScanAggregator(std::shared_ptr<const MasterIndex> master_index)
     : master_index_(std::move(master_index)), texts_(std::make_shared<common::TextPool>()) {}
 
-void ScanAggregator::ingest(const std::vector<ControlOccurrence>& occurrences, common::TextId path_id) {
-    for (const auto& occurrence : occurrences) {
+void ScanAggregator::ingest(const ControlOccurrences& occurrences, common::TextId path_id) {
+    for (const ControlOccurrence occurrence : occurrences) {
         auto& lookup = occurrence.is_bone() ? bone_entries_ : flex_entries_;
         const common::TextId id = literal_id(occurrence);
         if (id >= lookup.size()) {
@@ -279,16 +279,13 @@ void ScanAggregator::add_model(const ModelReportView& report, const std::vector<
     if (report.ok()) {
         add_flex_facts(report, *texts_, *facts);
     }
-    std::vector<ControlOccurrence> occurrences;
-    occurrences.reserve(order.size());
     for (const ControlRef& control : order) {
-        occurrences.push_back(ControlOccurrence{facts.get(), control.index, control.kind});
         ++(control.kind == ControlKind::bone ? model.bone_count : model.flex_ui_count);
     }
-    ingest(occurrences, texts_->intern_id(common::path_text(report.source_path)));
     model.total_control_count = model.bone_count + model.flex_ui_count;
-    model.control_details = std::move(occurrences);
+    model.control_refs = order;
     model.facts = std::move(facts);
+    ingest(model.control_details(), texts_->intern_id(common::path_text(report.source_path)));
     models_.push_back(std::move(model));
 }
 

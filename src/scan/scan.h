@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -139,6 +140,43 @@ struct ControlOccurrence {
     [[nodiscard]] std::vector<std::pair<std::string_view, std::string_view>> flex_controller_refs() const;
 };
 
+// A model's controls in identity order, each read as an occurrence of the
+// model's facts. A model keeps only each control's (index, kind): the facts
+// pointer that an occurrence carries is the same for all of them. A view;
+// the model outlives it.
+class ControlOccurrences {
+public:
+    class Iterator {
+    public:
+        Iterator(const ModelControlFacts* facts, const ControlRef* at) : facts_(facts), at_(at) {}
+        ControlOccurrence operator*() const { return {facts_, at_->index, at_->kind}; }
+        Iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        friend bool operator==(const Iterator& a, const Iterator& b) { return a.at_ == b.at_; }
+
+    private:
+        const ModelControlFacts* facts_;
+        const ControlRef* at_;
+    };
+
+    ControlOccurrences(const ModelControlFacts* facts, std::span<const ControlRef> controls)
+        : facts_(facts), controls_(controls) {}
+
+    [[nodiscard]] std::size_t size() const { return controls_.size(); }
+    [[nodiscard]] bool empty() const { return controls_.empty(); }
+    [[nodiscard]] ControlOccurrence operator[](std::size_t i) const {
+        return {facts_, controls_[i].index, controls_[i].kind};
+    }
+    [[nodiscard]] Iterator begin() const { return {facts_, controls_.data()}; }
+    [[nodiscard]] Iterator end() const { return {facts_, controls_.data() + controls_.size()}; }
+
+private:
+    const ModelControlFacts* facts_;
+    std::span<const ControlRef> controls_;
+};
+
 // A bone occurrence's named effective ancestors, topmost first and the
 // immediate parent last; the walk stops below the first bone without a name.
 // Empty for a flex control.
@@ -175,11 +213,13 @@ struct ScannedModel {
     std::int64_t bone_count = 0;
     std::int64_t flex_ui_count = 0;
     std::int64_t total_control_count = 0;
-    // In identity order; each reads the facts below.
-    std::vector<ControlOccurrence> control_details;
+    // The model's controls in identity order, as positions in the facts
+    // below; control_details() reads them as occurrences.
+    std::vector<ControlRef> control_refs;
     std::shared_ptr<const ModelControlFacts> facts;
 
-    // The identities of control_details, in the same order.
+    [[nodiscard]] ControlOccurrences control_details() const { return {facts.get(), control_refs}; }
+    // The identities of control_details(), in the same order.
     [[nodiscard]] std::vector<ControlIdentity> controls() const;
 };
 
@@ -187,7 +227,7 @@ struct ScannedModel {
 template <typename Visit>
 void visit_fields(const ScannedModel& r, Visit&& visit) {
     const auto& [path, status, status_detail, mdl_version, bone_count, flex_ui_count, total_control_count,
-                 control_details, facts] = r;
+                 control_refs, facts] = r;
     visit("path", path);
     visit("status", status);
     visit("status_detail", status_detail);
@@ -196,7 +236,7 @@ void visit_fields(const ScannedModel& r, Visit&& visit) {
     visit("flex_ui_count", flex_ui_count);
     visit("total_control_count", total_control_count);
     visit("controls", r.controls());
-    visit("control_details", control_details);
+    visit("control_details", r.control_details());
 }
 
 struct MasterSummary {
@@ -282,7 +322,7 @@ public:
     [[nodiscard]] std::int64_t models_found() const { return models_found_; }
 
 private:
-    void ingest(const std::vector<ControlOccurrence>& occurrences, common::TextId path_id);
+    void ingest(const ControlOccurrences& occurrences, common::TextId path_id);
 
     std::shared_ptr<const MasterIndex> master_index_;
     std::shared_ptr<common::TextPool> texts_;

@@ -354,7 +354,7 @@ TEST(Provenance, ModelsOfAControlAndControlsOfAModel) {
     facts->bone_names = {texts->intern_id("jaw")};
     facts->flex_controls = {scan::FlexControlFacts{texts->intern_id("jaw")}};
     scan::ScannedModel model{"/m/a.mdl", scan::PARSE_STATUS_OK, "ok", 49, 1, 1, 2, {}, facts};
-    model.control_details = {{facts.get(), 0, scan::ControlKind::bone}, {facts.get(), 0, scan::ControlKind::flex}};
+    model.control_refs = {{0, scan::ControlKind::bone}, {0, scan::ControlKind::flex}};
     report.models = {model};
     EXPECT_THAT(controls_in_model(report, "/m/a.mdl"),
                 ElementsAre(scan::ControlIdentity{"jaw", "Bone"}, scan::ControlIdentity{"jaw", "Flex"}));

@@ -41,8 +41,8 @@ const ControlEntry& entry_of(const ScanReport& report, std::string_view literal,
     throw std::runtime_error("no control " + std::string(literal));
 }
 
-const ControlOccurrence& detail_of(const ScannedModel& model, std::string_view literal) {
-    for (const auto& detail : model.control_details) {
+ControlOccurrence detail_of(const ScannedModel& model, std::string_view literal) {
+    for (const ControlOccurrence detail : model.control_details()) {
         if (detail.literal() == literal) {
             return detail;
         }
@@ -166,10 +166,10 @@ TEST(ScanLoop, StatusesCountsAndOrders) {
     EXPECT_EQ(first.total_control_count, 4);
     EXPECT_THAT(first.controls(),
                 ElementsAre(Pair("blink", "Flex"), Pair("jaw", "Bone"), Pair("jaw", "Flex"), Pair("root", "Bone")));
-    ASSERT_EQ(first.control_details.size(), 4U);
-    for (std::size_t i = 0; i < first.control_details.size(); ++i) {
-        EXPECT_EQ(first.control_details[i].literal(), first.controls()[i].first);
-        EXPECT_EQ(first.control_details[i].control_type(), first.controls()[i].second);
+    ASSERT_EQ(first.control_details().size(), 4U);
+    for (std::size_t i = 0; i < first.control_details().size(); ++i) {
+        EXPECT_EQ(first.control_details()[i].literal(), first.controls()[i].first);
+        EXPECT_EQ(first.control_details()[i].control_type(), first.controls()[i].second);
     }
     const ScannedModel& partial = report.models[2];
     EXPECT_EQ(partial.status, PARSE_STATUS_INCOMPLETE);
@@ -266,7 +266,7 @@ std::vector<std::string> scan_as_text(const fs::path& root, unsigned threads) {
         lines.push_back("model " + model.path.string() + " " + std::string(parse_status_text(model.status)) + " " +
                         model.status_detail + " " + std::to_string(model.bone_count) + " " +
                         std::to_string(model.flex_ui_count));
-        for (const auto& detail : model.control_details) {
+        for (const ControlOccurrence detail : model.control_details()) {
             lines.push_back("  " + std::string(detail.literal()) + " " + std::string(detail.control_type()));
         }
     }
@@ -363,9 +363,9 @@ TEST(ScanLoop, ADeepChainSharesOneSetOfLinksAcrossItsBones) {
     const ScanReport report = run_model_scan(dir.path());
     ASSERT_EQ(report.models.size(), 1U);
     const ScannedModel& model = report.models[0];
-    ASSERT_EQ(model.control_details.size(), 3000U);
-    const ControlOccurrence& deepest = detail_of(model, "bone2999");
-    for (const ControlOccurrence& detail : model.control_details) {
+    ASSERT_EQ(model.control_details().size(), 3000U);
+    const ControlOccurrence deepest = detail_of(model, "bone2999");
+    for (const ControlOccurrence detail : model.control_details()) {
         EXPECT_EQ(detail.facts, model.facts.get());
     }
     EXPECT_EQ(model.facts->parents.size(), 3000U);
