@@ -7,6 +7,8 @@
 #include "scan/read_ahead.h"
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <tuple>
 
 namespace korvel::scan {
@@ -28,6 +30,9 @@ std::int32_t as_index(std::size_t value) { return static_cast<std::int32_t>(valu
 
 void add_bone_facts(const std::vector<BoneObservationView>& bones, common::TextPool& texts, ModelControlFacts& facts) {
     const std::size_t count = bones.size();
+    facts.bone_names.clear();
+    facts.raw_parents.clear();
+    facts.parents.clear();
     facts.bone_names.reserve(count);
     facts.raw_parents.reserve(count);
     facts.parents.reserve(count);
@@ -80,6 +85,32 @@ void add_flex_facts(const ModelReportView& report, common::TextPool& texts, Mode
                              {name_of(control.mono_controller_index), name_of(control.left_controller_index),
                               name_of(control.right_controller_index), name_of(control.nway_value_controller_index)}});
     }
+}
+
+// A hash of a model's facts, field by field.
+std::size_t facts_hash(const ModelControlFacts& facts) {
+    std::size_t hash = 0;
+    const auto mix = [&hash](std::string_view bytes) {
+        hash = (hash * 1099511628211ULL) ^ std::hash<std::string_view>{}(bytes);
+    };
+    const auto mix_ints = [&mix](const auto& values) {
+        mix({reinterpret_cast<const char*>(values.data()), values.size() * sizeof(values[0])});
+    };
+    mix_ints(facts.bone_names);
+    mix_ints(facts.raw_parents);
+    mix_ints(facts.parents);
+    mix_ints(facts.children);
+    for (const FlexControlFacts& control : facts.flex_controls) {
+        const std::array<std::uint32_t, 7> fields{control.name,
+                                                  static_cast<std::uint32_t>(control.remap_raw),
+                                                  control.stereo ? 1U : 0U,
+                                                  control.controller_names[0],
+                                                  control.controller_names[1],
+                                                  control.controller_names[2],
+                                                  control.controller_names[3]};
+        mix_ints(fields);
+    }
+    return hash;
 }
 
 void classify(ControlEntry& entry, const MasterIndex& index, MasterSummary& summary) {
@@ -234,7 +265,9 @@ std::vector<ControlIdentity> ScannedModel::controls() const {
 }
 
 ScanAggregator::ScanAggregator(std::shared_ptr<const MasterIndex> master_index)
-    : master_index_(std::move(master_index)), texts_(std::make_shared<common::TextPool>()) {}
+    : master_index_(std::move(master_index)), texts_(std::make_shared<common::TextPool>()) {
+    scratch_facts_.texts = texts_;
+}
 
 void ScanAggregator::ingest(const ControlOccurrences& occurrences, common::TextId path_id) {
     for (const ControlOccurrence occurrence : occurrences) {
@@ -273,20 +306,30 @@ void ScanAggregator::add_model(const ModelReportView& report, const std::vector<
         return;
     }
     ++(report.ok() ? models_complete_ : models_incomplete_);
-    auto facts = std::make_shared<ModelControlFacts>();
-    facts->texts = texts_;
-    add_bone_facts(report.bones, *texts_, *facts);
+    add_bone_facts(report.bones, *texts_, scratch_facts_);
+    scratch_facts_.flex_controls.clear();
     if (report.ok()) {
-        add_flex_facts(report, *texts_, *facts);
+        add_flex_facts(report, *texts_, scratch_facts_);
     }
     for (const ControlRef& control : order) {
         ++(control.kind == ControlKind::bone ? model.bone_count : model.flex_ui_count);
     }
     model.total_control_count = model.bone_count + model.flex_ui_count;
     model.control_refs = order;
-    model.facts = std::move(facts);
+    model.facts = shared_scratch_facts();
     ingest(model.control_details(), texts_->intern_id(common::path_text(report.source_path)));
     models_.push_back(std::move(model));
+}
+
+std::shared_ptr<const ModelControlFacts> ScanAggregator::shared_scratch_facts() {
+    auto& same_hash = facts_by_hash_[facts_hash(scratch_facts_)];
+    for (const auto& kept : same_hash) {
+        if (*kept == scratch_facts_) {
+            return kept;
+        }
+    }
+    same_hash.push_back(std::make_shared<const ModelControlFacts>(scratch_facts_));
+    return same_hash.back();
 }
 
 ScanReport ScanAggregator::build_report(const std::optional<fs::path>& target,
@@ -326,6 +369,7 @@ ScanReport ScanAggregator::build_report(const std::optional<fs::path>& target,
     report.texts = texts_;
     bone_entries_.clear();
     flex_entries_.clear();
+    facts_by_hash_.clear();
     return report;
 }
 

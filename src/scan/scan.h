@@ -24,6 +24,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -97,6 +98,8 @@ struct FlexControlFacts {
     bool stereo = false;
     // Controller names by role (mono, left, right, nway_value).
     std::array<common::TextId, 4> controller_names{common::NO_TEXT, common::NO_TEXT, common::NO_TEXT, common::NO_TEXT};
+
+    bool operator==(const FlexControlFacts&) const = default;
 };
 
 // How one model's control occurrences are connected, stored once per model
@@ -104,7 +107,8 @@ struct FlexControlFacts {
 // children, and each flex control's name, remap and controller names. Texts
 // are ids in the scan's pool. Ancestors are walked from the links when asked
 // rather than stored per bone, which would grow with the square of a deep
-// chain.
+// chain. Models with equal facts (copies, variants, the outfits of one
+// character) share one set.
 struct ModelControlFacts {
     std::shared_ptr<const common::TextPool> texts;
     std::vector<common::TextId> bone_names;  // by bone index
@@ -114,6 +118,8 @@ struct ModelControlFacts {
     std::vector<std::int32_t> child_starts;
     std::vector<std::int32_t> children;
     std::vector<FlexControlFacts> flex_controls;  // by position in the model's UI control list
+
+    bool operator==(const ModelControlFacts&) const = default;
 
     [[nodiscard]] std::optional<std::string_view> text(common::TextId id) const;
     [[nodiscard]] std::optional<std::string_view> bone_name(std::int32_t bone) const {
@@ -323,6 +329,9 @@ public:
 
 private:
     void ingest(const ControlOccurrences& occurrences, common::TextId path_id);
+    // The facts built in `scratch_facts_`: an equal set already kept, or a
+    // new copy of them.
+    [[nodiscard]] std::shared_ptr<const ModelControlFacts> shared_scratch_facts();
 
     std::shared_ptr<const MasterIndex> master_index_;
     std::shared_ptr<common::TextPool> texts_;
@@ -332,6 +341,10 @@ private:
     std::vector<std::uint32_t> bone_entries_;
     std::vector<std::uint32_t> flex_entries_;
     std::vector<ScannedModel> models_;
+    // Each model's facts are built here first, so that a model whose facts
+    // are already kept allocates nothing for them.
+    ModelControlFacts scratch_facts_;
+    std::unordered_map<std::size_t, std::vector<std::shared_ptr<const ModelControlFacts>>> facts_by_hash_;
     std::vector<std::pair<std::filesystem::path, std::string>> unsupported_;
     std::vector<std::pair<std::filesystem::path, std::string>> failed_;
     std::int64_t models_found_ = 0;

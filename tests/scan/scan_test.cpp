@@ -412,6 +412,32 @@ TEST(ScanLoop, FlexControlDetails) {
     EXPECT_EQ(detail_of(model, "mouth").flex_remap_symbol(), "NWAY");
 }
 
+TEST(ScanLoop, ModelsWithEqualFactsShareThemAndAnyDifferenceKeepsItsOwn) {
+    const testing::TempDir dir;
+    ModelSpec blueprint;
+    blueprint.bones = {bone("root"), bone("jaw", 0)};
+    blueprint.flexcontrollers = {controller("smile")};
+    blueprint.flexcontrollerui = {mono("smile", 0)};
+    (void)dir.file("a.mdl", testing::build_model(blueprint));
+    (void)dir.file("b.mdl", testing::build_model(blueprint));
+    ModelSpec relinked = blueprint;
+    relinked.bones = {bone("root"), bone("jaw")};
+    (void)dir.file("c.mdl", testing::build_model(relinked));
+    ModelSpec remapped = blueprint;
+    remapped.flexcontrollerui[0].remap = 7;
+    (void)dir.file("d.mdl", testing::build_model(remapped));
+
+    const ScanReport report = run_model_scan(dir.path());
+    ASSERT_EQ(report.models.size(), 4U);
+    EXPECT_EQ(report.models[0].facts, report.models[1].facts);
+    EXPECT_NE(report.models[0].facts, report.models[2].facts);
+    EXPECT_NE(report.models[0].facts, report.models[3].facts);
+    EXPECT_EQ(detail_of(report.models[1], "jaw").parent_bone(), "root");
+    EXPECT_EQ(detail_of(report.models[2], "jaw").parent_bone(), std::nullopt);
+    EXPECT_EQ(detail_of(report.models[0], "smile").flex_remap_raw(), 0);
+    EXPECT_EQ(detail_of(report.models[3], "smile").flex_remap_raw(), 7);
+}
+
 TEST(MasterClassification, StatesCandidatesAndGroupPaths) {
     const testing::TempDir dir;
     const auto master = dir.file("master.txt", R"(r {
