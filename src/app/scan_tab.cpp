@@ -723,7 +723,8 @@ void ScanGuiApp::view_models() {
         return;
     }
     const common::PooledTexts paths = selected.front().model_paths;
-    control_scope_ = ControlScope{std::string(selected.front().literal), std::string(selected.front().control_type),
+    control_scope_ = ControlScope{std::string(selected.front().literal),
+                                  std::string(selected.front().control_type),
                                   {paths.begin(), paths.end()}};
     model_scope_.reset();
     rebuild_results();

@@ -66,7 +66,7 @@ struct ControlRow {
     std::string_view control_type;
     std::int64_t occurrences = 0;
     std::optional<scan::MasterMatch> master_match;  // absent without a Master
-    common::PooledTexts model_paths;  // path texts, sorted
+    common::PooledTexts model_paths;                // path texts, sorted
     std::span<const scan::MasterCandidate> case_only_candidates;
     std::span<const scan::GroupPath> master_exact_group_paths;  // empty unless "EXACT"
 

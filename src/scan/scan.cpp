@@ -278,7 +278,8 @@ void ScanAggregator::ingest(const ControlOccurrences& occurrences, common::TextI
         }
         if (lookup[id] == NO_ENTRY) {
             lookup[id] = static_cast<std::uint32_t>(entries_.size());
-            entries_.push_back(ControlEntry{texts_->view(id), occurrence.control_type(), 0, {}, texts_.get(), {}, {}, {}});
+            entries_.push_back(
+                ControlEntry{texts_->view(id), occurrence.control_type(), 0, {}, texts_.get(), {}, {}, {}});
         }
         ControlEntry& entry = entries_[lookup[id]];
         ++entry.occurrences;

@@ -232,8 +232,8 @@ struct ScannedModel {
 // The facts are written through the occurrences that read them.
 template <typename Visit>
 void visit_fields(const ScannedModel& r, Visit&& visit) {
-    const auto& [path, status, status_detail, mdl_version, bone_count, flex_ui_count, total_control_count,
-                 control_refs, facts] = r;
+    const auto& [path, status, status_detail, mdl_version, bone_count, flex_ui_count, total_control_count, control_refs,
+                 facts] = r;
     visit("path", path);
     visit("status", status);
     visit("status_detail", status_detail);
