@@ -287,12 +287,14 @@ void ScanAggregator::ingest(const ControlOccurrences& occurrences, common::TextI
     }
 }
 
-void ScanAggregator::add_model(const ModelReportView& report) { add_model(report, identity_order(report)); }
+void ScanAggregator::add_model(const ModelReportView& report) {
+    add_model(report, identity_order(report), report.source_path);
+}
 
-void ScanAggregator::add_model(const ModelReportView& report, const std::vector<ControlRef>& order) {
+void ScanAggregator::add_model(const ModelReportView& report, const std::vector<ControlRef>& order, fs::path path) {
     ++models_found_;
     ScannedModel model;
-    model.path = report.source_path;
+    model.path = std::move(path);
     model.status = report.parse_status;
     model.status_detail = report.status_detail;
     model.mdl_version = report.mdl_version;
@@ -399,7 +401,7 @@ std::vector<fs::path> discover_mdl_targets(const fs::path& target_path, bool rec
 ScanAggregator run_scan_loop(const fs::path& target, std::shared_ptr<const MasterIndex> master_index, bool recursive,
                              const ProgressCallback& progress_callback, const ModelReportHook& on_model_report,
                              const common::StopRequest* stop, unsigned threads) {
-    const std::vector<fs::path> paths = discover_mdl_targets(target, recursive, stop);
+    std::vector<fs::path> paths = discover_mdl_targets(target, recursive, stop);
     ScanAggregator aggregator(std::move(master_index));
     const auto total = static_cast<std::int64_t>(paths.size());
     if (progress_callback) {
@@ -410,7 +412,8 @@ ScanAggregator run_scan_loop(const fs::path& target, std::shared_ptr<const Maste
     for (std::int64_t i = 0; i < total; ++i) {
         common::stop_if_requested(stop);
         ReadModel& model = models.next();
-        aggregator.add_model(model.report, model.order);
+        // The readers are done with this path: the scan keeps it.
+        aggregator.add_model(model.report, model.order, std::move(paths[static_cast<std::size_t>(i)]));
         if (on_model_report) {
             on_model_report(model.report, model.file);
         }

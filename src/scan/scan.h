@@ -318,8 +318,10 @@ public:
     explicit ScanAggregator(std::shared_ptr<const MasterIndex> master_index = nullptr);
 
     void add_model(const ModelReportView& report);
-    // The same, with the report's identity_order() worked out already.
-    void add_model(const ModelReportView& report, const std::vector<ControlRef>& order);
+    // The same, with the report's identity_order() worked out already and
+    // the report's path handed over to keep: a path is one of the larger
+    // things a scan holds per model, and the loop's own copy is moved here.
+    void add_model(const ModelReportView& report, const std::vector<ControlRef>& order, std::filesystem::path path);
     // Sorts and classifies the controls and hands everything to the report;
     // the aggregator is spent afterwards.
     [[nodiscard]] ScanReport build_report(const std::optional<std::filesystem::path>& target = std::nullopt,
