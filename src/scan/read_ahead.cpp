@@ -118,15 +118,19 @@ void ReadAhead::work() {
         if (stopping_ || claimed_ >= batches_) {
             return;
         }
-        const std::size_t batch = claimed_++;
-        Batch& slot = slots_[batch % slots_.size()];
-        lock.unlock();
-        read_batch(batch, slot);
-        lock.lock();
-        slot.ready = true;
-        if (caller_waiting_) {
-            batch_ready_.notify_all();
-        }
+        read_claimed_batch(lock);
+    }
+}
+
+void ReadAhead::read_claimed_batch(std::unique_lock<std::mutex>& lock) {
+    const std::size_t batch = claimed_++;
+    Batch& slot = slots_[batch % slots_.size()];
+    lock.unlock();
+    read_batch(batch, slot);
+    lock.lock();
+    slot.ready = true;
+    if (caller_waiting_) {
+        batch_ready_.notify_all();
     }
 }
 
@@ -148,12 +152,7 @@ ReadModel& ReadAhead::next() {
             // (this one, when it is that batch): the caller is one of the
             // readers, so the threads never outnumber the cores.
             if (may_claim()) {
-                const std::size_t claimed = claimed_++;
-                Batch& other = slots_[claimed % slots_.size()];
-                lock.unlock();
-                read_batch(claimed, other);
-                lock.lock();
-                other.ready = true;
+                read_claimed_batch(lock);
                 continue;
             }
             caller_waiting_ = true;

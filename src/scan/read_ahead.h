@@ -67,6 +67,9 @@ private:
 
     void read_batch(std::size_t batch, Batch& slot);
     [[nodiscard]] bool may_claim() const;  // under the mutex
+    // Takes the next batch and reads it with the mutex released; `lock`
+    // holds the mutex before and after.
+    void read_claimed_batch(std::unique_lock<std::mutex>& lock);
     void work();
     void stop_and_join();
 
