@@ -1,32 +1,9 @@
 #include "common/byte_view.h"
 
-#include <algorithm>
-#include <bit>
-#include <cstring>
-
 namespace korvel::common {
-
-std::optional<ByteView> ByteView::slice(std::int64_t offset, std::int64_t length) const {
-    if (!contains(offset, length)) {
-        return std::nullopt;
-    }
-    return ByteView(bytes_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length)));
-}
-
-ByteView ByteView::clamp(std::int64_t offset, std::int64_t length) const {
-    if (offset < 0 || offset >= size() || length <= 0) {
-        return ByteView();
-    }
-    const std::int64_t available = std::min(length, size() - offset);
-    return ByteView(bytes_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(available)));
-}
 
 std::string ByteView::to_string() const {
     return std::string(as_chars());
-}
-
-std::string_view ByteView::as_chars() const {
-    return std::string_view(reinterpret_cast<const char*>(bytes_.data()), bytes_.size());
 }
 
 TableBounds check_table_bounds(std::int64_t count, std::int64_t start, std::int64_t stride,
@@ -52,24 +29,6 @@ TableBounds check_table_bounds(std::int64_t count, std::int64_t start, std::int6
 NameRead read_bounded_name(const ByteView& file, std::int64_t offset, std::int64_t file_size) {
     const NameView name = read_bounded_name_view(file, offset, file_size);
     return NameRead{std::string(name.raw), name.anomaly};
-}
-
-NameView read_bounded_name_view(const ByteView& file, std::int64_t offset, std::int64_t file_size) {
-    NameView result;
-    if (offset < 0 || offset >= file_size) {
-        result.anomaly = NameReadAnomaly::invalid_name_offset;
-        return result;
-    }
-    const std::string_view chunk =
-        file.clamp(offset, std::min(MAX_NAME_BYTES, file_size - offset)).as_chars();
-    const auto nul = chunk.find('\0');
-    if (nul == std::string_view::npos) {
-        result.raw = chunk;
-        result.anomaly = NameReadAnomaly::unterminated_name;
-    } else {
-        result.raw = chunk.substr(0, nul);
-    }
-    return result;
 }
 
 std::string_view anomaly_text(NameReadAnomaly anomaly) {

@@ -2,6 +2,7 @@
 // Bounds-checked little-endian reads over untrusted bytes. Every model-file
 // reader goes through this layer; none does its own pointer arithmetic.
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -30,9 +31,20 @@ public:
     }
 
     // The sub-view [offset, offset + length), or nothing when it does not fit.
-    [[nodiscard]] std::optional<ByteView> slice(std::int64_t offset, std::int64_t length) const;
+    [[nodiscard]] std::optional<ByteView> slice(std::int64_t offset, std::int64_t length) const {
+        if (!contains(offset, length)) {
+            return std::nullopt;
+        }
+        return ByteView(bytes_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(length)));
+    }
     // The sub-view from offset up to at most length bytes (shorter at the end).
-    [[nodiscard]] ByteView clamp(std::int64_t offset, std::int64_t length) const;
+    [[nodiscard]] ByteView clamp(std::int64_t offset, std::int64_t length) const {
+        if (offset < 0 || offset >= size() || length <= 0) {
+            return ByteView();
+        }
+        const std::int64_t available = std::min(length, size() - offset);
+        return ByteView(bytes_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(available)));
+    }
 
     // Field reads. A read that does not fit returns nothing. Defined here so
     // that the readers' many field reads compile to plain loads.
@@ -75,7 +87,9 @@ public:
 
     // The bytes as a std::string (used as a byte container).
     [[nodiscard]] std::string to_string() const;
-    [[nodiscard]] std::string_view as_chars() const;
+    [[nodiscard]] std::string_view as_chars() const {
+        return std::string_view(reinterpret_cast<const char*>(bytes_.data()), bytes_.size());
+    }
     [[nodiscard]] std::span<const std::byte> bytes() const { return bytes_; }
 
 private:
@@ -129,7 +143,19 @@ struct NameView {
 // that shrank) simply are not read.
 [[nodiscard]] NameRead read_bounded_name(const ByteView& file, std::int64_t offset,
                                          std::int64_t file_size);
-[[nodiscard]] NameView read_bounded_name_view(const ByteView& file, std::int64_t offset, std::int64_t file_size);
+// Defined here: the readers read a name per record.
+[[nodiscard]] inline NameView read_bounded_name_view(const ByteView& file, std::int64_t offset,
+                                                     std::int64_t file_size) {
+    if (offset < 0 || offset >= file_size) {
+        return {{}, NameReadAnomaly::invalid_name_offset};
+    }
+    const std::string_view chunk = file.clamp(offset, std::min(MAX_NAME_BYTES, file_size - offset)).as_chars();
+    const auto nul = chunk.find('\0');
+    if (nul == std::string_view::npos) {
+        return {chunk, NameReadAnomaly::unterminated_name};
+    }
+    return {chunk.substr(0, nul), NameReadAnomaly::none};
+}
 
 [[nodiscard]] std::string_view anomaly_text(NameReadAnomaly anomaly);
 

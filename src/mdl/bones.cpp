@@ -23,9 +23,10 @@ constexpr std::int64_t FLAGS_FIELD = 160;
 constexpr std::int64_t PROCTYPE_FIELD = 164;
 constexpr std::int64_t PROCINDEX_FIELD = 168;
 
-BoneView read_bone(const ByteView& file, const ByteView& record, std::int64_t index, std::int64_t start,
-                   std::int64_t file_size, std::int32_t bone_count, common::TextArena& decoded) {
-    BoneView bone;
+// Fills `bone`, a fresh record in its place in the table: built there rather
+// than copied in, since a table holds many.
+void read_bone(BoneView& bone, const ByteView& file, const ByteView& record, std::int64_t index, std::int64_t start,
+               std::int64_t file_size, std::int32_t bone_count, common::TextArena& decoded) {
     bone.index = index;
     const std::int32_t name_offset = record.i32_or0(NAME_FIELD);
     bone.parent_index = record.i32_or0(PARENT_FIELD);
@@ -56,7 +57,6 @@ BoneView read_bone(const ByteView& file, const ByteView& record, std::int64_t in
             bone.anomalies.push_back(make_anomaly(ANOMALY_INVALID_PROCINDEX));
         }
     }
-    return bone;
 }
 
 }  // namespace
@@ -106,7 +106,7 @@ BoneTableView read_bone_table(const ModelFile& model, common::TextArena& decoded
     result.bones.reserve(static_cast<std::size_t>(count));
     for (std::int64_t i = 0; i < count; ++i) {
         const ByteView record = *block->slice(i * BONE_STRUCT_SIZE, BONE_STRUCT_SIZE);
-        result.bones.push_back(read_bone(file, record, i, start + i * BONE_STRUCT_SIZE, file_size, count, decoded));
+        read_bone(result.bones.emplace_back(), file, record, i, start + i * BONE_STRUCT_SIZE, file_size, count, decoded);
     }
     for (auto& bone : result.bones) {
         if (bone.parent_index_valid && bone.parent_index != -1) {

@@ -21,7 +21,14 @@ constexpr std::int64_t FLEXCONTROLLERUIINDEX_OFFSET = 388;
 struct FlexName {
     std::string_view raw;
     std::optional<std::string_view> text;
-    std::optional<Anomaly> anomaly;
+    common::NameReadAnomaly anomaly = common::NameReadAnomaly::none;
+
+    // Adds the read's anomaly, if it had one, to a record's anomalies.
+    void add_anomaly(std::vector<Anomaly>& anomalies) const {
+        if (anomaly != common::NameReadAnomaly::none) {
+            anomalies.push_back(name_read_anomaly(anomaly));
+        }
+    }
 };
 
 // Where a table's records read their names: the file's bytes, and the arena
@@ -33,11 +40,9 @@ struct NameSource {
 
     [[nodiscard]] FlexName read(std::int64_t offset) const {
         const common::NameView read = common::read_bounded_name_view(file, offset, file_size);
-        FlexName name{read.raw, std::nullopt, std::nullopt};
+        FlexName name{read.raw, std::nullopt, read.anomaly};
         if (read.anomaly == common::NameReadAnomaly::none) {
             name.text = common::decode_utf8_lossy(read.raw, decoded);
-        } else {
-            name.anomaly = name_read_anomaly(read.anomaly);
         }
         return name;
     }
@@ -94,11 +99,12 @@ FlexTableResult<FlexDescView> read_flexdesc(const NameSource& names) {
     for (std::int64_t i = 0; block && i < count; ++i) {
         const std::int64_t s = start + FLEXDESC_STRIDE * i;
         const FlexName name = names.read(s + block->i32_or0(FLEXDESC_STRIDE * i));
-        FlexDescView record{i, name.raw, name.text, {}};
-        if (name.anomaly) {
-            record.anomalies.push_back(*name.anomaly);
-        }
-        table.entries.push_back(std::move(record));
+        // Each record is built in its place in the table, not copied in.
+        FlexDescView& record = table.entries.emplace_back();
+        record.index = i;
+        record.raw_name = name.raw;
+        record.name = name.text;
+        name.add_anomaly(record.anomalies);
     }
     return table;
 }
@@ -114,7 +120,7 @@ FlexTableResult<FlexControllerView> read_flexcontrollers(const NameSource& names
         const std::int64_t s = start + FLEXCONTROLLER_STRIDE * i;
         const FlexName type = names.read(s + entry.i32_or0(0));
         const FlexName name = names.read(s + entry.i32_or0(4));
-        FlexControllerView record;
+        FlexControllerView& record = table.entries.emplace_back();
         record.index = i;
         record.raw_type = type.raw;
         record.type = type.text;
@@ -122,26 +128,20 @@ FlexTableResult<FlexControllerView> read_flexcontrollers(const NameSource& names
         record.name = name.text;
         record.min = entry.f32_or0(12);
         record.max = entry.f32_or0(16);
-        for (const auto* anomaly : {&type.anomaly, &name.anomaly}) {
-            if (*anomaly) {
-                record.anomalies.push_back(**anomaly);
-            }
-        }
-        table.entries.push_back(std::move(record));
+        type.add_anomaly(record.anomalies);
+        name.add_anomaly(record.anomalies);
     }
     return table;
 }
 
-FlexControllerUIView read_ui_entry(const NameSource& names, const ByteView& entry, std::int64_t index, std::int64_t s,
-                                   const ControllerSlots& slots) {
-    FlexControllerUIView record;
+// Fills `record`, a fresh entry in its place in the table.
+void read_ui_entry(FlexControllerUIView& record, const NameSource& names, const ByteView& entry, std::int64_t index,
+                   std::int64_t s, const ControllerSlots& slots) {
     record.index = index;
     const FlexName name = names.read(s + entry.i32_or0(0));
     record.raw_name = name.raw;
     record.name = name.text;
-    if (name.anomaly) {
-        record.anomalies.push_back(*name.anomaly);
-    }
+    name.add_anomaly(record.anomalies);
     record.raw_remap_type = entry.u8_or0(16);
     record.stereo = entry.u8_or0(17) != 0;
     if (const auto symbol = remap_type_symbol(record.raw_remap_type)) {
@@ -164,7 +164,6 @@ FlexControllerUIView read_ui_entry(const NameSource& names, const ByteView& entr
     if (record.raw_remap_type == REMAP_NWAY) {
         resolve(record.nway_value_controller_index, 12, "nway_value");
     }
-    return record;
 }
 
 FlexTableResult<FlexControllerUIView> read_flexcontrollerui(const NameSource& names, const ControllerSlots& slots) {
@@ -175,7 +174,7 @@ FlexTableResult<FlexControllerUIView> read_flexcontrollerui(const NameSource& na
     const auto block = open_table(table, file, count, start, FLEXCONTROLLERUI_STRIDE, names.file_size);
     for (std::int64_t i = 0; block && i < count; ++i) {
         const ByteView entry = *block->slice(FLEXCONTROLLERUI_STRIDE * i, FLEXCONTROLLERUI_STRIDE);
-        table.entries.push_back(read_ui_entry(names, entry, i, start + FLEXCONTROLLERUI_STRIDE * i, slots));
+        read_ui_entry(table.entries.emplace_back(), names, entry, i, start + FLEXCONTROLLERUI_STRIDE * i, slots);
     }
     return table;
 }

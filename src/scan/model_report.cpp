@@ -11,10 +11,17 @@ namespace korvel::scan {
 
 namespace {
 
+// Most records have no anomaly; `to` is a fresh record's empty list.
+void copy_anomalies(const std::vector<mdl::Anomaly>& from, std::vector<mdl::Anomaly>& to) {
+    if (!from.empty()) {
+        to = from;
+    }
+}
+
 // The observation records view the readers' records, which are not needed
-// afterwards.
-BoneObservationView observe_bone(const mdl::BoneView& bone) {
-    BoneObservationView observation;
+// afterwards. Each is filled in its place in the report: a report holds many,
+// and building each aside to copy it in costs more than the reading.
+void observe_bone(const mdl::BoneView& bone, BoneObservationView& observation) {
     observation.index = bone.index;
     observation.name = bone.name;
     observation.parent_index = bone.parent_index;
@@ -23,15 +30,13 @@ BoneObservationView observe_bone(const mdl::BoneView& bone) {
     observation.proctype_symbol = mdl::proctype_name(bone.proctype_raw);
     observation.is_jiggle = observation.proctype_symbol == "JIGGLE";
     observation.flags_raw = bone.flags_raw;
-    observation.anomalies = bone.anomalies;
+    copy_anomalies(bone.anomalies, observation.anomalies);
     observation.parent_index_valid = bone.parent_index_valid;
     observation.local_position = bone.local_position;
     observation.local_quaternion = bone.local_quaternion;
-    return observation;
 }
 
-FlexUIControlObservationView observe_ui_control(const mdl::FlexControllerUIView& entry) {
-    FlexUIControlObservationView observation;
+void observe_ui_control(const mdl::FlexControllerUIView& entry, FlexUIControlObservationView& observation) {
     observation.index = entry.index;
     observation.name = entry.name;
     observation.stereo = entry.stereo;
@@ -41,12 +46,16 @@ FlexUIControlObservationView observe_ui_control(const mdl::FlexControllerUIView&
     observation.left_controller_index = entry.left_controller_index;
     observation.right_controller_index = entry.right_controller_index;
     observation.nway_value_controller_index = entry.nway_value_controller_index;
-    observation.anomalies = entry.anomalies;
-    return observation;
+    copy_anomalies(entry.anomalies, observation.anomalies);
 }
 
-RawFlexControllerObservationView observe_controller(const mdl::FlexControllerView& entry) {
-    return RawFlexControllerObservationView{entry.index, entry.name, entry.type, entry.min, entry.max, entry.anomalies};
+void observe_controller(const mdl::FlexControllerView& entry, RawFlexControllerObservationView& observation) {
+    observation.index = entry.index;
+    observation.name = entry.name;
+    observation.type = entry.type;
+    observation.min = entry.min;
+    observation.max = entry.max;
+    copy_anomalies(entry.anomalies, observation.anomalies);
 }
 
 // A flex table's status, empty when the reader did not get to the table.
@@ -66,7 +75,7 @@ void add_flex_data(ModelReportView& report, const mdl::FlexTablesView& flexes) {
         report.has_flexcontrollerui_table = table.declared_count.value_or(0) > 0;
         report.flex_ui_controls.reserve(table.entries.size());
         for (const auto& entry : table.entries) {
-            report.flex_ui_controls.push_back(observe_ui_control(entry));
+            observe_ui_control(entry, report.flex_ui_controls.emplace_back());
         }
     } else {
         report.errors.push_back("flexcontrollerui:" + table_status_text(flexes.flexcontrollerui));
@@ -74,7 +83,7 @@ void add_flex_data(ModelReportView& report, const mdl::FlexTablesView& flexes) {
     if (flexes.flexcontrollers && flexes.flexcontrollers->ok()) {
         report.raw_flex_controllers.reserve(flexes.flexcontrollers->entries.size());
         for (const auto& entry : flexes.flexcontrollers->entries) {
-            report.raw_flex_controllers.push_back(observe_controller(entry));
+            observe_controller(entry, report.raw_flex_controllers.emplace_back());
         }
     } else {
         report.errors.push_back("flexcontrollers:" + table_status_text(flexes.flexcontrollers));
@@ -159,7 +168,7 @@ ModelReportView build_model_report_view(const mdl::ModelFile& model, common::Tex
     }
     report.bones.reserve(bones.bones.size());
     for (const auto& bone : bones.bones) {
-        report.bones.push_back(observe_bone(bone));
+        observe_bone(bone, report.bones.emplace_back());
     }
     add_flex_data(report, mdl::read_flex_tables(model, decoded));
     if (report.errors.empty()) {
