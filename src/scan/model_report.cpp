@@ -5,7 +5,6 @@
 #include "mdl/flexes.h"
 
 #include <algorithm>
-#include <tuple>
 
 namespace korvel::scan {
 
@@ -182,9 +181,24 @@ ModelReportView build_model_report_view(const mdl::ModelFile& model, common::Tex
 }
 
 std::vector<ControlRef> identity_order(const ModelReportView& report) {
+    // A literal's first eight bytes, as a number that orders as the bytes
+    // do: most literals differ there, so most comparisons end without a
+    // byte compare.
     struct Keyed {
+        std::uint64_t prefix;
         std::string_view literal;
+        std::uint32_t position;  // bones in table order, then flex controls
         ControlRef ref;
+
+        bool operator<(const Keyed& other) const {
+            if (prefix != other.prefix) {
+                return prefix < other.prefix;
+            }
+            if (const int order = literal.compare(other.literal); order != 0) {
+                return order < 0;
+            }
+            return position < other.position;
+        }
     };
     if (!report.usable()) {
         return {};
@@ -193,7 +207,13 @@ std::vector<ControlRef> identity_order(const ModelReportView& report) {
     const auto add_usable = [&keyed](const auto& records, ControlKind kind) {
         for (std::size_t i = 0; i < records.size(); ++i) {
             if (records[i].has_usable_literal()) {
-                keyed.push_back({*records[i].name, {static_cast<std::int32_t>(i), kind}});
+                const std::string_view literal = *records[i].name;
+                std::uint64_t prefix = 0;
+                for (std::size_t k = 0; k < 8; ++k) {
+                    prefix = (prefix << 8) | (k < literal.size() ? static_cast<unsigned char>(literal[k]) : 0U);
+                }
+                keyed.push_back({prefix, literal, static_cast<std::uint32_t>(keyed.size()),
+                                 {static_cast<std::int32_t>(i), kind}});
             }
         }
     };
@@ -202,11 +222,10 @@ std::vector<ControlRef> identity_order(const ModelReportView& report) {
     if (report.ok()) {
         add_usable(report.flex_ui_controls, ControlKind::flex);
     }
-    // The position breaks ties, so that the first record of a literal leads
-    // its run.
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        return std::tie(a.literal, a.ref.kind, a.ref.index) < std::tie(b.literal, b.ref.kind, b.ref.index);
-    });
+    // Bones come before flex controls and each in table order, so the
+    // position breaks ties as (control type, index) would: the first record
+    // of a literal and type leads its run.
+    std::sort(keyed.begin(), keyed.end());
     std::vector<ControlRef> order;
     order.reserve(keyed.size());
     for (std::size_t i = 0; i < keyed.size(); ++i) {
