@@ -63,9 +63,10 @@ void read_bone(BoneView& bone, const ByteView& file, const ByteView& record, std
 
 BoneTableView read_bone_table(const ModelFile& model, common::TextArena& decoded) {
     BoneTableView result;
-    if (stopped_at_header_gate(result, model.header, AUDIT_SUPPORTED_MDL_VERSIONS,
-                               "Bone extraction is only supported for MDL versions " +
-                                   format_version_set(AUDIT_SUPPORTED_MDL_VERSIONS) + " in this milestone")) {
+    // Worked out once: every model read passes the gate.
+    static const std::string refusal = "Bone extraction is only supported for MDL versions " +
+                                       format_version_set(AUDIT_SUPPORTED_MDL_VERSIONS) + " in this milestone";
+    if (stopped_at_header_gate(result, model.header, AUDIT_SUPPORTED_MDL_VERSIONS, refusal)) {
         return result;
     }
     const ByteView file = model.view();

@@ -196,9 +196,10 @@ void owned_table(std::optional<FlexTableResult<Entry>>& out, const std::optional
 
 FlexTablesView read_flex_tables(const ModelFile& model, common::TextArena& decoded) {
     FlexTablesView result;
-    if (stopped_at_header_gate(result, model.header, AUDIT_SUPPORTED_MDL_VERSIONS,
-                               "Flex extraction is only supported for MDL versions " +
-                                   format_version_set(AUDIT_SUPPORTED_MDL_VERSIONS) + " in this milestone")) {
+    // Worked out once: every model read passes the gate.
+    static const std::string refusal = "Flex extraction is only supported for MDL versions " +
+                                       format_version_set(AUDIT_SUPPORTED_MDL_VERSIONS) + " in this milestone";
+    if (stopped_at_header_gate(result, model.header, AUDIT_SUPPORTED_MDL_VERSIONS, refusal)) {
         return result;
     }
     const ByteView file = model.view();
