@@ -210,7 +210,7 @@ int main(int argc, char** argv) {
 
     std::int64_t occurrences = 0;
     for (const auto& model : report.models) {
-        occurrences += static_cast<std::int64_t>(model.control_refs.size());
+        occurrences += static_cast<std::int64_t>(model.control_details().size());
     }
     const auto models = static_cast<double>(report.models_found);
     std::printf("tree: %s, %lld models (ok %lld, unsupported %lld, failed %lld), %.1f MiB\n", root.string().c_str(),

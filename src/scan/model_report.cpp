@@ -154,7 +154,18 @@ bool names_read_cleanly(const std::vector<mdl::Anomaly>& anomalies) {
 
 ModelReportView build_model_report_view(const mdl::ModelFile& model, common::TextArena& decoded) {
     ModelReportView report;
+    build_model_report_view(model, decoded, report);
+    return report;
+}
+
+void build_model_report_view(const mdl::ModelFile& model, common::TextArena& decoded, ModelReportView& report) {
+    // Emptied but not freed: the lists keep their room for the next model.
     report.source_path = model.header.path;
+    report.has_flexcontrollerui_table = false;
+    report.bones.clear();
+    report.flex_ui_controls.clear();
+    report.raw_flex_controllers.clear();
+    report.errors.clear();
     const mdl::BoneTableView bones = mdl::read_bone_table(model, decoded);
     report.model_name = bones.model_name;
     report.mdl_version = bones.version;
@@ -163,7 +174,7 @@ ModelReportView build_model_report_view(const mdl::ModelFile& model, common::Tex
             bones.status == mdl::STATUS_UNSUPPORTED_VERSION ? PARSE_STATUS_UNSUPPORTED_VERSION : PARSE_STATUS_FAILED;
         report.status_detail = "bones: " + bones.message;
         report.errors.push_back("bones:" + std::string(mdl::status_text(bones.status)));
-        return report;
+        return;
     }
     report.bones.reserve(bones.bones.size());
     for (const auto& bone : bones.bones) {
@@ -177,10 +188,15 @@ ModelReportView build_model_report_view(const mdl::ModelFile& model, common::Tex
         report.parse_status = PARSE_STATUS_INCOMPLETE;
         report.status_detail = common::join(report.errors, "; ");
     }
-    return report;
 }
 
 std::vector<ControlRef> identity_order(const ModelReportView& report) {
+    std::vector<ControlRef> order;
+    identity_order(report, order);
+    return order;
+}
+
+void identity_order(const ModelReportView& report, std::vector<ControlRef>& order) {
     // A literal's first eight bytes, as a number that orders as the bytes
     // do: most literals differ there, so most comparisons end without a
     // byte compare.
@@ -200,8 +216,9 @@ std::vector<ControlRef> identity_order(const ModelReportView& report) {
             return position < other.position;
         }
     };
+    order.clear();
     if (!report.usable()) {
-        return {};
+        return;
     }
     std::vector<Keyed> keyed;
     const auto add_usable = [&keyed](const auto& records, ControlKind kind) {
@@ -226,7 +243,6 @@ std::vector<ControlRef> identity_order(const ModelReportView& report) {
     // position breaks ties as (control type, index) would: the first record
     // of a literal and type leads its run.
     std::sort(keyed.begin(), keyed.end());
-    std::vector<ControlRef> order;
     order.reserve(keyed.size());
     for (std::size_t i = 0; i < keyed.size(); ++i) {
         const bool repeats = i > 0 && keyed[i].literal == keyed[i - 1].literal && keyed[i].ref.kind == keyed[i - 1].ref.kind;
@@ -234,7 +250,6 @@ std::vector<ControlRef> identity_order(const ModelReportView& report) {
             order.push_back(keyed[i].ref);
         }
     }
-    return order;
 }
 
 ModelReport owned(const ModelReportView& report) {

@@ -191,6 +191,8 @@ enum class ControlKind : std::uint8_t { bone, flex };
 struct ControlRef {
     std::int32_t index = -1;
     ControlKind kind = ControlKind::bone;
+
+    bool operator==(const ControlRef&) const = default;
 };
 
 // The controls of a usable report in identity order (literal, then control
@@ -199,11 +201,16 @@ struct ControlRef {
 // the flex UI controls with one. The scan's reading threads work it out, so
 // that the thread that aggregates only takes it.
 [[nodiscard]] std::vector<ControlRef> identity_order(const ModelReportView& report);
+// The same into `order`, whose room is reused.
+void identity_order(const ModelReportView& report, std::vector<ControlRef>& order);
 
 // Builds the report from one read of the file. Bad model data becomes a
 // status; a read error after the header (mdl::ModelReadError) reaches the
 // caller. The view's texts are valid while `model`'s bytes and `decoded` live.
 [[nodiscard]] ModelReportView build_model_report_view(const mdl::ModelFile& model, common::TextArena& decoded);
+// The same into `report`, whose lists keep their room from the last model
+// it held: a scan's readers keep one report per model they hold at once.
+void build_model_report_view(const mdl::ModelFile& model, common::TextArena& decoded, ModelReportView& report);
 [[nodiscard]] ModelReport owned(const ModelReportView& report);
 // The same report as owning records, for callers that keep it.
 [[nodiscard]] ModelReport build_model_report(const mdl::ModelFile& model);

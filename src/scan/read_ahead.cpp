@@ -35,12 +35,18 @@ unsigned default_read_threads() {
 }
 
 ModelReportView report_or_failure(const mdl::ModelFile& model, common::TextArena& decoded) {
+    ModelReportView report;
+    report_or_failure(model, decoded, report);
+    return report;
+}
+
+void report_or_failure(const mdl::ModelFile& model, common::TextArena& decoded, ModelReportView& report) {
     try {
-        return build_model_report_view(model, decoded);
+        build_model_report_view(model, decoded, report);
     } catch (const std::exception& error) {
-        return unexpected_failure(model.header.path, error.what());
+        report = unexpected_failure(model.header.path, error.what());
     } catch (...) {
-        return unexpected_failure(model.header.path, "unknown error");
+        report = unexpected_failure(model.header.path, "unknown error");
     }
 }
 
@@ -93,8 +99,8 @@ void ReadAhead::read_batch(std::size_t batch, Batch& slot) {
             }
             model.decoded.clear();
             model.file = mdl::load_model_file(paths_[first + i], false, std::move(buffer));
-            model.report = report_or_failure(model.file, model.decoded);
-            model.order = identity_order(model.report);
+            report_or_failure(model.file, model.decoded, model.report);
+            identity_order(model.report, model.order);
         } catch (...) {
             slot.errors[i] = std::current_exception();
         }

@@ -26,6 +26,8 @@ inline constexpr unsigned MAX_READ_THREADS = 4;
 // "failed" report instead of reaching the caller. Its texts are valid while
 // `model`'s bytes and `decoded` live.
 [[nodiscard]] ModelReportView report_or_failure(const mdl::ModelFile& model, common::TextArena& decoded);
+// The same into `report`, whose lists keep their room.
+void report_or_failure(const mdl::ModelFile& model, common::TextArena& decoded, ModelReportView& report);
 
 // A model file as read, with the report built from its bytes, whose texts
 // view those bytes and the names that had to be decoded.

@@ -100,6 +100,12 @@ std::size_t facts_hash(const ModelControlFacts& facts) {
     mix_ints(facts.raw_parents);
     mix_ints(facts.parents);
     mix_ints(facts.children);
+    std::uint64_t order = 0;
+    for (const ControlRef& control : facts.control_order) {
+        order = (order * 1099511628211ULL) ^ ((static_cast<std::uint64_t>(control.index) << 1) |
+                                               static_cast<std::uint64_t>(control.kind));
+    }
+    hash = (hash * 1099511628211ULL) ^ order;
     for (const FlexControlFacts& control : facts.flex_controls) {
         const std::array<std::uint32_t, 7> fields{control.name,
                                                   static_cast<std::uint32_t>(control.remap_raw),
@@ -257,8 +263,9 @@ std::vector<std::string_view> bone_ancestors(const ControlOccurrence& occurrence
 
 std::vector<ControlIdentity> ScannedModel::controls() const {
     std::vector<ControlIdentity> identities;
-    identities.reserve(control_refs.size());
-    for (const ControlOccurrence occurrence : control_details()) {
+    const ControlOccurrences occurrences = control_details();
+    identities.reserve(occurrences.size());
+    for (const ControlOccurrence occurrence : occurrences) {
         identities.emplace_back(occurrence.literal(), occurrence.control_type());
     }
     return identities;
@@ -318,7 +325,7 @@ void ScanAggregator::add_model(const ModelReportView& report, const std::vector<
         ++(control.kind == ControlKind::bone ? model.bone_count : model.flex_ui_count);
     }
     model.total_control_count = model.bone_count + model.flex_ui_count;
-    model.control_refs = order;
+    scratch_facts_.control_order = order;
     model.facts = shared_scratch_facts();
     ingest(model.control_details(), texts_->intern_id(common::path_text(report.source_path)));
     models_.push_back(std::move(model));

@@ -118,6 +118,8 @@ struct ModelControlFacts {
     std::vector<std::int32_t> child_starts;
     std::vector<std::int32_t> children;
     std::vector<FlexControlFacts> flex_controls;  // by position in the model's UI control list
+    // The model's controls in identity order, as positions in the lists above.
+    std::vector<ControlRef> control_order;
 
     bool operator==(const ModelControlFacts&) const = default;
 
@@ -219,12 +221,14 @@ struct ScannedModel {
     std::int64_t bone_count = 0;
     std::int64_t flex_ui_count = 0;
     std::int64_t total_control_count = 0;
-    // The model's controls in identity order, as positions in the facts
-    // below; control_details() reads them as occurrences.
-    std::vector<ControlRef> control_refs;
+    // The bones and flex controls of a usable model, with its controls in
+    // identity order: shared by the models whose facts are equal.
     std::shared_ptr<const ModelControlFacts> facts;
 
-    [[nodiscard]] ControlOccurrences control_details() const { return {facts.get(), control_refs}; }
+    // The model's controls in identity order, as occurrences of its facts.
+    [[nodiscard]] ControlOccurrences control_details() const {
+        return facts ? ControlOccurrences(facts.get(), facts->control_order) : ControlOccurrences(nullptr, {});
+    }
     // The identities of control_details(), in the same order.
     [[nodiscard]] std::vector<ControlIdentity> controls() const;
 };
@@ -232,8 +236,7 @@ struct ScannedModel {
 // The facts are written through the occurrences that read them.
 template <typename Visit>
 void visit_fields(const ScannedModel& r, Visit&& visit) {
-    const auto& [path, status, status_detail, mdl_version, bone_count, flex_ui_count, total_control_count, control_refs,
-                 facts] = r;
+    const auto& [path, status, status_detail, mdl_version, bone_count, flex_ui_count, total_control_count, facts] = r;
     visit("path", path);
     visit("status", status);
     visit("status_detail", status_detail);

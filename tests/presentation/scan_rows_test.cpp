@@ -243,11 +243,11 @@ TEST(ModelRows, ShowUnavailableValuesAndRelativePaths) {
     scan::ScanReport report;
     report.target = root;
     report.models_found = 3;
-    scan::ScannedModel ok{root / "sub" / "Hero.mdl", scan::PARSE_STATUS_OK, "ok", 49, 80, 50, 130, {}, {}};
+    scan::ScannedModel ok{root / "sub" / "Hero.mdl", scan::PARSE_STATUS_OK, "ok", 49, 80, 50, 130, {}};
     scan::ScannedModel incomplete{
-        root / "b.mdl", scan::PARSE_STATUS_INCOMPLETE, "flexes:truncated", 48, 12, 0, 12, {}, {}};
+        root / "b.mdl", scan::PARSE_STATUS_INCOMPLETE, "flexes:truncated", 48, 12, 0, 12, {}};
     scan::ScannedModel failed{
-        root / "c.mdl", scan::PARSE_STATUS_FAILED, "bones: not an MDL", std::nullopt, 0, 0, 0, {}, {}};
+        root / "c.mdl", scan::PARSE_STATUS_FAILED, "bones: not an MDL", std::nullopt, 0, 0, 0, {}};
     report.models = {ok, incomplete, failed};
 
     const auto rows = build_model_rows(report);
@@ -353,8 +353,8 @@ TEST(Provenance, ModelsOfAControlAndControlsOfAModel) {
     facts->texts = texts;
     facts->bone_names = {texts->intern_id("jaw")};
     facts->flex_controls = {scan::FlexControlFacts{texts->intern_id("jaw")}};
-    scan::ScannedModel model{"/m/a.mdl", scan::PARSE_STATUS_OK, "ok", 49, 1, 1, 2, {}, facts};
-    model.control_refs = {{0, scan::ControlKind::bone}, {0, scan::ControlKind::flex}};
+    facts->control_order = {{0, scan::ControlKind::bone}, {0, scan::ControlKind::flex}};
+    const scan::ScannedModel model{"/m/a.mdl", scan::PARSE_STATUS_OK, "ok", 49, 1, 1, 2, facts};
     report.models = {model};
     EXPECT_THAT(controls_in_model(report, "/m/a.mdl"),
                 ElementsAre(scan::ControlIdentity{"jaw", "Bone"}, scan::ControlIdentity{"jaw", "Flex"}));
@@ -362,7 +362,7 @@ TEST(Provenance, ModelsOfAControlAndControlsOfAModel) {
 }
 
 TEST(Provenance, SingleModelSummaries) {
-    EXPECT_THAT(format_single_model_summary({"/m/hero.mdl", scan::PARSE_STATUS_OK, "ok", 49, 80, 50, 130, {}, {}}),
+    EXPECT_THAT(format_single_model_summary({"/m/hero.mdl", scan::PARSE_STATUS_OK, "ok", 49, 80, 50, 130, {}}),
                 ElementsAre("hero.mdl", "MDL v49", "80 bones \u00b7 50 flex controls \u00b7 130 total controls"));
     EXPECT_THAT(
         format_single_model_summary(
