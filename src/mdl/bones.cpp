@@ -63,11 +63,21 @@ void read_bone(BoneView& bone, const ByteView& file, const ByteView& record, std
 
 BoneTableView read_bone_table(const ModelFile& model, common::TextArena& decoded) {
     BoneTableView result;
+    read_bone_table(model, decoded, result);
+    return result;
+}
+
+void read_bone_table(const ModelFile& model, common::TextArena& decoded, BoneTableView& result) {
+    // A fresh result whose bone list keeps the room of the last one.
+    std::vector<BoneView> room = std::move(result.bones);
+    room.clear();
+    result = BoneTableView{};
+    result.bones = std::move(room);
     // Worked out once: every model read passes the gate.
     static const std::string refusal = "Bone extraction is only supported for MDL versions " +
                                        format_version_set(AUDIT_SUPPORTED_MDL_VERSIONS) + " in this milestone";
     if (stopped_at_header_gate(result, model.header, AUDIT_SUPPORTED_MDL_VERSIONS, refusal)) {
-        return result;
+        return;
     }
     const ByteView file = model.view();
     const std::int64_t file_size = model.file_size();
@@ -75,7 +85,7 @@ BoneTableView read_bone_table(const ModelFile& model, common::TextArena& decoded
         result.status = STATUS_TRUNCATED;
         result.message = "File is only " + std::to_string(file.size()) +
                          " bytes; need at least 164 to read the bone table header fields";
-        return result;
+        return;
     }
     const std::int32_t count = file.i32_or0(NUMBONES_OFFSET);
     const std::int32_t start = file.i32_or0(BONEINDEX_OFFSET);
@@ -83,26 +93,26 @@ BoneTableView read_bone_table(const ModelFile& model, common::TextArena& decoded
         result.status = STATUS_INVALID_BONE_COUNT;
         result.message = "numbones=" + std::to_string(count) + " is outside the sane range [0, 100000]";
         result.bone_count = count;
-        return result;
+        return;
     }
     result.bone_count = count;
     if (count == 0) {
         result.status = STATUS_OK;
         result.message = "No bones present (numbones == 0)";
-        return result;
+        return;
     }
     const common::TableBounds bounds = common::check_table_bounds(count, start, BONE_STRUCT_SIZE, file_size);
     if (bounds.outcome != common::TableBoundsOutcome::valid) {
         result.status = STATUS_BONE_ARRAY_OUT_OF_BOUNDS;
         result.message = "bone array [" + std::to_string(start) + ", " + std::to_string(bounds.end) +
                          ") does not fit within file of size " + std::to_string(file_size);
-        return result;
+        return;
     }
     const auto block = file.slice(start, bounds.end - start);
     if (!block) {
         result.status = STATUS_BONE_ARRAY_OUT_OF_BOUNDS;
         result.message = "bone array read returned fewer bytes than expected";
-        return result;
+        return;
     }
     result.bones.reserve(static_cast<std::size_t>(count));
     for (std::int64_t i = 0; i < count; ++i) {
@@ -116,7 +126,6 @@ BoneTableView read_bone_table(const ModelFile& model, common::TextArena& decoded
     }
     result.status = STATUS_OK;
     result.message = "Bone table extracted";
-    return result;
 }
 
 BoneRecord owned(const BoneView& bone) {

@@ -112,6 +112,8 @@ void visit_fields(const BasicBoneExtractionResult<Text>& r, Visit&& visit) {
 // The one reader of the bone table. Its texts are valid while `model`'s
 // bytes and `decoded` live.
 [[nodiscard]] BoneTableView read_bone_table(const ModelFile& model, common::TextArena& decoded);
+// The same into `result`, whose bone list keeps its room from the last read.
+void read_bone_table(const ModelFile& model, common::TextArena& decoded, BoneTableView& result);
 [[nodiscard]] BoneRecord owned(const BoneView& bone);
 [[nodiscard]] BoneExtractionResult owned(const BoneTableView& table);
 

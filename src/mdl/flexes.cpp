@@ -90,9 +90,8 @@ std::optional<std::int64_t> resolve_controller_index(std::int64_t entry_start, s
     return offset / FLEXCONTROLLER_STRIDE;
 }
 
-FlexTableResult<FlexDescView> read_flexdesc(const NameSource& names) {
+FlexTableResult<FlexDescView> read_flexdesc(const NameSource& names, FlexTableResult<FlexDescView> table) {
     const ByteView& file = names.file;
-    FlexTableResult<FlexDescView> table;
     const std::int32_t count = file.i32_or0(NUMFLEXDESC_OFFSET);
     const std::int32_t start = file.i32_or0(FLEXDESCINDEX_OFFSET);
     const auto block = open_table(table, file, count, start, FLEXDESC_STRIDE, names.file_size);
@@ -109,9 +108,8 @@ FlexTableResult<FlexDescView> read_flexdesc(const NameSource& names) {
     return table;
 }
 
-FlexTableResult<FlexControllerView> read_flexcontrollers(const NameSource& names) {
+FlexTableResult<FlexControllerView> read_flexcontrollers(const NameSource& names, FlexTableResult<FlexControllerView> table) {
     const ByteView& file = names.file;
-    FlexTableResult<FlexControllerView> table;
     const std::int32_t count = file.i32_or0(NUMFLEXCONTROLLERS_OFFSET);
     const std::int32_t start = file.i32_or0(FLEXCONTROLLERINDEX_OFFSET);
     const auto block = open_table(table, file, count, start, FLEXCONTROLLER_STRIDE, names.file_size);
@@ -166,15 +164,26 @@ void read_ui_entry(FlexControllerUIView& record, const NameSource& names, const 
     }
 }
 
-FlexTableResult<FlexControllerUIView> read_flexcontrollerui(const NameSource& names, const ControllerSlots& slots) {
+FlexTableResult<FlexControllerUIView> read_flexcontrollerui(const NameSource& names, const ControllerSlots& slots,
+                                                            FlexTableResult<FlexControllerUIView> table) {
     const ByteView& file = names.file;
-    FlexTableResult<FlexControllerUIView> table;
     const std::int32_t count = file.i32_or0(NUMFLEXCONTROLLERUI_OFFSET);
     const std::int32_t start = file.i32_or0(FLEXCONTROLLERUIINDEX_OFFSET);
     const auto block = open_table(table, file, count, start, FLEXCONTROLLERUI_STRIDE, names.file_size);
     for (std::int64_t i = 0; block && i < count; ++i) {
         const ByteView entry = *block->slice(FLEXCONTROLLERUI_STRIDE * i, FLEXCONTROLLERUI_STRIDE);
         read_ui_entry(table.entries.emplace_back(), names, entry, i, start + FLEXCONTROLLERUI_STRIDE * i, slots);
+    }
+    return table;
+}
+
+// An empty table whose entry list keeps the room of `last`'s.
+template <typename Entry>
+FlexTableResult<Entry> emptied(std::optional<FlexTableResult<Entry>>& last) {
+    FlexTableResult<Entry> table;
+    if (last) {
+        table.entries = std::move(last->entries);
+        table.entries.clear();
     }
     return table;
 }
@@ -196,28 +205,37 @@ void owned_table(std::optional<FlexTableResult<Entry>>& out, const std::optional
 
 FlexTablesView read_flex_tables(const ModelFile& model, common::TextArena& decoded) {
     FlexTablesView result;
+    read_flex_tables(model, decoded, result);
+    return result;
+}
+
+void read_flex_tables(const ModelFile& model, common::TextArena& decoded, FlexTablesView& result) {
+    // A fresh result whose tables keep the room of the last one's.
+    auto flexdesc = emptied(result.flexdesc);
+    auto flexcontrollers = emptied(result.flexcontrollers);
+    auto flexcontrollerui = emptied(result.flexcontrollerui);
+    result = FlexTablesView{};
     // Worked out once: every model read passes the gate.
     static const std::string refusal = "Flex extraction is only supported for MDL versions " +
                                        format_version_set(AUDIT_SUPPORTED_MDL_VERSIONS) + " in this milestone";
     if (stopped_at_header_gate(result, model.header, AUDIT_SUPPORTED_MDL_VERSIONS, refusal)) {
-        return result;
+        return;
     }
     const ByteView file = model.view();
     if (file.size() < FLEX_HEADER_REGION) {
         result.status = STATUS_TRUNCATED;
         result.message = "File is only " + std::to_string(file.size()) +
                          " bytes; need at least 392 to read the flex table header fields";
-        return result;
+        return;
     }
     const NameSource names{file, model.file_size(), decoded};
-    result.flexdesc = read_flexdesc(names);
-    result.flexcontrollers = read_flexcontrollers(names);
+    result.flexdesc = read_flexdesc(names, std::move(flexdesc));
+    result.flexcontrollers = read_flexcontrollers(names, std::move(flexcontrollers));
     const ControllerSlots slots{result.flexcontrollers->ok(), file.i32_or0(FLEXCONTROLLERINDEX_OFFSET),
                                 file.i32_or0(NUMFLEXCONTROLLERS_OFFSET)};
-    result.flexcontrollerui = read_flexcontrollerui(names, slots);
+    result.flexcontrollerui = read_flexcontrollerui(names, slots, std::move(flexcontrollerui));
     result.status = STATUS_OK;
     result.message = "Flex tables processed";
-    return result;
 }
 
 FlexDescRecord owned(const FlexDescView& entry) {

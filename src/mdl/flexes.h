@@ -178,6 +178,8 @@ void visit_fields(const BasicFlexExtractionResult<Text>& r, Visit&& visit) {
 // The one reader of the three flex tables. Its texts are valid while
 // `model`'s bytes and `decoded` live.
 [[nodiscard]] FlexTablesView read_flex_tables(const ModelFile& model, common::TextArena& decoded);
+// The same into `result`, whose tables keep their room from the last read.
+void read_flex_tables(const ModelFile& model, common::TextArena& decoded, FlexTablesView& result);
 [[nodiscard]] FlexDescRecord owned(const FlexDescView& entry);
 [[nodiscard]] FlexControllerRecord owned(const FlexControllerView& entry);
 [[nodiscard]] FlexControllerUIRecord owned(const FlexControllerUIView& entry);

@@ -154,11 +154,13 @@ bool names_read_cleanly(const std::vector<mdl::Anomaly>& anomalies) {
 
 ModelReportView build_model_report_view(const mdl::ModelFile& model, common::TextArena& decoded) {
     ModelReportView report;
-    build_model_report_view(model, decoded, report);
+    ReaderTables tables;
+    build_model_report_view(model, decoded, report, tables);
     return report;
 }
 
-void build_model_report_view(const mdl::ModelFile& model, common::TextArena& decoded, ModelReportView& report) {
+void build_model_report_view(const mdl::ModelFile& model, common::TextArena& decoded, ModelReportView& report,
+                             ReaderTables& tables) {
     // Emptied but not freed: the lists keep their room for the next model.
     report.source_path = model.header.path;
     report.has_flexcontrollerui_table = false;
@@ -166,7 +168,8 @@ void build_model_report_view(const mdl::ModelFile& model, common::TextArena& dec
     report.flex_ui_controls.clear();
     report.raw_flex_controllers.clear();
     report.errors.clear();
-    const mdl::BoneTableView bones = mdl::read_bone_table(model, decoded);
+    const mdl::BoneTableView& bones = tables.bones;
+    mdl::read_bone_table(model, decoded, tables.bones);
     report.model_name = bones.model_name;
     report.mdl_version = bones.version;
     if (!bones.ok()) {
@@ -180,7 +183,8 @@ void build_model_report_view(const mdl::ModelFile& model, common::TextArena& dec
     for (const auto& bone : bones.bones) {
         observe_bone(bone, report.bones.emplace_back());
     }
-    add_flex_data(report, mdl::read_flex_tables(model, decoded));
+    mdl::read_flex_tables(model, decoded, tables.flexes);
+    add_flex_data(report, tables.flexes);
     if (report.errors.empty()) {
         report.parse_status = PARSE_STATUS_OK;
         report.status_detail = std::string(parse_status_text(PARSE_STATUS_OK));

@@ -6,6 +6,7 @@
 #include "common/text_pool.h"
 #include "mdl/bone_flags.h"
 #include "mdl/bones.h"
+#include "mdl/flexes.h"
 #include "mdl/model_file.h"
 
 #include <cstdint>
@@ -208,9 +209,19 @@ void identity_order(const ModelReportView& report, std::vector<ControlRef>& orde
 // status; a read error after the header (mdl::ModelReadError) reaches the
 // caller. The view's texts are valid while `model`'s bytes and `decoded` live.
 [[nodiscard]] ModelReportView build_model_report_view(const mdl::ModelFile& model, common::TextArena& decoded);
+
+// The readers' tables of the last model read, kept for their room: a scan
+// reads tens of thousands of tables of the same few sizes.
+struct ReaderTables {
+    mdl::BoneTableView bones;
+    mdl::FlexTablesView flexes;
+};
+
 // The same into `report`, whose lists keep their room from the last model
-// it held: a scan's readers keep one report per model they hold at once.
-void build_model_report_view(const mdl::ModelFile& model, common::TextArena& decoded, ModelReportView& report);
+// it held, read through `tables`: a scan's readers keep one report per model
+// they hold at once, and each reading thread its own tables.
+void build_model_report_view(const mdl::ModelFile& model, common::TextArena& decoded, ModelReportView& report,
+                             ReaderTables& tables);
 [[nodiscard]] ModelReport owned(const ModelReportView& report);
 // The same report as owning records, for callers that keep it.
 [[nodiscard]] ModelReport build_model_report(const mdl::ModelFile& model);

@@ -36,13 +36,15 @@ unsigned default_read_threads() {
 
 ModelReportView report_or_failure(const mdl::ModelFile& model, common::TextArena& decoded) {
     ModelReportView report;
-    report_or_failure(model, decoded, report);
+    ReaderTables tables;
+    report_or_failure(model, decoded, report, tables);
     return report;
 }
 
-void report_or_failure(const mdl::ModelFile& model, common::TextArena& decoded, ModelReportView& report) {
+void report_or_failure(const mdl::ModelFile& model, common::TextArena& decoded, ModelReportView& report,
+                       ReaderTables& tables) {
     try {
-        build_model_report_view(model, decoded, report);
+        build_model_report_view(model, decoded, report, tables);
     } catch (const std::exception& error) {
         report = unexpected_failure(model.header.path, error.what());
     } catch (...) {
@@ -85,7 +87,7 @@ void ReadAhead::stop_and_join() {
     workers_.clear();
 }
 
-void ReadAhead::read_batch(std::size_t batch, Batch& slot) {
+void ReadAhead::read_batch(std::size_t batch, Batch& slot, ReaderTables& tables) {
     const std::size_t first = batch * batch_size_;
     const std::size_t count = std::min(batch_size_, paths_.size() - first);
     slot.models.resize(std::max(slot.models.size(), count));
@@ -99,7 +101,7 @@ void ReadAhead::read_batch(std::size_t batch, Batch& slot) {
             }
             model.decoded.clear();
             model.file = mdl::load_model_file(paths_[first + i], false, std::move(buffer));
-            report_or_failure(model.file, model.decoded, model.report);
+            report_or_failure(model.file, model.decoded, model.report, tables);
             identity_order(model.report, model.order);
         } catch (...) {
             slot.errors[i] = std::current_exception();
@@ -113,6 +115,7 @@ bool ReadAhead::may_claim() const {
 }
 
 void ReadAhead::work() {
+    ReaderTables tables;
     std::unique_lock lock(mutex_);
     for (;;) {
         const auto may_go_on = [&] { return stopping_ || claimed_ >= batches_ || may_claim(); };
@@ -124,15 +127,15 @@ void ReadAhead::work() {
         if (stopping_ || claimed_ >= batches_) {
             return;
         }
-        read_claimed_batch(lock);
+        read_claimed_batch(lock, tables);
     }
 }
 
-void ReadAhead::read_claimed_batch(std::unique_lock<std::mutex>& lock) {
+void ReadAhead::read_claimed_batch(std::unique_lock<std::mutex>& lock, ReaderTables& tables) {
     const std::size_t batch = claimed_++;
     Batch& slot = slots_[batch % slots_.size()];
     lock.unlock();
-    read_batch(batch, slot);
+    read_batch(batch, slot, tables);
     lock.lock();
     slot.ready = true;
     if (caller_waiting_) {
@@ -146,7 +149,7 @@ ReadModel& ReadAhead::next() {
     Batch& slot = slots_[batch % slots_.size()];
     const std::size_t place = index % batch_size_;
     if (!threaded_) {
-        read_batch(batch, slot);
+        read_batch(batch, slot, caller_tables_);
     } else if (place == 0) {
         std::unique_lock lock(mutex_);
         ++entered_;  // the previous batch's slot is free now
@@ -158,7 +161,7 @@ ReadModel& ReadAhead::next() {
             // (this one, when it is that batch): the caller is one of the
             // readers, so the threads never outnumber the cores.
             if (may_claim()) {
-                read_claimed_batch(lock);
+                read_claimed_batch(lock, caller_tables_);
                 continue;
             }
             caller_waiting_ = true;

@@ -26,8 +26,9 @@ inline constexpr unsigned MAX_READ_THREADS = 4;
 // "failed" report instead of reaching the caller. Its texts are valid while
 // `model`'s bytes and `decoded` live.
 [[nodiscard]] ModelReportView report_or_failure(const mdl::ModelFile& model, common::TextArena& decoded);
-// The same into `report`, whose lists keep their room.
-void report_or_failure(const mdl::ModelFile& model, common::TextArena& decoded, ModelReportView& report);
+// The same into `report`, whose lists keep their room, read through `tables`.
+void report_or_failure(const mdl::ModelFile& model, common::TextArena& decoded, ModelReportView& report,
+                       ReaderTables& tables);
 
 // A model file as read, with the report built from its bytes, whose texts
 // view those bytes and the names that had to be decoded.
@@ -67,11 +68,11 @@ private:
         bool ready = false;
     };
 
-    void read_batch(std::size_t batch, Batch& slot);
+    void read_batch(std::size_t batch, Batch& slot, ReaderTables& tables);
     [[nodiscard]] bool may_claim() const;  // under the mutex
     // Takes the next batch and reads it with the mutex released; `lock`
     // holds the mutex before and after.
-    void read_claimed_batch(std::unique_lock<std::mutex>& lock);
+    void read_claimed_batch(std::unique_lock<std::mutex>& lock, ReaderTables& tables);
     void work();
     void stop_and_join();
 
@@ -90,6 +91,7 @@ private:
     std::size_t handed_ = 0;   // models handed to the caller
     bool stopping_ = false;
     bool threaded_ = false;  // models are read in batches, by the threads below and the caller
+    ReaderTables caller_tables_;  // each thread reads through tables of its own
     std::vector<std::thread> workers_;
 };
 
