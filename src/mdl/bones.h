@@ -55,6 +55,8 @@ struct BasicBoneRecord {
     std::vector<Anomaly> anomalies;
 
     [[nodiscard]] bool is_root() const { return parent_index == -1; }
+
+    bool operator==(const BasicBoneRecord&) const = default;
 };
 using BoneRecord = BasicBoneRecord<std::string>;
 using BoneView = BasicBoneRecord<std::string_view>;
@@ -92,6 +94,8 @@ struct BasicBoneExtractionResult {
     std::vector<BasicBoneRecord<Text>> bones;
 
     [[nodiscard]] bool ok() const { return status == STATUS_OK; }
+
+    bool operator==(const BasicBoneExtractionResult&) const = default;
 };
 using BoneExtractionResult = BasicBoneExtractionResult<std::string>;
 using BoneTableView = BasicBoneExtractionResult<std::string_view>;

@@ -49,6 +49,8 @@ struct BasicFlexDescRecord {
     Text raw_name;
     std::optional<Text> name;
     std::vector<Anomaly> anomalies;
+
+    bool operator==(const BasicFlexDescRecord&) const = default;
 };
 using FlexDescRecord = BasicFlexDescRecord<std::string>;
 using FlexDescView = BasicFlexDescRecord<std::string_view>;
@@ -75,6 +77,8 @@ struct BasicFlexControllerRecord {
     std::optional<double> min;
     std::optional<double> max;
     std::vector<Anomaly> anomalies;
+
+    bool operator==(const BasicFlexControllerRecord&) const = default;
 };
 using FlexControllerRecord = BasicFlexControllerRecord<std::string>;
 using FlexControllerView = BasicFlexControllerRecord<std::string_view>;
@@ -105,6 +109,8 @@ struct BasicFlexControllerUIRecord {
     std::optional<std::int64_t> right_controller_index;
     std::optional<std::int64_t> nway_value_controller_index;
     std::vector<Anomaly> anomalies;
+
+    bool operator==(const BasicFlexControllerUIRecord&) const = default;
 };
 using FlexControllerUIRecord = BasicFlexControllerUIRecord<std::string>;
 using FlexControllerUIView = BasicFlexControllerUIRecord<std::string_view>;
@@ -134,6 +140,8 @@ struct FlexTableResult {
     std::vector<Entry> entries;
 
     [[nodiscard]] bool ok() const { return status == TABLE_STATUS_OK; }
+
+    bool operator==(const FlexTableResult&) const = default;
 };
 
 template <typename Entry, typename Visit>
@@ -157,6 +165,8 @@ struct BasicFlexExtractionResult {
     std::optional<FlexTableResult<BasicFlexControllerUIRecord<Text>>> flexcontrollerui;
 
     [[nodiscard]] bool ok() const { return status == STATUS_OK; }
+
+    bool operator==(const BasicFlexExtractionResult&) const = default;
 };
 using FlexExtractionResult = BasicFlexExtractionResult<std::string>;
 using FlexTablesView = BasicFlexExtractionResult<std::string_view>;

@@ -61,6 +61,8 @@ struct BasicBoneObservation {
     [[nodiscard]] std::vector<std::string> flag_names() const { return mdl::decode_flags(flags_raw); }
     // A name reliable enough to serve as a control identity.
     [[nodiscard]] bool has_usable_literal() const { return name && !name->empty() && names_read_cleanly(anomalies); }
+
+    bool operator==(const BasicBoneObservation&) const = default;
 };
 using BoneObservation = BasicBoneObservation<std::string>;
 using BoneObservationView = BasicBoneObservation<std::string_view>;
@@ -100,6 +102,8 @@ struct BasicFlexUIControlObservation {
     std::vector<mdl::Anomaly> anomalies;
 
     [[nodiscard]] bool has_usable_literal() const { return name && !name->empty() && names_read_cleanly(anomalies); }
+
+    bool operator==(const BasicFlexUIControlObservation&) const = default;
 };
 using FlexUIControlObservation = BasicFlexUIControlObservation<std::string>;
 using FlexUIControlObservationView = BasicFlexUIControlObservation<std::string_view>;
@@ -129,6 +133,8 @@ struct BasicRawFlexControllerObservation {
     std::optional<double> min;
     std::optional<double> max;
     std::vector<mdl::Anomaly> anomalies;
+
+    bool operator==(const BasicRawFlexControllerObservation&) const = default;
 };
 using RawFlexControllerObservation = BasicRawFlexControllerObservation<std::string>;
 using RawFlexControllerObservationView = BasicRawFlexControllerObservation<std::string_view>;
@@ -156,6 +162,8 @@ struct BasicModelReport {
     std::vector<BasicRawFlexControllerObservation<Text>> raw_flex_controllers;
     bool has_flexcontrollerui_table = false;
     std::vector<std::string> errors;
+
+    bool operator==(const BasicModelReport&) const = default;
 
     [[nodiscard]] bool ok() const { return parse_status == PARSE_STATUS_OK; }
     // At least the bone data can be trusted.

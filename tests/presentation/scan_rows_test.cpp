@@ -366,10 +366,10 @@ TEST(Provenance, SingleModelSummaries) {
                 ElementsAre("hero.mdl", "MDL v49", "80 bones \u00b7 50 flex controls \u00b7 130 total controls"));
     EXPECT_THAT(
         format_single_model_summary(
-            {"/m/hero.mdl", scan::PARSE_STATUS_INCOMPLETE, "flexes:truncated", 48, 7, 0, 7, {}, {}}),
+            {"/m/hero.mdl", scan::PARSE_STATUS_INCOMPLETE, "flexes:truncated", 48, 7, 0, 7, {}}),
         ElementsAre("hero.mdl", "MDL v48", "7 bones \u00b7 flex controls unavailable", "Flex data unavailable"));
     EXPECT_THAT(format_single_model_summary(
-                    {"/m/x.mdl", scan::PARSE_STATUS_FAILED, "bones: too short", std::nullopt, 0, 0, 0, {}, {}}),
+                    {"/m/x.mdl", scan::PARSE_STATUS_FAILED, "bones: too short", std::nullopt, 0, 0, 0, {}}),
                 ElementsAre("x.mdl", "MDL version unknown", "Read failed", "bones: too short"));
 }
 

@@ -127,6 +127,47 @@ TEST(ModelReport, FileTooShortForFlexHeaderIsIncomplete) {
     EXPECT_THAT(report.audit_bone_literals(), ElementsAre("face"));
 }
 
+// The scan's readers build each model's report into the report and the
+// tables of the model they read before: nothing of that model may remain.
+TEST(ModelReport, AReportBuiltIntoTheLastOnesRoomIsTheFreshReport) {
+    ModelSpec large = face_model();
+    for (int i = 0; i < 30; ++i) {
+        large.bones.push_back(bone("extra" + std::to_string(i), i % 2));
+    }
+    large.bones[5].raw_name_offset = -100000;
+    large.flexdesc = {"a", "b", "c"};
+    ModelSpec v47 = face_model();
+    v47.version = 47;
+    testing::ByteImage ui_broken(0);
+    ui_broken.append(testing::build_model(face_model()));
+    ui_broken.put_i32(testing::hdr::FLEXCONTROLLERUIINDEX, 1 << 30);
+    const std::vector<std::string> models = {
+        testing::build_model(large), testing::build_model(face_model()), std::string(100, 'x'),
+        testing::build_model(large), testing::build_model(v47),         ui_broken.finish(),
+        testing::build_model(large), testing::build_model(ModelSpec{}),
+    };
+    ModelReportView report;
+    ReaderTables tables;
+    std::vector<ControlRef> order;
+    mdl::BoneTableView bones;
+    mdl::FlexTablesView flexes;
+    for (std::size_t i = 0; i < models.size(); ++i) {
+        const mdl::ModelFile model = mdl::model_from_bytes("m" + std::to_string(i) + ".mdl", models[i]);
+        common::TextArena decoded;
+        build_model_report_view(model, decoded, report, tables);
+        identity_order(report, order);
+        common::TextArena fresh_decoded;
+        const ModelReportView fresh = build_model_report_view(model, fresh_decoded);
+        EXPECT_EQ(owned(report), owned(fresh)) << "model " << i;
+        EXPECT_EQ(order, identity_order(fresh)) << "model " << i;
+        // The readers on their own, whatever the header gate says.
+        mdl::read_bone_table(model, decoded, bones);
+        mdl::read_flex_tables(model, decoded, flexes);
+        EXPECT_EQ(mdl::owned(bones), mdl::extract_bones(model)) << "model " << i;
+        EXPECT_EQ(mdl::owned(flexes), mdl::extract_flexes(model)) << "model " << i;
+    }
+}
+
 // The scan lists a model's controls in this order, so a slip here reorders
 // or duplicates every per-model list it prints.
 TEST(ModelReport, IdentityOrderSortsByLiteralThenTypeAndKeepsTheFirstRecordOfEach) {
