@@ -117,7 +117,8 @@ void read_bone_table(const ModelFile& model, common::TextArena& decoded, BoneTab
     result.bones.reserve(static_cast<std::size_t>(count));
     for (std::int64_t i = 0; i < count; ++i) {
         const ByteView record = *block->slice(i * BONE_STRUCT_SIZE, BONE_STRUCT_SIZE);
-        read_bone(result.bones.emplace_back(), file, record, i, start + i * BONE_STRUCT_SIZE, file_size, count, decoded);
+        read_bone(result.bones.emplace_back(), file, record, i, start + i * BONE_STRUCT_SIZE, file_size, count,
+                  decoded);
     }
     for (auto& bone : result.bones) {
         if (bone.parent_index_valid && bone.parent_index != -1) {

@@ -108,7 +108,8 @@ FlexTableResult<FlexDescView> read_flexdesc(const NameSource& names, FlexTableRe
     return table;
 }
 
-FlexTableResult<FlexControllerView> read_flexcontrollers(const NameSource& names, FlexTableResult<FlexControllerView> table) {
+FlexTableResult<FlexControllerView> read_flexcontrollers(const NameSource& names,
+                                                         FlexTableResult<FlexControllerView> table) {
     const ByteView& file = names.file;
     const std::int32_t count = file.i32_or0(NUMFLEXCONTROLLERS_OFFSET);
     const std::int32_t start = file.i32_or0(FLEXCONTROLLERINDEX_OFFSET);

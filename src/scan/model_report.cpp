@@ -233,8 +233,8 @@ void identity_order(const ModelReportView& report, std::vector<ControlRef>& orde
                 for (std::size_t k = 0; k < 8; ++k) {
                     prefix = (prefix << 8) | (k < literal.size() ? static_cast<unsigned char>(literal[k]) : 0U);
                 }
-                keyed.push_back({prefix, literal, static_cast<std::uint32_t>(keyed.size()),
-                                 {static_cast<std::int32_t>(i), kind}});
+                keyed.push_back(
+                    {prefix, literal, static_cast<std::uint32_t>(keyed.size()), {static_cast<std::int32_t>(i), kind}});
             }
         }
     };

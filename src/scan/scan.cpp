@@ -102,8 +102,8 @@ std::size_t facts_hash(const ModelControlFacts& facts) {
     mix_ints(facts.children);
     std::uint64_t order = 0;
     for (const ControlRef& control : facts.control_order) {
-        order = (order * 1099511628211ULL) ^ ((static_cast<std::uint64_t>(control.index) << 1) |
-                                               static_cast<std::uint64_t>(control.kind));
+        order = (order * 1099511628211ULL) ^
+                ((static_cast<std::uint64_t>(control.index) << 1) | static_cast<std::uint64_t>(control.kind));
     }
     hash = (hash * 1099511628211ULL) ^ order;
     for (const FlexControlFacts& control : facts.flex_controls) {

@@ -244,8 +244,7 @@ TEST(ModelRows, ShowUnavailableValuesAndRelativePaths) {
     report.target = root;
     report.models_found = 3;
     scan::ScannedModel ok{root / "sub" / "Hero.mdl", scan::PARSE_STATUS_OK, "ok", 49, 80, 50, 130, {}};
-    scan::ScannedModel incomplete{
-        root / "b.mdl", scan::PARSE_STATUS_INCOMPLETE, "flexes:truncated", 48, 12, 0, 12, {}};
+    scan::ScannedModel incomplete{root / "b.mdl", scan::PARSE_STATUS_INCOMPLETE, "flexes:truncated", 48, 12, 0, 12, {}};
     scan::ScannedModel failed{
         root / "c.mdl", scan::PARSE_STATUS_FAILED, "bones: not an MDL", std::nullopt, 0, 0, 0, {}};
     report.models = {ok, incomplete, failed};

@@ -143,7 +143,7 @@ TEST(ModelReport, AReportBuiltIntoTheLastOnesRoomIsTheFreshReport) {
     ui_broken.put_i32(testing::hdr::FLEXCONTROLLERUIINDEX, 1 << 30);
     const std::vector<std::string> models = {
         testing::build_model(large), testing::build_model(face_model()), std::string(100, 'x'),
-        testing::build_model(large), testing::build_model(v47),         ui_broken.finish(),
+        testing::build_model(large), testing::build_model(v47),          ui_broken.finish(),
         testing::build_model(large), testing::build_model(ModelSpec{}),
     };
     ModelReportView report;
