@@ -90,6 +90,8 @@ std::optional<std::int64_t> resolve_controller_index(std::int64_t entry_start, s
     return offset / FLEXCONTROLLER_STRIDE;
 }
 
+// Each table reader fills `table`, which comes empty, with the room of the
+// last model's table of its kind.
 FlexTableResult<FlexDescView> read_flexdesc(const NameSource& names, FlexTableResult<FlexDescView> table) {
     const ByteView& file = names.file;
     const std::int32_t count = file.i32_or0(NUMFLEXDESC_OFFSET);
