@@ -302,8 +302,16 @@ void ScanGuiApp::start_scan_worker(const fs::path& target, const std::optional<f
     ScanJob job{target, master, recursive,
                 []() -> capture::InstanceLock& { return ensure_structured_capture_instance(); }, stop_};
     // Detached: a worker never keeps the process alive; the queue outlives the tab.
-    std::thread([job = std::move(job), queue = queue_] {
-        run_scan_job(job, [&queue](ScanMessage message) { queue->post(std::move(message)); });
+    std::thread([job = std::move(job), queue = queue_, gate = worker_gate_] {
+        bool held = !gate;
+        run_scan_job(job, [&queue, &gate, &held](ScanMessage message) {
+            const bool progress = message.kind == ScanMessageKind::progress;
+            queue->post(std::move(message));
+            if (progress && !held) {
+                held = true;
+                gate();
+            }
+        });
     }).detach();
 }
 

@@ -79,9 +79,10 @@ public:
     [[nodiscard]] QProgressBar* progress_bar() const { return progress_; }
     [[nodiscard]] QPushButton* cancel_button() const { return cancel_button_; }
     [[nodiscard]] QWidget* status_row() const { return status_row_; }
-    // Runs on the SQLite export's worker before it starts, so that a test can
-    // hold the export until it has acted (a Cancel, say); empty in the program.
-    void set_export_worker_gate(std::function<void()> gate) { export_worker_gate_ = std::move(gate); }
+    // Runs on the worker of a scan (after its first progress report) or of an
+    // SQLite export (before it starts), so that a test can hold the job until
+    // it has acted (a Cancel, say); empty in the program.
+    void set_worker_gate(std::function<void()> gate) { worker_gate_ = std::move(gate); }
     [[nodiscard]] QWidget* results_body() const { return results_body_; }
     [[nodiscard]] ControlsPanel* controls_panel() const { return controls_panel_; }
     [[nodiscard]] ModelsPanel* models_panel() const { return models_panel_; }
@@ -163,7 +164,7 @@ private:
     QPushButton* cancel_button_ = nullptr;
     // The stop request of the running scan or export, shared with its worker.
     std::shared_ptr<common::StopRequest> stop_;
-    std::function<void()> export_worker_gate_;
+    std::function<void()> worker_gate_;
     QGroupBox* results_group_ = nullptr;
     QWidget* results_body_ = nullptr;
     QPointer<ControlsPanel> controls_panel_;

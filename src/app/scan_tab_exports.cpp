@@ -171,7 +171,7 @@ void ScanGuiApp::start_sqlite_export(const fs::path& destination) {
     update_export_enabled();
     stop_ = std::make_shared<common::StopRequest>();
     std::thread([cache = *cache_path_, destination, prepared = cache_prepared_, queue = queue_, stop = stop_,
-                 gate = export_worker_gate_] {
+                 gate = worker_gate_] {
         if (gate) {
             gate();
         }

@@ -416,10 +416,16 @@ TEST_F(ScanTabTest, CancelDuringAScanLeavesNoCacheNoResultAndAFreeGuard) {
     EXPECT_FALSE(tab()->cancel_button()->isVisible());
     const std::vector<fs::path> caches_before = scan_caches();  // other tests' results
     tab()->target_entry()->setText(text_of(many));
+    // The scan waits after its first progress report until Cancel has been
+    // clicked, so that a fast scan cannot finish first.
+    std::promise<void> clicked;
+    tab()->set_worker_gate([released = clicked.get_future().share()] { released.wait(); });
     QTest::mouseClick(tab()->scan_button(), Qt::LeftButton);
     ASSERT_TRUE(tab()->cancel_button()->isVisible());
     QTest::mouseClick(tab()->cancel_button(), Qt::LeftButton);
+    clicked.set_value();
     ASSERT_TRUE(testing_support::wait_until_idle(window_.guard()));
+    tab()->set_worker_gate({});
 
     EXPECT_EQ(tab()->status_label()->text(), QStringLiteral("Scan cancelled"));
     EXPECT_TRUE(tab()->status_row()->isVisible());
@@ -760,13 +766,13 @@ TEST_F(ScanExportTest, CancelDuringAnSqliteExportKeepsTheResultAndWritesNothing)
     // The export's worker waits until Cancel has been clicked, so that a fast
     // export cannot finish first.
     std::promise<void> clicked;
-    tab()->set_export_worker_gate([released = clicked.get_future().share()] { released.wait(); });
+    tab()->set_worker_gate([released = clicked.get_future().share()] { released.wait(); });
     QTest::mouseClick(tab()->controls_panel()->export_button, Qt::LeftButton);
     ASSERT_TRUE(tab()->cancel_button()->isVisible());
     QTest::mouseClick(tab()->cancel_button(), Qt::LeftButton);
     clicked.set_value();
     ASSERT_TRUE(testing_support::wait_until_idle(window_.guard()));
-    tab()->set_export_worker_gate({});
+    tab()->set_worker_gate({});
 
     EXPECT_EQ(tab()->status_label()->text(), QStringLiteral("Export cancelled"));
     EXPECT_FALSE(tab()->cancel_button()->isVisible());
