@@ -10,51 +10,70 @@ namespace korvel::scan {
 
 namespace {
 
-// Most records have no anomaly; `to` is a fresh record's empty list.
+// Most records have no anomaly; a kept record's list keeps its room.
 void copy_anomalies(const std::vector<mdl::Anomaly>& from, std::vector<mdl::Anomaly>& to) {
-    if (!from.empty()) {
+    if (from.empty()) {
+        to.clear();
+    } else {
         to = from;
     }
 }
 
 // The observation records view the readers' records, which are not needed
-// afterwards. Each is filled in its place in the report: a report holds many,
-// and building each aside to copy it in costs more than the reading.
-void observe_bone(const mdl::BoneView& bone, BoneObservationView& observation) {
-    observation.index = bone.index;
-    observation.name = bone.name;
-    observation.parent_index = bone.parent_index;
-    observation.parent_name = bone.parent_name;
-    observation.is_procedural = bone.proctype_raw != 0;
-    observation.proctype_symbol = mdl::proctype_name(bone.proctype_raw);
-    observation.is_jiggle = observation.proctype_symbol == "JIGGLE";
-    observation.flags_raw = bone.flags_raw;
-    copy_anomalies(bone.anomalies, observation.anomalies);
-    observation.parent_index_valid = bone.parent_index_valid;
-    observation.local_position = bone.local_position;
-    observation.local_quaternion = bone.local_quaternion;
+// afterwards. Each is written over a record kept from the last model, field
+// by field: a report holds many, and building each afresh (or aside, to copy
+// it in) costs more than the reading. Binding every member makes a member
+// added to a record fail to build here until it is set.
+void observe(const mdl::BoneView& bone, BoneObservationView& observation) {
+    auto& [index, name, parent_index, parent_name, is_procedural, proctype_symbol, is_jiggle, flags_raw, anomalies,
+           parent_index_valid, local_position, local_quaternion] = observation;
+    index = bone.index;
+    name = bone.name;
+    parent_index = bone.parent_index;
+    parent_name = bone.parent_name;
+    is_procedural = bone.proctype_raw != 0;
+    proctype_symbol = mdl::proctype_name(bone.proctype_raw);
+    is_jiggle = proctype_symbol == "JIGGLE";
+    flags_raw = bone.flags_raw;
+    copy_anomalies(bone.anomalies, anomalies);
+    parent_index_valid = bone.parent_index_valid;
+    local_position = bone.local_position;
+    local_quaternion = bone.local_quaternion;
 }
 
-void observe_ui_control(const mdl::FlexControllerUIView& entry, FlexUIControlObservationView& observation) {
-    observation.index = entry.index;
-    observation.name = entry.name;
-    observation.stereo = entry.stereo;
-    observation.remap_type_symbol = entry.remap_type_symbol;
-    observation.raw_remap_type = entry.raw_remap_type;
-    observation.mono_controller_index = entry.mono_controller_index;
-    observation.left_controller_index = entry.left_controller_index;
-    observation.right_controller_index = entry.right_controller_index;
-    observation.nway_value_controller_index = entry.nway_value_controller_index;
-    copy_anomalies(entry.anomalies, observation.anomalies);
+void observe(const mdl::FlexControllerUIView& entry, FlexUIControlObservationView& observation) {
+    auto& [index, name, stereo, remap_type_symbol, raw_remap_type, mono_controller_index, left_controller_index,
+           right_controller_index, nway_value_controller_index, anomalies] = observation;
+    index = entry.index;
+    name = entry.name;
+    stereo = entry.stereo;
+    remap_type_symbol = entry.remap_type_symbol;
+    raw_remap_type = entry.raw_remap_type;
+    mono_controller_index = entry.mono_controller_index;
+    left_controller_index = entry.left_controller_index;
+    right_controller_index = entry.right_controller_index;
+    nway_value_controller_index = entry.nway_value_controller_index;
+    copy_anomalies(entry.anomalies, anomalies);
 }
 
-void observe_controller(const mdl::FlexControllerView& entry, RawFlexControllerObservationView& observation) {
-    observation.index = entry.index;
-    observation.name = entry.name;
-    observation.type = entry.type;
-    observation.min = entry.min;
-    observation.max = entry.max;
-    copy_anomalies(entry.anomalies, observation.anomalies);
+void observe(const mdl::FlexControllerView& entry, RawFlexControllerObservationView& observation) {
+    auto& [index, name, type, min, max, anomalies] = observation;
+    index = entry.index;
+    name = entry.name;
+    type = entry.type;
+    min = entry.min;
+    max = entry.max;
+    copy_anomalies(entry.anomalies, anomalies);
+}
+
+// `observations` becomes one observation per record, written over the
+// records it kept.
+template <typename Record, typename Observation>
+void observe_all(const std::vector<Record>& records, std::vector<Observation>& observations) {
+    observations.resize(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        observe(records[i], observations[i]);
+    }
 }
 
 // A flex table's status, empty when the reader did not get to the table.
@@ -66,25 +85,23 @@ std::string table_status_text(const std::optional<mdl::FlexTableResult<Entry>>& 
 // Adds the flex reader's findings to a report whose bones read cleanly.
 void add_flex_data(ModelReportView& report, const mdl::FlexTablesView& flexes) {
     if (!flexes.ok()) {
+        report.flex_ui_controls.clear();
+        report.raw_flex_controllers.clear();
         report.errors.push_back("flexes:" + std::string(mdl::status_text(flexes.status)));
         return;
     }
     if (flexes.flexcontrollerui && flexes.flexcontrollerui->ok()) {
         const auto& table = *flexes.flexcontrollerui;
         report.has_flexcontrollerui_table = table.declared_count.value_or(0) > 0;
-        report.flex_ui_controls.reserve(table.entries.size());
-        for (const auto& entry : table.entries) {
-            observe_ui_control(entry, report.flex_ui_controls.emplace_back());
-        }
+        observe_all(table.entries, report.flex_ui_controls);
     } else {
+        report.flex_ui_controls.clear();
         report.errors.push_back("flexcontrollerui:" + table_status_text(flexes.flexcontrollerui));
     }
     if (flexes.flexcontrollers && flexes.flexcontrollers->ok()) {
-        report.raw_flex_controllers.reserve(flexes.flexcontrollers->entries.size());
-        for (const auto& entry : flexes.flexcontrollers->entries) {
-            observe_controller(entry, report.raw_flex_controllers.emplace_back());
-        }
+        observe_all(flexes.flexcontrollers->entries, report.raw_flex_controllers);
     } else {
+        report.raw_flex_controllers.clear();
         report.errors.push_back("flexcontrollers:" + table_status_text(flexes.flexcontrollers));
     }
 }
@@ -161,12 +178,10 @@ ModelReportView build_model_report_view(const mdl::ModelFile& model, common::Tex
 
 void build_model_report_view(const mdl::ModelFile& model, common::TextArena& decoded, ModelReportView& report,
                              ReaderTables& tables) {
-    // Emptied but not freed: the lists keep their room for the next model.
+    // The lists keep their room and records for the next model: each is
+    // written over or emptied below.
     report.source_path = model.header.path;
     report.has_flexcontrollerui_table = false;
-    report.bones.clear();
-    report.flex_ui_controls.clear();
-    report.raw_flex_controllers.clear();
     report.errors.clear();
     const mdl::BoneTableView& bones = tables.bones;
     mdl::read_bone_table(model, decoded, tables.bones);
@@ -177,12 +192,12 @@ void build_model_report_view(const mdl::ModelFile& model, common::TextArena& dec
             bones.status == mdl::STATUS_UNSUPPORTED_VERSION ? PARSE_STATUS_UNSUPPORTED_VERSION : PARSE_STATUS_FAILED;
         report.status_detail = "bones: " + bones.message;
         report.errors.push_back("bones:" + std::string(mdl::status_text(bones.status)));
+        report.bones.clear();
+        report.flex_ui_controls.clear();
+        report.raw_flex_controllers.clear();
         return;
     }
-    report.bones.reserve(bones.bones.size());
-    for (const auto& bone : bones.bones) {
-        observe_bone(bone, report.bones.emplace_back());
-    }
+    observe_all(bones.bones, report.bones);
     mdl::read_flex_tables(model, decoded, tables.flexes);
     add_flex_data(report, tables.flexes);
     if (report.errors.empty()) {

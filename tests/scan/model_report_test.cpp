@@ -136,15 +136,21 @@ TEST(ModelReport, AReportBuiltIntoTheLastOnesRoomIsTheFreshReport) {
     }
     large.bones[5].raw_name_offset = -100000;
     large.flexdesc = {"a", "b", "c"};
+    // Anomalies on the first records, where the next model's clean records go.
+    ModelSpec early = face_model();
+    early.bones[1].raw_name_offset = -100000;
+    early.flexcontrollers[0].raw_name_offset = -100000;
+    early.flexcontrollerui[0].raw_name_offset = -100000;
     ModelSpec v47 = face_model();
     v47.version = 47;
     testing::ByteImage ui_broken(0);
     ui_broken.append(testing::build_model(face_model()));
     ui_broken.put_i32(testing::hdr::FLEXCONTROLLERUIINDEX, 1 << 30);
     const std::vector<std::string> models = {
-        testing::build_model(large), testing::build_model(face_model()), std::string(100, 'x'),
-        testing::build_model(large), testing::build_model(v47),          ui_broken.finish(),
-        testing::build_model(large), testing::build_model(ModelSpec{}),
+        testing::build_model(large),       testing::build_model(face_model()), std::string(100, 'x'),
+        testing::build_model(large),       testing::build_model(v47),          ui_broken.finish(),
+        testing::build_model(large),       testing::build_model(early),        testing::build_model(face_model()),
+        testing::build_model(ModelSpec{}),
     };
     ModelReportView report;
     ReaderTables tables;
