@@ -102,7 +102,7 @@ void ReadAhead::read_batch(std::size_t batch, Batch& slot, ReaderTables& tables)
             model.decoded.clear();
             model.file = mdl::load_model_file(paths_[first + i], false, std::move(buffer));
             report_or_failure(model.file, model.decoded, model.report, tables);
-            identity_order(model.report, model.order);
+            draft_control_facts(model.report, model.facts);
         } catch (...) {
             slot.errors[i] = std::current_exception();
         }

@@ -6,6 +6,7 @@
 
 #include "common/text_pool.h"
 #include "mdl/model_file.h"
+#include "scan/facts_draft.h"
 #include "scan/model_report.h"
 
 #include <condition_variable>
@@ -30,13 +31,14 @@ inline constexpr unsigned MAX_READ_THREADS = 4;
 void report_or_failure(const mdl::ModelFile& model, common::TextArena& decoded, ModelReportView& report,
                        ReaderTables& tables);
 
-// A model file as read, with the report built from its bytes, whose texts
-// view those bytes and the names that had to be decoded.
+// A model file as read, with the report built from its bytes and the facts
+// drafted from the report, whose texts view those bytes and the names that
+// had to be decoded.
 struct ReadModel {
     mdl::ModelFile file;
     common::TextArena decoded;
     ModelReportView report;
-    std::vector<ControlRef> order;  // the report's identity_order()
+    ControlFactsDraft facts;
 };
 
 // Reads the paths in order on `threads` readers, in batches of consecutive

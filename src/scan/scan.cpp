@@ -26,97 +26,59 @@ common::TextId pooled_id(const std::optional<std::string_view>& text, common::Te
     return text ? texts.intern_id(*text) : common::NO_TEXT;
 }
 
-std::int32_t as_index(std::size_t value) { return static_cast<std::int32_t>(value); }
-
-void add_bone_facts(const std::vector<BoneObservationView>& bones, common::TextPool& texts, ModelControlFacts& facts) {
-    const std::size_t count = bones.size();
-    facts.bone_names.clear();
-    facts.raw_parents.clear();
-    facts.parents.clear();
-    facts.bone_names.reserve(count);
-    facts.raw_parents.reserve(count);
-    facts.parents.reserve(count);
-    for (const auto& bone : bones) {
-        facts.bone_names.push_back(pooled_id(bone.name, texts));
-        const bool names_a_bone = bone.parent_index_valid && bone.parent_index != -1;
-        facts.raw_parents.push_back(names_a_bone ? bone.parent_index : -1);
+// The draft's facts with their names pooled.
+ModelControlFacts pooled_facts(const ControlFactsDraft& draft, const std::shared_ptr<common::TextPool>& texts) {
+    ModelControlFacts facts;
+    facts.texts = texts;
+    facts.bone_names.reserve(draft.bone_names.size());
+    for (const auto& name : draft.bone_names) {
+        facts.bone_names.push_back(pooled_id(name, *texts));
     }
-    for (const std::int64_t parent : mdl::effective_parents(mdl::parent_links(bones)).parents) {
-        facts.parents.push_back(static_cast<std::int32_t>(parent));
-    }
-    // Children grouped by parent, each group in bone order.
-    facts.child_starts.assign(count + 1, 0);
-    for (const std::int32_t parent : facts.parents) {
-        if (parent >= 0) {
-            ++facts.child_starts[static_cast<std::size_t>(parent) + 1];
+    facts.raw_parents = draft.raw_parents;
+    facts.parents = draft.parents;
+    facts.child_starts = draft.child_starts;
+    facts.children = draft.children;
+    facts.flex_controls.reserve(draft.flex_controls.size());
+    for (const FlexControlDraft& control : draft.flex_controls) {
+        FlexControlFacts& pooled = facts.flex_controls.emplace_back();
+        pooled.name = pooled_id(control.name, *texts);
+        pooled.remap_raw = control.remap_raw;
+        pooled.stereo = control.stereo;
+        for (std::size_t role = 0; role < control.controller_names.size(); ++role) {
+            pooled.controller_names[role] = pooled_id(control.controller_names[role], *texts);
         }
     }
-    for (std::size_t i = 1; i <= count; ++i) {
-        facts.child_starts[i] += facts.child_starts[i - 1];
-    }
-    facts.children.resize(static_cast<std::size_t>(facts.child_starts[count]));
-    std::vector<std::int32_t> next(facts.child_starts.begin(), facts.child_starts.end() - 1);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (const std::int32_t parent = facts.parents[i]; parent >= 0) {
-            facts.children[static_cast<std::size_t>(next[static_cast<std::size_t>(parent)]++)] = as_index(i);
-        }
-    }
+    facts.control_order = draft.control_order;
+    return facts;
 }
 
-void add_flex_facts(const ModelReportView& report, common::TextPool& texts, ModelControlFacts& facts) {
-    const std::size_t controller_count = report.raw_flex_controllers.size();
-    std::vector<common::TextId> controller_names(controller_count, common::NO_TEXT);
-    for (const auto& controller : report.raw_flex_controllers) {
-        const auto slot = static_cast<std::size_t>(controller.index);
-        if (controller.name && controller.index >= 0 && slot < controller_count) {
-            controller_names[slot] = texts.intern_id(*controller.name);
+// Whether kept facts are the draft's: the pool holds each text once, so
+// equal texts are equal ids.
+bool same_facts(const ModelControlFacts& facts, const ControlFactsDraft& draft) {
+    if (facts.raw_parents != draft.raw_parents || facts.parents != draft.parents || facts.children != draft.children ||
+        facts.control_order != draft.control_order || facts.bone_names.size() != draft.bone_names.size() ||
+        facts.flex_controls.size() != draft.flex_controls.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < draft.bone_names.size(); ++i) {
+        if (facts.text(facts.bone_names[i]) != draft.bone_names[i]) {
+            return false;
         }
     }
-    const auto name_of = [&](const std::optional<std::int64_t>& index) {
-        const bool inside = index && *index >= 0 && static_cast<std::size_t>(*index) < controller_count;
-        return inside ? controller_names[static_cast<std::size_t>(*index)] : common::NO_TEXT;
-    };
-    facts.flex_controls.reserve(report.flex_ui_controls.size());
-    for (const auto& control : report.flex_ui_controls) {
-        facts.flex_controls.push_back(
-            FlexControlFacts{control.has_usable_literal() ? texts.intern_id(*control.name) : common::NO_TEXT,
-                             control.raw_remap_type,
-                             control.stereo,
-                             {name_of(control.mono_controller_index), name_of(control.left_controller_index),
-                              name_of(control.right_controller_index), name_of(control.nway_value_controller_index)}});
+    for (std::size_t i = 0; i < draft.flex_controls.size(); ++i) {
+        const FlexControlFacts& kept = facts.flex_controls[i];
+        const FlexControlDraft& control = draft.flex_controls[i];
+        if (kept.remap_raw != control.remap_raw || kept.stereo != control.stereo ||
+            facts.text(kept.name) != control.name) {
+            return false;
+        }
+        for (std::size_t role = 0; role < control.controller_names.size(); ++role) {
+            if (facts.text(kept.controller_names[role]) != control.controller_names[role]) {
+                return false;
+            }
+        }
     }
-}
-
-// A hash of a model's facts, field by field.
-std::size_t facts_hash(const ModelControlFacts& facts) {
-    std::size_t hash = 0;
-    const auto mix = [&hash](std::string_view bytes) {
-        hash = (hash * 1099511628211ULL) ^ std::hash<std::string_view>{}(bytes);
-    };
-    const auto mix_ints = [&mix](const auto& values) {
-        mix({reinterpret_cast<const char*>(values.data()), values.size() * sizeof(values[0])});
-    };
-    mix_ints(facts.bone_names);
-    mix_ints(facts.raw_parents);
-    mix_ints(facts.parents);
-    mix_ints(facts.children);
-    std::uint64_t order = 0;
-    for (const ControlRef& control : facts.control_order) {
-        order = (order * 1099511628211ULL) ^
-                ((static_cast<std::uint64_t>(control.index) << 1) | static_cast<std::uint64_t>(control.kind));
-    }
-    hash = (hash * 1099511628211ULL) ^ order;
-    for (const FlexControlFacts& control : facts.flex_controls) {
-        const std::array<std::uint32_t, 7> fields{control.name,
-                                                  static_cast<std::uint32_t>(control.remap_raw),
-                                                  control.stereo ? 1U : 0U,
-                                                  control.controller_names[0],
-                                                  control.controller_names[1],
-                                                  control.controller_names[2],
-                                                  control.controller_names[3]};
-        mix_ints(fields);
-    }
-    return hash;
+    return true;
 }
 
 void classify(ControlEntry& entry, const MasterIndex& index, MasterSummary& summary) {
@@ -272,9 +234,7 @@ std::vector<ControlIdentity> ScannedModel::controls() const {
 }
 
 ScanAggregator::ScanAggregator(std::shared_ptr<const MasterIndex> master_index)
-    : master_index_(std::move(master_index)), texts_(std::make_shared<common::TextPool>()) {
-    scratch_facts_.texts = texts_;
-}
+    : master_index_(std::move(master_index)), texts_(std::make_shared<common::TextPool>()) {}
 
 void ScanAggregator::ingest(const ControlOccurrences& occurrences, common::TextId path_id) {
     for (const ControlOccurrence occurrence : occurrences) {
@@ -295,10 +255,12 @@ void ScanAggregator::ingest(const ControlOccurrences& occurrences, common::TextI
 }
 
 void ScanAggregator::add_model(const ModelReportView& report) {
-    add_model(report, identity_order(report), report.source_path);
+    ControlFactsDraft draft;
+    draft_control_facts(report, draft);
+    add_model(report, draft, report.source_path);
 }
 
-void ScanAggregator::add_model(const ModelReportView& report, const std::vector<ControlRef>& order, fs::path path) {
+void ScanAggregator::add_model(const ModelReportView& report, const ControlFactsDraft& draft, fs::path path) {
     ++models_found_;
     ScannedModel model;
     model.path = std::move(path);
@@ -316,29 +278,23 @@ void ScanAggregator::add_model(const ModelReportView& report, const std::vector<
         return;
     }
     ++(report.ok() ? models_complete_ : models_incomplete_);
-    add_bone_facts(report.bones, *texts_, scratch_facts_);
-    scratch_facts_.flex_controls.clear();
-    if (report.ok()) {
-        add_flex_facts(report, *texts_, scratch_facts_);
-    }
-    for (const ControlRef& control : order) {
+    for (const ControlRef& control : draft.control_order) {
         ++(control.kind == ControlKind::bone ? model.bone_count : model.flex_ui_count);
     }
     model.total_control_count = model.bone_count + model.flex_ui_count;
-    scratch_facts_.control_order = order;
-    model.facts = shared_scratch_facts();
+    model.facts = kept_facts(draft);
     ingest(model.control_details(), texts_->intern_id(common::path_text(report.source_path)));
     models_.push_back(std::move(model));
 }
 
-std::shared_ptr<const ModelControlFacts> ScanAggregator::shared_scratch_facts() {
-    auto& same_hash = facts_by_hash_[facts_hash(scratch_facts_)];
+std::shared_ptr<const ModelControlFacts> ScanAggregator::kept_facts(const ControlFactsDraft& draft) {
+    auto& same_hash = facts_by_hash_[draft.hash];
     for (const auto& kept : same_hash) {
-        if (*kept == scratch_facts_) {
+        if (same_facts(*kept, draft)) {
             return kept;
         }
     }
-    same_hash.push_back(std::make_shared<const ModelControlFacts>(scratch_facts_));
+    same_hash.push_back(std::make_shared<const ModelControlFacts>(pooled_facts(draft, texts_)));
     return same_hash.back();
 }
 
@@ -420,7 +376,7 @@ ScanAggregator run_scan_loop(const fs::path& target, std::shared_ptr<const Maste
         common::stop_if_requested(stop);
         ReadModel& model = models.next();
         // The readers are done with this path: the scan keeps it.
-        aggregator.add_model(model.report, model.order, std::move(paths[static_cast<std::size_t>(i)]));
+        aggregator.add_model(model.report, model.facts, std::move(paths[static_cast<std::size_t>(i)]));
         if (on_model_report) {
             on_model_report(model.report, model.file);
         }

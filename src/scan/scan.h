@@ -11,6 +11,7 @@
 
 #include "common/stop_request.h"
 #include "common/text_pool.h"
+#include "scan/facts_draft.h"
 #include "scan/master.h"
 #include "scan/model_report.h"
 
@@ -321,10 +322,10 @@ public:
     explicit ScanAggregator(std::shared_ptr<const MasterIndex> master_index = nullptr);
 
     void add_model(const ModelReportView& report);
-    // The same, with the report's identity_order() worked out already and
-    // the report's path handed over to keep: a path is one of the larger
-    // things a scan holds per model, and the loop's own copy is moved here.
-    void add_model(const ModelReportView& report, const std::vector<ControlRef>& order, std::filesystem::path path);
+    // The same, with the report's facts drafted already and the report's
+    // path handed over to keep: a path is one of the larger things a scan
+    // holds per model, and the loop's own copy is moved here.
+    void add_model(const ModelReportView& report, const ControlFactsDraft& draft, std::filesystem::path path);
     // Sorts and classifies the controls and hands everything to the report;
     // the aggregator is spent afterwards.
     [[nodiscard]] ScanReport build_report(const std::optional<std::filesystem::path>& target = std::nullopt,
@@ -334,9 +335,8 @@ public:
 
 private:
     void ingest(const ControlOccurrences& occurrences, common::TextId path_id);
-    // The facts built in `scratch_facts_`: an equal set already kept, or a
-    // new copy of them.
-    [[nodiscard]] std::shared_ptr<const ModelControlFacts> shared_scratch_facts();
+    // The draft's facts: an equal set already kept, or a new one.
+    [[nodiscard]] std::shared_ptr<const ModelControlFacts> kept_facts(const ControlFactsDraft& draft);
 
     std::shared_ptr<const MasterIndex> master_index_;
     std::shared_ptr<common::TextPool> texts_;
@@ -346,9 +346,8 @@ private:
     std::vector<std::uint32_t> bone_entries_;
     std::vector<std::uint32_t> flex_entries_;
     std::vector<ScannedModel> models_;
-    // Each model's facts are built here first, so that a model whose facts
-    // are already kept allocates nothing for them.
-    ModelControlFacts scratch_facts_;
+    // Kept facts by their draft's hash: a model whose facts are kept pools
+    // and allocates nothing for them.
     std::unordered_map<std::size_t, std::vector<std::shared_ptr<const ModelControlFacts>>> facts_by_hash_;
     std::vector<std::pair<std::filesystem::path, std::string>> unsupported_;
     std::vector<std::pair<std::filesystem::path, std::string>> failed_;

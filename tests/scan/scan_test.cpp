@@ -426,16 +426,25 @@ TEST(ScanLoop, ModelsWithEqualFactsShareThemAndAnyDifferenceKeepsItsOwn) {
     ModelSpec remapped = blueprint;
     remapped.flexcontrollerui[0].remap = 7;
     (void)dir.file("d.mdl", testing::build_model(remapped));
+    ModelSpec renamed_bone = blueprint;
+    renamed_bone.bones[1] = bone("chin", 0);
+    (void)dir.file("e.mdl", testing::build_model(renamed_bone));
+    ModelSpec renamed_controller = blueprint;
+    renamed_controller.flexcontrollers = {controller("grin")};
+    (void)dir.file("f.mdl", testing::build_model(renamed_controller));
 
     const ScanReport report = run_model_scan(dir.path());
-    ASSERT_EQ(report.models.size(), 4U);
+    ASSERT_EQ(report.models.size(), 6U);
     EXPECT_EQ(report.models[0].facts, report.models[1].facts);
-    EXPECT_NE(report.models[0].facts, report.models[2].facts);
-    EXPECT_NE(report.models[0].facts, report.models[3].facts);
+    for (std::size_t other = 2; other < report.models.size(); ++other) {
+        EXPECT_NE(report.models[0].facts, report.models[other].facts) << other;
+    }
     EXPECT_EQ(detail_of(report.models[1], "jaw").parent_bone(), "root");
     EXPECT_EQ(detail_of(report.models[2], "jaw").parent_bone(), std::nullopt);
     EXPECT_EQ(detail_of(report.models[0], "smile").flex_remap_raw(), 0);
     EXPECT_EQ(detail_of(report.models[3], "smile").flex_remap_raw(), 7);
+    EXPECT_EQ(detail_of(report.models[4], "chin").parent_bone(), "root");
+    EXPECT_THAT(detail_of(report.models[5], "smile").flex_controller_refs(), ElementsAre(Pair("mono", "grin")));
 }
 
 TEST(MasterClassification, StatesCandidatesAndGroupPaths) {
