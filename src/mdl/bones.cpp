@@ -23,40 +23,109 @@ constexpr std::int64_t FLAGS_FIELD = 160;
 constexpr std::int64_t PROCTYPE_FIELD = 164;
 constexpr std::int64_t PROCINDEX_FIELD = 168;
 
-// Fills `bone`, a fresh record in its place in the table: built there rather
-// than copied in, since a table holds many.
-void read_bone(BoneView& bone, const ByteView& file, const ByteView& record, std::int64_t index, std::int64_t start,
+// Writes every field of `bone`, a record kept from the last model's table in
+// its place: a table holds many, and building each afresh costs more than
+// reading it. Binding every member makes a member added to the record fail
+// to build here until it is set.
+void read_bone(BoneView& bone, const ByteView& file, const ByteView& record, std::int64_t at, std::int64_t start,
                std::int64_t file_size, std::int32_t bone_count, common::TextArena& decoded) {
-    bone.index = index;
+    auto& [index, parent_index, parent_index_valid, parent_name, raw_name, name, local_position, local_quaternion,
+           flags_raw, proctype_raw, procindex_raw, anomalies] = bone;
+    index = at;
     const std::int32_t name_offset = record.i32_or0(NAME_FIELD);
-    bone.parent_index = record.i32_or0(PARENT_FIELD);
-    const common::NameView name = common::read_bounded_name_view(file, start + name_offset, file_size);
-    bone.raw_name = name.raw;
+    parent_index = record.i32_or0(PARENT_FIELD);
+    parent_index_valid = parent_index == -1 || (parent_index >= 0 && parent_index < bone_count);
+    parent_name.reset();  // named once every bone is read
+    const common::NameView name_read = common::read_bounded_name_view(file, start + name_offset, file_size);
+    raw_name = name_read.raw;
+    name.reset();
+    if (!raw_name.empty()) {
+        name = common::decode_utf8_lossy(raw_name, decoded);
+    }
     for (int axis = 0; axis < 3; ++axis) {
-        bone.local_position[axis] = record.f32_or0(POS_FIELD + 4 * axis);
+        local_position[axis] = record.f32_or0(POS_FIELD + 4 * axis);
     }
     for (int component = 0; component < 4; ++component) {
-        bone.local_quaternion[component] = record.f32_or0(QUAT_FIELD + 4 * component);
+        local_quaternion[component] = record.f32_or0(QUAT_FIELD + 4 * component);
     }
-    bone.flags_raw = record.i32_or0(FLAGS_FIELD);
-    bone.proctype_raw = record.i32_or0(PROCTYPE_FIELD);
-    bone.procindex_raw = record.i32_or0(PROCINDEX_FIELD);
-    bone.parent_index_valid = bone.parent_index == -1 || (bone.parent_index >= 0 && bone.parent_index < bone_count);
-    if (!bone.raw_name.empty()) {
-        bone.name = common::decode_utf8_lossy(bone.raw_name, decoded);
+    flags_raw = record.i32_or0(FLAGS_FIELD);
+    proctype_raw = record.i32_or0(PROCTYPE_FIELD);
+    procindex_raw = record.i32_or0(PROCINDEX_FIELD);
+    anomalies.clear();
+    if (name_read.anomaly != common::NameReadAnomaly::none) {
+        anomalies.push_back(name_read_anomaly(name_read.anomaly));
     }
-    if (name.anomaly != common::NameReadAnomaly::none) {
-        bone.anomalies.push_back(name_read_anomaly(name.anomaly));
+    if (!parent_index_valid) {
+        anomalies.push_back(make_anomaly(ANOMALY_INVALID_PARENT_INDEX));
     }
-    if (!bone.parent_index_valid) {
-        bone.anomalies.push_back(make_anomaly(ANOMALY_INVALID_PARENT_INDEX));
-    }
-    if (bone.proctype_raw != 0) {
-        const std::int64_t payload = start + bone.procindex_raw;
-        if (bone.procindex_raw == 0 || payload < 0 || payload >= file_size) {
-            bone.anomalies.push_back(make_anomaly(ANOMALY_INVALID_PROCINDEX));
+    if (proctype_raw != 0) {
+        const std::int64_t payload = start + procindex_raw;
+        if (procindex_raw == 0 || payload < 0 || payload >= file_size) {
+            anomalies.push_back(make_anomaly(ANOMALY_INVALID_PROCINDEX));
         }
     }
+}
+
+// Reads the table into `result`, a fresh result, and its records into
+// `bones`, the records of the last model's table, written over; false when
+// the table stopped before its records.
+bool read_bones_into(const ModelFile& model, common::TextArena& decoded, BoneTableView& result,
+                     std::vector<BoneView>& bones) {
+    // Worked out once: every model read passes the gate.
+    static const std::string refusal = "Bone extraction is only supported for MDL versions " +
+                                       format_version_set(AUDIT_SUPPORTED_MDL_VERSIONS) + " in this milestone";
+    if (stopped_at_header_gate(result, model.header, AUDIT_SUPPORTED_MDL_VERSIONS, refusal)) {
+        return false;
+    }
+    const ByteView file = model.view();
+    const std::int64_t file_size = model.file_size();
+    if (file.size() < BONE_HEADER_REGION) {
+        result.status = STATUS_TRUNCATED;
+        result.message = "File is only " + std::to_string(file.size()) +
+                         " bytes; need at least 164 to read the bone table header fields";
+        return false;
+    }
+    const std::int32_t count = file.i32_or0(NUMBONES_OFFSET);
+    const std::int32_t start = file.i32_or0(BONEINDEX_OFFSET);
+    if (count < 0 || count > MAX_SANE_BONE_COUNT) {
+        result.status = STATUS_INVALID_BONE_COUNT;
+        result.message = "numbones=" + std::to_string(count) + " is outside the sane range [0, 100000]";
+        result.bone_count = count;
+        return false;
+    }
+    result.bone_count = count;
+    if (count == 0) {
+        result.status = STATUS_OK;
+        result.message = "No bones present (numbones == 0)";
+        return false;
+    }
+    const common::TableBounds bounds = common::check_table_bounds(count, start, BONE_STRUCT_SIZE, file_size);
+    if (bounds.outcome != common::TableBoundsOutcome::valid) {
+        result.status = STATUS_BONE_ARRAY_OUT_OF_BOUNDS;
+        result.message = "bone array [" + std::to_string(start) + ", " + std::to_string(bounds.end) +
+                         ") does not fit within file of size " + std::to_string(file_size);
+        return false;
+    }
+    const auto block = file.slice(start, bounds.end - start);
+    if (!block) {
+        result.status = STATUS_BONE_ARRAY_OUT_OF_BOUNDS;
+        result.message = "bone array read returned fewer bytes than expected";
+        return false;
+    }
+    bones.resize(static_cast<std::size_t>(count));
+    for (std::int64_t i = 0; i < count; ++i) {
+        const ByteView record = *block->slice(i * BONE_STRUCT_SIZE, BONE_STRUCT_SIZE);
+        read_bone(bones[static_cast<std::size_t>(i)], file, record, i, start + i * BONE_STRUCT_SIZE, file_size, count,
+                  decoded);
+    }
+    for (auto& bone : bones) {
+        if (bone.parent_index_valid && bone.parent_index != -1) {
+            bone.parent_name = bones[static_cast<std::size_t>(bone.parent_index)].name;
+        }
+    }
+    result.status = STATUS_OK;
+    result.message = "Bone table extracted";
+    return true;
 }
 
 }  // namespace
@@ -68,65 +137,13 @@ BoneTableView read_bone_table(const ModelFile& model, common::TextArena& decoded
 }
 
 void read_bone_table(const ModelFile& model, common::TextArena& decoded, BoneTableView& result) {
-    // A fresh result whose bone list keeps the room of the last one.
-    std::vector<BoneView> room = std::move(result.bones);
-    room.clear();
+    // A fresh result with the last one's records, written over or dropped.
+    std::vector<BoneView> bones = std::move(result.bones);
     result = BoneTableView{};
-    result.bones = std::move(room);
-    // Worked out once: every model read passes the gate.
-    static const std::string refusal = "Bone extraction is only supported for MDL versions " +
-                                       format_version_set(AUDIT_SUPPORTED_MDL_VERSIONS) + " in this milestone";
-    if (stopped_at_header_gate(result, model.header, AUDIT_SUPPORTED_MDL_VERSIONS, refusal)) {
-        return;
+    if (!read_bones_into(model, decoded, result, bones)) {
+        bones.clear();
     }
-    const ByteView file = model.view();
-    const std::int64_t file_size = model.file_size();
-    if (file.size() < BONE_HEADER_REGION) {
-        result.status = STATUS_TRUNCATED;
-        result.message = "File is only " + std::to_string(file.size()) +
-                         " bytes; need at least 164 to read the bone table header fields";
-        return;
-    }
-    const std::int32_t count = file.i32_or0(NUMBONES_OFFSET);
-    const std::int32_t start = file.i32_or0(BONEINDEX_OFFSET);
-    if (count < 0 || count > MAX_SANE_BONE_COUNT) {
-        result.status = STATUS_INVALID_BONE_COUNT;
-        result.message = "numbones=" + std::to_string(count) + " is outside the sane range [0, 100000]";
-        result.bone_count = count;
-        return;
-    }
-    result.bone_count = count;
-    if (count == 0) {
-        result.status = STATUS_OK;
-        result.message = "No bones present (numbones == 0)";
-        return;
-    }
-    const common::TableBounds bounds = common::check_table_bounds(count, start, BONE_STRUCT_SIZE, file_size);
-    if (bounds.outcome != common::TableBoundsOutcome::valid) {
-        result.status = STATUS_BONE_ARRAY_OUT_OF_BOUNDS;
-        result.message = "bone array [" + std::to_string(start) + ", " + std::to_string(bounds.end) +
-                         ") does not fit within file of size " + std::to_string(file_size);
-        return;
-    }
-    const auto block = file.slice(start, bounds.end - start);
-    if (!block) {
-        result.status = STATUS_BONE_ARRAY_OUT_OF_BOUNDS;
-        result.message = "bone array read returned fewer bytes than expected";
-        return;
-    }
-    result.bones.reserve(static_cast<std::size_t>(count));
-    for (std::int64_t i = 0; i < count; ++i) {
-        const ByteView record = *block->slice(i * BONE_STRUCT_SIZE, BONE_STRUCT_SIZE);
-        read_bone(result.bones.emplace_back(), file, record, i, start + i * BONE_STRUCT_SIZE, file_size, count,
-                  decoded);
-    }
-    for (auto& bone : result.bones) {
-        if (bone.parent_index_valid && bone.parent_index != -1) {
-            bone.parent_name = result.bones[static_cast<std::size_t>(bone.parent_index)].name;
-        }
-    }
-    result.status = STATUS_OK;
-    result.message = "Bone table extracted";
+    result.bones = std::move(bones);
 }
 
 BoneRecord owned(const BoneView& bone) {

@@ -49,7 +49,9 @@ struct NameSource {
 };
 
 // A table's status, and its block when it holds entries. A block the file no
-// longer holds (it shrank after the header was read) is a read error.
+// longer holds (it shrank after the header was read) is a read error. The
+// table's entries become one per record of the block, each kept from the
+// last model's table for its reader to write over, or none.
 template <typename Entry>
 std::optional<ByteView> open_table(FlexTableResult<Entry>& table, const ByteView& file, std::int32_t count,
                                    std::int32_t start, std::int64_t stride, std::int64_t file_size) {
@@ -58,13 +60,14 @@ std::optional<ByteView> open_table(FlexTableResult<Entry>& table, const ByteView
     table.message = check.message;
     table.declared_count = count;
     if (!check.readable()) {
+        table.entries.clear();
         return std::nullopt;
     }
     const auto block = file.slice(start, check.bounds.end - start);
     if (!block) {
         throw ModelReadError("flex table read returned fewer bytes than expected");
     }
-    table.entries.reserve(static_cast<std::size_t>(count));
+    table.entries.resize(static_cast<std::size_t>(count));
     return block;
 }
 
@@ -90,8 +93,11 @@ std::optional<std::int64_t> resolve_controller_index(std::int64_t entry_start, s
     return offset / FLEXCONTROLLER_STRIDE;
 }
 
-// Each table reader fills `table`, which comes empty, with the room of the
-// last model's table of its kind.
+// Each table reader fills `table`, which comes with the entries of the last
+// model's table of its kind: a table holds many, and building each entry
+// afresh costs more than reading it. Every field of an entry is written,
+// each member bound so that a member added to a record fails to build here
+// until it is set.
 FlexTableResult<FlexDescView> read_flexdesc(const NameSource& names, FlexTableResult<FlexDescView> table) {
     const ByteView& file = names.file;
     const std::int32_t count = file.i32_or0(NUMFLEXDESC_OFFSET);
@@ -99,13 +105,13 @@ FlexTableResult<FlexDescView> read_flexdesc(const NameSource& names, FlexTableRe
     const auto block = open_table(table, file, count, start, FLEXDESC_STRIDE, names.file_size);
     for (std::int64_t i = 0; block && i < count; ++i) {
         const std::int64_t s = start + FLEXDESC_STRIDE * i;
-        const FlexName name = names.read(s + block->i32_or0(FLEXDESC_STRIDE * i));
-        // Each record is built in its place in the table, not copied in.
-        FlexDescView& record = table.entries.emplace_back();
-        record.index = i;
-        record.raw_name = name.raw;
-        record.name = name.text;
-        name.add_anomaly(record.anomalies);
+        const FlexName read = names.read(s + block->i32_or0(FLEXDESC_STRIDE * i));
+        auto& [index, raw_name, name, anomalies] = table.entries[static_cast<std::size_t>(i)];
+        index = i;
+        raw_name = read.raw;
+        name = read.text;
+        anomalies.clear();
+        read.add_anomaly(anomalies);
     }
     return table;
 }
@@ -119,51 +125,58 @@ FlexTableResult<FlexControllerView> read_flexcontrollers(const NameSource& names
     for (std::int64_t i = 0; block && i < count; ++i) {
         const ByteView entry = *block->slice(FLEXCONTROLLER_STRIDE * i, FLEXCONTROLLER_STRIDE);
         const std::int64_t s = start + FLEXCONTROLLER_STRIDE * i;
-        const FlexName type = names.read(s + entry.i32_or0(0));
-        const FlexName name = names.read(s + entry.i32_or0(4));
-        FlexControllerView& record = table.entries.emplace_back();
-        record.index = i;
-        record.raw_type = type.raw;
-        record.type = type.text;
-        record.raw_name = name.raw;
-        record.name = name.text;
-        record.min = entry.f32_or0(12);
-        record.max = entry.f32_or0(16);
-        type.add_anomaly(record.anomalies);
-        name.add_anomaly(record.anomalies);
+        const FlexName type_read = names.read(s + entry.i32_or0(0));
+        const FlexName name_read = names.read(s + entry.i32_or0(4));
+        auto& [index, raw_type, type, raw_name, name, min, max, anomalies] = table.entries[static_cast<std::size_t>(i)];
+        index = i;
+        raw_type = type_read.raw;
+        type = type_read.text;
+        raw_name = name_read.raw;
+        name = name_read.text;
+        min = entry.f32_or0(12);
+        max = entry.f32_or0(16);
+        anomalies.clear();
+        type_read.add_anomaly(anomalies);
+        name_read.add_anomaly(anomalies);
     }
     return table;
 }
 
-// Fills `record`, a fresh entry in its place in the table.
-void read_ui_entry(FlexControllerUIView& record, const NameSource& names, const ByteView& entry, std::int64_t index,
+// Writes every field of `record`, an entry kept from the last model.
+void read_ui_entry(FlexControllerUIView& record, const NameSource& names, const ByteView& entry, std::int64_t at,
                    std::int64_t s, const ControllerSlots& slots) {
-    record.index = index;
-    const FlexName name = names.read(s + entry.i32_or0(0));
-    record.raw_name = name.raw;
-    record.name = name.text;
-    name.add_anomaly(record.anomalies);
-    record.raw_remap_type = entry.u8_or0(16);
-    record.stereo = entry.u8_or0(17) != 0;
-    if (const auto symbol = remap_type_symbol(record.raw_remap_type)) {
-        record.remap_type_symbol = *symbol;
-    } else {
-        record.anomalies.push_back(make_anomaly(ANOMALY_UNKNOWN_REMAP_TYPE));
+    auto& [index, raw_name, name, stereo, raw_remap_type, remap_type_symbol, mono_controller_index,
+           left_controller_index, right_controller_index, nway_value_controller_index, anomalies] = record;
+    index = at;
+    const FlexName name_read = names.read(s + entry.i32_or0(0));
+    raw_name = name_read.raw;
+    name = name_read.text;
+    anomalies.clear();
+    name_read.add_anomaly(anomalies);
+    raw_remap_type = entry.u8_or0(16);
+    stereo = entry.u8_or0(17) != 0;
+    remap_type_symbol = mdl::remap_type_symbol(raw_remap_type);
+    if (!remap_type_symbol) {
+        anomalies.push_back(make_anomaly(ANOMALY_UNKNOWN_REMAP_TYPE));
     }
+    mono_controller_index.reset();
+    left_controller_index.reset();
+    right_controller_index.reset();
+    nway_value_controller_index.reset();
     const auto resolve = [&](std::optional<std::int64_t>& target, std::int64_t field, std::string_view role) {
         target = resolve_controller_index(s, entry.i32_or0(field), slots);
         if (!target) {
-            record.anomalies.push_back(make_anomaly(ANOMALY_UNRESOLVED_CONTROLLER_REFERENCE, std::string(role)));
+            anomalies.push_back(make_anomaly(ANOMALY_UNRESOLVED_CONTROLLER_REFERENCE, std::string(role)));
         }
     };
-    if (record.stereo) {
-        resolve(record.left_controller_index, 4, "left");
-        resolve(record.right_controller_index, 8, "right");
+    if (stereo) {
+        resolve(left_controller_index, 4, "left");
+        resolve(right_controller_index, 8, "right");
     } else {
-        resolve(record.mono_controller_index, 4, "mono");
+        resolve(mono_controller_index, 4, "mono");
     }
-    if (record.raw_remap_type == REMAP_NWAY) {
-        resolve(record.nway_value_controller_index, 12, "nway_value");
+    if (raw_remap_type == REMAP_NWAY) {
+        resolve(nway_value_controller_index, 12, "nway_value");
     }
 }
 
@@ -175,18 +188,18 @@ FlexTableResult<FlexControllerUIView> read_flexcontrollerui(const NameSource& na
     const auto block = open_table(table, file, count, start, FLEXCONTROLLERUI_STRIDE, names.file_size);
     for (std::int64_t i = 0; block && i < count; ++i) {
         const ByteView entry = *block->slice(FLEXCONTROLLERUI_STRIDE * i, FLEXCONTROLLERUI_STRIDE);
-        read_ui_entry(table.entries.emplace_back(), names, entry, i, start + FLEXCONTROLLERUI_STRIDE * i, slots);
+        read_ui_entry(table.entries[static_cast<std::size_t>(i)], names, entry, i, start + FLEXCONTROLLERUI_STRIDE * i,
+                      slots);
     }
     return table;
 }
 
-// An empty table whose entry list keeps the room of `last`'s.
+// A fresh table with the entries of `last`, for its reader to write over.
 template <typename Entry>
-FlexTableResult<Entry> emptied(std::optional<FlexTableResult<Entry>>& last) {
+FlexTableResult<Entry> kept_entries(std::optional<FlexTableResult<Entry>>& last) {
     FlexTableResult<Entry> table;
     if (last) {
         table.entries = std::move(last->entries);
-        table.entries.clear();
     }
     return table;
 }
@@ -213,10 +226,10 @@ FlexTablesView read_flex_tables(const ModelFile& model, common::TextArena& decod
 }
 
 void read_flex_tables(const ModelFile& model, common::TextArena& decoded, FlexTablesView& result) {
-    // A fresh result whose tables keep the room of the last one's.
-    auto flexdesc = emptied(result.flexdesc);
-    auto flexcontrollers = emptied(result.flexcontrollers);
-    auto flexcontrollerui = emptied(result.flexcontrollerui);
+    // A fresh result whose tables keep the entries of the last one's.
+    auto flexdesc = kept_entries(result.flexdesc);
+    auto flexcontrollers = kept_entries(result.flexcontrollers);
+    auto flexcontrollerui = kept_entries(result.flexcontrollerui);
     result = FlexTablesView{};
     // Worked out once: every model read passes the gate.
     static const std::string refusal = "Flex extraction is only supported for MDL versions " +

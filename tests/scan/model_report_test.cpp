@@ -141,16 +141,29 @@ TEST(ModelReport, AReportBuiltIntoTheLastOnesRoomIsTheFreshReport) {
     early.bones[1].raw_name_offset = -100000;
     early.flexcontrollers[0].raw_name_offset = -100000;
     early.flexcontrollerui[0].raw_name_offset = -100000;
+    early.flexcontrollerui[1].remap = 7;  // no such remap type
+    // A root where the last model had a child, mono where it was stereo and
+    // the other way round, then an nway control, each followed by the plain
+    // face model.
+    ModelSpec swapped = face_model();
+    swapped.bones = {bone("root"), bone("jaw")};
+    swapped.flexcontrollerui = {mono("smile", 2), fixtures::stereo("blink", 0, 1)};
+    ModelSpec nway = face_model();
+    nway.flexcontrollerui[0] = mono("mouth", 2);
+    nway.flexcontrollerui[0].remap = 2;
+    nway.flexcontrollerui[0].controller1 = 0;
+    nway.flexcontrollerui[0].controller2 = 1;
     ModelSpec v47 = face_model();
     v47.version = 47;
     testing::ByteImage ui_broken(0);
     ui_broken.append(testing::build_model(face_model()));
     ui_broken.put_i32(testing::hdr::FLEXCONTROLLERUIINDEX, 1 << 30);
     const std::vector<std::string> models = {
-        testing::build_model(large),       testing::build_model(face_model()), std::string(100, 'x'),
-        testing::build_model(large),       testing::build_model(v47),          ui_broken.finish(),
-        testing::build_model(large),       testing::build_model(early),        testing::build_model(face_model()),
-        testing::build_model(ModelSpec{}),
+        testing::build_model(large),        testing::build_model(face_model()), std::string(100, 'x'),
+        testing::build_model(large),        testing::build_model(v47),          ui_broken.finish(),
+        testing::build_model(large),        testing::build_model(early),        testing::build_model(face_model()),
+        testing::build_model(swapped),      testing::build_model(face_model()), testing::build_model(nway),
+        testing::build_model(face_model()), testing::build_model(ModelSpec{}),
     };
     ModelReportView report;
     ReaderTables tables;
