@@ -1,14 +1,12 @@
 #include "scan/scan.h"
 
 #include "common/path_text.h"
-#include "mdl/bones.h"
 #include "mdl/discovery.h"
 #include "mdl/flexes.h"
 #include "scan/read_ahead.h"
 
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <tuple>
 
 namespace korvel::scan {
