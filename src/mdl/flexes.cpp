@@ -163,10 +163,12 @@ void read_ui_entry(FlexControllerUIView& record, const NameSource& names, const 
     left_controller_index.reset();
     right_controller_index.reset();
     nway_value_controller_index.reset();
-    const auto resolve = [&](std::optional<std::int64_t>& target, std::int64_t field, std::string_view role) {
+    // Through the record: a lambda may not name a structured binding everywhere.
+    const auto resolve = [&record, &entry, s, &slots](std::optional<std::int64_t>& target, std::int64_t field,
+                                                      std::string_view role) {
         target = resolve_controller_index(s, entry.i32_or0(field), slots);
         if (!target) {
-            anomalies.push_back(make_anomaly(ANOMALY_UNRESOLVED_CONTROLLER_REFERENCE, std::string(role)));
+            record.anomalies.push_back(make_anomaly(ANOMALY_UNRESOLVED_CONTROLLER_REFERENCE, std::string(role)));
         }
     };
     if (stereo) {
