@@ -446,6 +446,12 @@ void read_to_end(const FileHandle& file, ByteBuffer& buffer, std::size_t expecte
             return;
         }
         buffer.set_size(buffer.size() + static_cast<std::size_t>(got));
+        // A read that stops short at the size the file had when it was
+        // opened has found the end: the read that would return nothing is
+        // spared, which on many small files is a sixth of the system calls.
+        if (static_cast<std::size_t>(got) < room && buffer.size() == expected) {
+            return;
+        }
         if (buffer.size() == buffer.capacity()) {
             buffer.reserve(buffer.capacity() + 1);  // the file grew since its size was taken
         }

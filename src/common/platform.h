@@ -63,9 +63,9 @@ struct OpenedFile {
 [[nodiscard]] std::size_t read_from(const FileHandle& file, char* out, std::size_t count);
 
 // Everything from the file's position to its end into `buffer`, replacing
-// what it held. Room for `expected` bytes is made first, so a file of that
-// size costs one read and the read that finds its end. Throws
-// std::system_error.
+// what it held. Room for `expected` bytes and one more is made first, so a
+// regular file of that size costs one read; one that grew or shrank is read
+// on to its end. Throws std::system_error.
 void read_to_end(const FileHandle& file, ByteBuffer& buffer, std::size_t expected);
 
 // std::fopen for a path, whatever characters its name has. Mode "wx"
