@@ -2,9 +2,11 @@
 
 #include "common/path_text.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #ifndef _WIN32
 #include <dirent.h>
@@ -72,6 +74,36 @@ struct ListingCloser {
     void operator()(DIR* listing) const { ::closedir(listing); }
 };
 
+// A folder's entry as the walk takes it: a sub-folder's name carries a
+// trailing separator, so that sorting the names puts each sub-folder's
+// models exactly where sorting the full path texts would.
+struct Entry {
+    std::string key;
+    unsigned char kind = DT_UNKNOWN;
+};
+
+// The folder's entries that the walk may take: sub-folders and files named
+// like models, sorted by key.
+std::vector<Entry> sorted_entries(DIR* listing) {
+    const int folder = ::dirfd(listing);
+    std::vector<Entry> entries;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        const unsigned char kind = entry_kind(folder, *entry);
+        if (kind == DT_DIR) {
+            entries.push_back({std::string(name) + '/', kind});
+        } else if (name_has_mdl_extension(name) &&
+                   (kind == DT_REG || (kind == DT_LNK && leads_to_regular_file(folder, entry->d_name)))) {
+            entries.push_back({std::string(name), DT_REG});
+        }
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    return entries;
+}
+
 // Walks the folder open at `descriptor` (which it closes, also when `visit`
 // throws), whose path text, ending in a separator, is `path`.
 void walk_folder(int descriptor, std::string& path, const std::function<void(fs::path)>& visit) {
@@ -82,23 +114,17 @@ void walk_folder(int descriptor, std::string& path, const std::function<void(fs:
     }
     const int folder = ::dirfd(listing.get());
     const std::size_t length = path.size();
-    while (const dirent* entry = ::readdir(listing.get())) {
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == "..") {
+    for (const Entry& entry : sorted_entries(listing.get())) {
+        path.resize(length);
+        path += entry.key;
+        if (entry.kind == DT_REG) {
+            visit(fs::path(path));
             continue;
         }
-        const unsigned char kind = entry_kind(folder, *entry);
-        path.resize(length);
-        path += name;
-        if (kind == DT_DIR) {
-            const int sub = ::openat(folder, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (sub >= 0) {  // a folder that refuses listing is skipped
-                path += '/';
-                walk_folder(sub, path, visit);
-            }
-        } else if (name_has_mdl_extension(name) &&
-                   (kind == DT_REG || (kind == DT_LNK && leads_to_regular_file(folder, entry->d_name)))) {
-            visit(fs::path(path));
+        const std::string name = entry.key.substr(0, entry.key.size() - 1);
+        const int sub = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub >= 0) {  // a folder that refuses listing is skipped
+            walk_folder(sub, path, visit);
         }
     }
     path.resize(length);

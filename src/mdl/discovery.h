@@ -15,8 +15,17 @@ namespace korvel::mdl {
 [[nodiscard]] bool has_mdl_extension(const std::filesystem::path& path);
 [[nodiscard]] bool name_has_mdl_extension(std::string_view name);
 
-// Every regular file under `root` whose extension is ".mdl" in any case, in
-// the file system's listing order, handed to `visit` as the walk proceeds.
+// Whether the walk below hands the paths over in path-text order (each
+// folder's entries sorted, where listing through descriptors allows it) or
+// in the file system's listing order.
+#ifdef _WIN32
+inline constexpr bool WALK_IN_PATH_TEXT_ORDER = false;
+#else
+inline constexpr bool WALK_IN_PATH_TEXT_ORDER = true;
+#endif
+
+// Every regular file under `root` whose extension is ".mdl" in any case,
+// handed to `visit` as the walk proceeds, in the order above.
 void find_mdl_files(const std::filesystem::path& root, const std::function<void(std::filesystem::path)>& visit);
 [[nodiscard]] std::vector<std::filesystem::path> find_mdl_files(const std::filesystem::path& root);
 

@@ -52,12 +52,11 @@ void report_or_failure(const mdl::ModelFile& model, common::TextArena& decoded, 
     }
 }
 
-ReadAhead::ReadAhead(const std::vector<fs::path>& paths, unsigned threads) : paths_(paths), slots_(1) {
-    if (threads <= 1 || paths.size() <= 1) {
+ReadAhead::ReadAhead(unsigned threads) : slots_(1) {
+    if (threads <= 1) {
         return;
     }
     batch_size_ = MODELS_PER_BATCH;
-    batches_ = (paths.size() + batch_size_ - 1) / batch_size_;
     slots_ = std::vector<Batch>(BATCHES_PER_THREAD * threads);
     // Set before the first thread starts: the threads read it, never the
     // list of threads, which is still growing.
@@ -87,9 +86,25 @@ void ReadAhead::stop_and_join() {
     workers_.clear();
 }
 
-void ReadAhead::read_batch(std::size_t batch, Batch& slot, ReaderTables& tables) {
-    const std::size_t first = batch * batch_size_;
-    const std::size_t count = std::min(batch_size_, paths_.size() - first);
+void ReadAhead::add(fs::path path) {
+    const std::lock_guard lock(mutex_);  // a reader may be looking paths up
+    paths_.push_back(std::move(path));
+    ++added_;
+    if (added_ % batch_size_ == 0 && threads_waiting_ > 0) {
+        batch_free_.notify_one();
+    }
+}
+
+void ReadAhead::finish() {
+    {
+        const std::lock_guard lock(mutex_);
+        finished_ = true;
+    }
+    batch_free_.notify_all();
+}
+
+void ReadAhead::read_batch(Batch& slot, ReaderTables& tables) {
+    const std::size_t count = slot.paths.size();
     slot.models.resize(std::max(slot.models.size(), count));
     slot.errors.assign(count, nullptr);
     for (std::size_t i = 0; i < count; ++i) {
@@ -100,7 +115,7 @@ void ReadAhead::read_batch(std::size_t batch, Batch& slot, ReaderTables& tables)
                 buffer = common::ByteBuffer();
             }
             model.decoded.clear();
-            model.file = mdl::load_model_file(paths_[first + i], false, std::move(buffer));
+            model.file = mdl::load_model_file(*slot.paths[i], false, std::move(buffer));
             report_or_failure(model.file, model.decoded, model.report, tables);
             draft_control_facts(model.report, model.facts);
         } catch (...) {
@@ -109,22 +124,29 @@ void ReadAhead::read_batch(std::size_t batch, Batch& slot, ReaderTables& tables)
     }
 }
 
+bool ReadAhead::batch_available(std::size_t batch) const {
+    const std::size_t first = batch * batch_size_;
+    return first + batch_size_ <= added_ || (finished_ && first < added_);
+}
+
 bool ReadAhead::may_claim() const {
     // A slot is free once the caller has moved past the batch it held.
-    return claimed_ < batches_ && claimed_ + 1 < entered_ + slots_.size();
+    return batch_available(claimed_) && claimed_ + 1 < entered_ + slots_.size();
 }
+
+bool ReadAhead::all_claimed() const { return finished_ && claimed_ * batch_size_ >= added_; }
 
 void ReadAhead::work() {
     ReaderTables tables;
     std::unique_lock lock(mutex_);
     for (;;) {
-        const auto may_go_on = [&] { return stopping_ || claimed_ >= batches_ || may_claim(); };
+        const auto may_go_on = [&] { return stopping_ || all_claimed() || may_claim(); };
         if (!may_go_on()) {
             ++threads_waiting_;
             batch_free_.wait(lock, may_go_on);
             --threads_waiting_;
         }
-        if (stopping_ || claimed_ >= batches_) {
+        if (stopping_ || all_claimed()) {
             return;
         }
         read_claimed_batch(lock, tables);
@@ -134,13 +156,29 @@ void ReadAhead::work() {
 void ReadAhead::read_claimed_batch(std::unique_lock<std::mutex>& lock, ReaderTables& tables) {
     const std::size_t batch = claimed_++;
     Batch& slot = slots_[batch % slots_.size()];
+    const std::size_t first = batch * batch_size_;
+    slot.paths.clear();
+    for (std::size_t i = first; i < std::min(first + batch_size_, added_); ++i) {
+        slot.paths.push_back(&paths_[i]);
+    }
     lock.unlock();
-    read_batch(batch, slot, tables);
+    read_batch(slot, tables);
     lock.lock();
     slot.ready = true;
     if (caller_waiting_) {
         batch_ready_.notify_all();
     }
+}
+
+bool ReadAhead::next_is_read() {
+    if (!threaded_ || handed_ >= added_) {
+        return false;
+    }
+    if (handed_ % batch_size_ != 0) {
+        return true;  // the rest of a batch the caller has entered
+    }
+    const std::lock_guard lock(mutex_);
+    return slots_[(handed_ / batch_size_) % slots_.size()].ready;
 }
 
 ReadModel& ReadAhead::next() {
@@ -149,7 +187,8 @@ ReadModel& ReadAhead::next() {
     Batch& slot = slots_[batch % slots_.size()];
     const std::size_t place = index % batch_size_;
     if (!threaded_) {
-        read_batch(batch, slot, caller_tables_);
+        slot.paths.assign(1, &paths_[index]);
+        read_batch(slot, caller_tables_);
     } else if (place == 0) {
         std::unique_lock lock(mutex_);
         ++entered_;  // the previous batch's slot is free now
@@ -175,5 +214,7 @@ ReadModel& ReadAhead::next() {
     }
     return slot.models[place];
 }
+
+fs::path ReadAhead::take_path() { return std::move(paths_[handed_ - 1]); }
 
 }  // namespace korvel::scan

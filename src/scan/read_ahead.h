@@ -11,6 +11,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <exception>
 #include <filesystem>
 #include <mutex>
@@ -41,51 +42,72 @@ struct ReadModel {
     ControlFactsDraft facts;
 };
 
-// Reads the paths in order on `threads` readers, in batches of consecutive
-// models, at most a window of batches ahead of the caller; with one reader,
-// each model is read on the calling thread when asked. The caller is one of
-// the readers: when its next batch is not ready it reads the first batch not
-// yet taken instead of waiting, so the threads never outnumber the cores and
-// nobody sleeps while there is reading to do. The readers and the caller meet
-// once per batch rather than once per model: on small models a wake-up costs
-// as much as the reading. Each model place of the window keeps its file
-// buffer from batch to batch. Destroying it stops the reading and joins every
-// thread.
+// Reads the paths added to it, in the order added, on `threads` readers, in
+// batches of consecutive models, at most a window of batches ahead of the
+// caller; with one reader, each model is read on the calling thread when
+// asked. Paths may be added while models are read, so the reading starts
+// while a walk is still finding them; a batch goes to the readers once it is
+// full or the list is finished. The caller is one of the readers: when its
+// next batch is not ready it reads the first batch not yet taken instead of
+// waiting, so the threads never outnumber the cores and nobody sleeps while
+// there is reading to do. The readers and the caller meet once per batch
+// rather than once per model: on small models a wake-up costs as much as the
+// reading. Each model place of the window keeps its file buffer from batch
+// to batch. Destroying it stops the reading and joins every thread.
 class ReadAhead {
 public:
-    ReadAhead(const std::vector<std::filesystem::path>& paths, unsigned threads);
+    explicit ReadAhead(unsigned threads);
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
-    // The next model in discovery order, waiting until it is read. The
-    // caller is done with the previous one; this one stays valid until the
-    // next call.
+    // The next path to read.
+    void add(std::filesystem::path path);
+    // No more paths come: the last batch may be short.
+    void finish();
+    // The paths added so far.
+    [[nodiscard]] std::size_t size() const { return added_; }
+    // Whether next() would hand over a model that is read already, without
+    // reading or waiting.
+    [[nodiscard]] bool next_is_read();
+
+    // The next model in the order added, waiting until it is read; before
+    // finish(), only when next_is_read(). The caller is done with the
+    // previous one; this one stays valid until the next call.
     [[nodiscard]] ReadModel& next();
+    // The path of the model next() handed over last, which the readers are
+    // done with, for the caller to keep.
+    [[nodiscard]] std::filesystem::path take_path();
 
 private:
     struct Batch {
+        std::vector<const std::filesystem::path*> paths;
         std::vector<ReadModel> models;  // kept from batch to batch for their buffers
         std::vector<std::exception_ptr> errors;
         bool ready = false;
     };
 
-    void read_batch(std::size_t batch, Batch& slot, ReaderTables& tables);
-    [[nodiscard]] bool may_claim() const;  // under the mutex
+    void read_batch(Batch& slot, ReaderTables& tables);
+    // Under the mutex, as are the two below.
+    [[nodiscard]] bool batch_available(std::size_t batch) const;
+    [[nodiscard]] bool may_claim() const;
+    [[nodiscard]] bool all_claimed() const;
     // Takes the next batch and reads it with the mutex released; `lock`
     // holds the mutex before and after.
     void read_claimed_batch(std::unique_lock<std::mutex>& lock, ReaderTables& tables);
     void work();
     void stop_and_join();
 
-    const std::vector<std::filesystem::path>& paths_;
+    // Grows at the back only, so the readers' pointers into it stay valid.
+    std::deque<std::filesystem::path> paths_;
+    std::size_t added_ = 0;
+    bool finished_ = false;
     std::size_t batch_size_ = 1;
-    std::size_t batches_ = 0;
     std::vector<Batch> slots_;
     std::mutex mutex_;
     // Each side is woken only when the other may be waiting for it.
     std::condition_variable batch_ready_;
-    std::condition_variable batch_free_;
+    std::condition_variable batch_free_;  // a slot freed, a batch filled, or the end
     bool caller_waiting_ = false;
     unsigned threads_waiting_ = 0;
     std::size_t claimed_ = 0;  // the next batch a reader takes

@@ -337,14 +337,23 @@ ScanReport ScanAggregator::build_report(const std::optional<fs::path>& target,
     return report;
 }
 
-std::vector<fs::path> discover_mdl_targets(const fs::path& target_path, bool recursive,
-                                           const common::StopRequest* stop) {
+void discover_mdl_targets(const fs::path& target_path, bool recursive, const common::StopRequest* stop,
+                          const std::function<void(fs::path)>& visit) {
     std::error_code ec;
     if (fs::is_regular_file(target_path, ec)) {
-        return {target_path};
+        visit(target_path);
+        return;
     }
     if (!fs::is_directory(target_path, ec)) {
         throw ScanTargetError(common::path_text(target_path) + " is not a file or directory");
+    }
+    const auto found = [&visit, stop](fs::path path) {
+        common::stop_if_requested(stop);
+        visit(std::move(path));
+    };
+    if (recursive && mdl::WALK_IN_PATH_TEXT_ORDER) {
+        mdl::find_mdl_files(target_path, found);
+        return;
     }
     std::vector<fs::path> paths;
     if (recursive) {
@@ -356,30 +365,55 @@ std::vector<fs::path> discover_mdl_targets(const fs::path& target_path, bool rec
         paths = mdl::list_mdl_files(target_path);
     }
     sort_by_path_text(paths);
+    for (fs::path& path : paths) {
+        visit(std::move(path));
+    }
+}
+
+std::vector<fs::path> discover_mdl_targets(const fs::path& target_path, bool recursive,
+                                           const common::StopRequest* stop) {
+    std::vector<fs::path> paths;
+    discover_mdl_targets(target_path, recursive, stop, [&paths](fs::path path) { paths.push_back(std::move(path)); });
     return paths;
 }
 
 ScanAggregator run_scan_loop(const fs::path& target, std::shared_ptr<const MasterIndex> master_index, bool recursive,
                              const ProgressCallback& progress_callback, const ModelReportHook& on_model_report,
                              const common::StopRequest* stop, unsigned threads) {
-    std::vector<fs::path> paths = discover_mdl_targets(target, recursive, stop);
     ScanAggregator aggregator(std::move(master_index));
-    const auto total = static_cast<std::int64_t>(paths.size());
-    if (progress_callback) {
-        progress_callback(0, total);
-    }
-    common::stop_if_requested(stop);  // before any thread starts reading
-    ReadAhead models(paths, threads > 0 ? threads : default_read_threads());
-    for (std::int64_t i = 0; i < total; ++i) {
-        common::stop_if_requested(stop);
+    ReadAhead models(threads > 0 ? threads : default_read_threads());
+    std::int64_t done = 0;
+    const auto file_next = [&] {
         ReadModel& model = models.next();
-        // The readers are done with this path: the scan keeps it.
-        aggregator.add_model(model.report, model.facts, std::move(paths[static_cast<std::size_t>(i)]));
+        aggregator.add_model(model.report, model.facts, models.take_path());
         if (on_model_report) {
             on_model_report(model.report, model.file);
         }
+        ++done;
+    };
+    // The models are read while the walk still finds them. Without a hook,
+    // those read are filed at once too; a hook hears of each model only
+    // after the first progress report, which carries the total.
+    const bool file_while_walking = !on_model_report;
+    discover_mdl_targets(target, recursive, stop, [&](fs::path path) {
+        models.add(std::move(path));
+        while (file_while_walking && models.next_is_read()) {
+            file_next();
+        }
+    });
+    models.finish();
+    const auto total = static_cast<std::int64_t>(models.size());
+    if (progress_callback) {
+        progress_callback(0, total);
+        if (done > 0) {
+            progress_callback(done, total);
+        }
+    }
+    while (done < total) {
+        common::stop_if_requested(stop);
+        file_next();
         if (progress_callback) {
-            progress_callback(i + 1, total);
+            progress_callback(done, total);
         }
     }
     return aggregator;

@@ -364,13 +364,20 @@ private:
 [[nodiscard]] std::vector<std::filesystem::path> discover_mdl_targets(const std::filesystem::path& target_path,
                                                                       bool recursive = true,
                                                                       const common::StopRequest* stop = nullptr);
+// The same, each path handed to `visit` as soon as its place in that order
+// is certain: during the walk where the walk is in path-text order.
+void discover_mdl_targets(const std::filesystem::path& target_path, bool recursive, const common::StopRequest* stop,
+                          const std::function<void(std::filesystem::path)>& visit);
 
 // The one loop; the returned aggregator is not yet finalized. Models are
 // read and parsed on `threads` threads (0: the machine's cores, at most a
-// few) and aggregated, handed to the hook and counted in discovery order on
-// the calling thread, so every output is that of a one-thread run. With
-// `stop`, a requested stop raises common::Stopped at the next model, once
-// every reading thread has ended.
+// few), starting while the walk still finds them, and aggregated, handed to
+// the hook and counted in discovery order on the calling thread, so every
+// output is that of a one-thread run. The first progress report carries the
+// total, once the walk is done: without a hook, the models filed during the
+// walk are counted in one report after it. With `stop`, a requested stop
+// raises common::Stopped at the next model, once every reading thread has
+// ended.
 [[nodiscard]] ScanAggregator run_scan_loop(const std::filesystem::path& target,
                                            std::shared_ptr<const MasterIndex> master_index = nullptr,
                                            bool recursive = true, const ProgressCallback& progress_callback = {},

@@ -68,6 +68,25 @@ TEST(Discovery, FoldersSortByPathTextAndFilesAreTakenAsGiven) {
     EXPECT_THAT(discover_mdl_targets(root / "notes.txt", false), ElementsAre(root / "notes.txt"));
 }
 
+// The walk hands paths over as it finds them, so it must find them in the
+// order that sorting their texts gives: a name that a folder's name begins
+// with, and names on either side of the separator's byte, sort around it.
+TEST(Discovery, PathsAreHandedOverAsFoundInPathTextOrder) {
+    const testing::TempDir dir;
+    for (const char* name : {"a/x.mdl", "a.b/x.mdl", "a-c/y.mdl", "a0.mdl", "a.mdl", "a/b/z.mdl", "a/b.mdl",
+                             "a/b0/q.mdl", "A/x.mdl", "b.mdl", "a/.mdl2/k.mdl", "\xc3\xa9/x.mdl", "~.mdl"}) {
+        (void)dir.file(name, "x");
+    }
+    std::vector<fs::path> handed;
+    discover_mdl_targets(dir.path(), true, nullptr, [&handed](fs::path path) { handed.push_back(std::move(path)); });
+    std::vector<fs::path> sorted = handed;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
+    EXPECT_EQ(handed.size(), 13U);
+    EXPECT_EQ(handed, sorted);
+    EXPECT_EQ(discover_mdl_targets(dir.path()), sorted);
+}
+
 TEST(Discovery, ATargetThatIsNeitherFileNorFolderIsRefusedBeforeProgress) {
     const testing::TempDir dir;
     const fs::path missing = dir.path() / "missing";
@@ -248,20 +267,9 @@ TEST(ScanLoop, AStopRequestEndsTheScanBetweenTwoModels) {
     EXPECT_EQ(run_model_scan(dir.path(), std::nullopt, true, {}, count, nullptr).models_found, 4);
 }
 
-// Everything a scan gives, as text: the hook's and the progress calls in
-// their order, every model and every control.
-std::vector<std::string> scan_as_text(const fs::path& root, unsigned threads) {
+// Every model and every control of a scan, as text.
+std::vector<std::string> report_as_text(const ScanReport& report) {
     std::vector<std::string> lines;
-    const ScanReport report = run_model_scan(
-        root, std::nullopt, true,
-        [&](std::int64_t done, std::int64_t total) {
-            lines.push_back(std::to_string(done) + "/" + std::to_string(total));
-        },
-        [&](const ModelReportView& model, const mdl::ModelFile& file, const MasterIndex*) {
-            lines.push_back("hook " + model.source_path.string() + " " + file.header.path.string() + " " +
-                            std::to_string(file.bytes.size()) + " " + std::to_string(model.bones.size()));
-        },
-        nullptr, threads);
     for (const auto& model : report.models) {
         lines.push_back("model " + model.path.string() + " " + std::string(parse_status_text(model.status)) + " " +
                         model.status_detail + " " + std::to_string(model.bone_count) + " " +
@@ -280,11 +288,29 @@ std::vector<std::string> scan_as_text(const fs::path& root, unsigned threads) {
     return lines;
 }
 
-TEST(ScanLoop, ManyThreadsGiveTheOneThreadScan) {
-    // Models of every status and of very different sizes, so that reading
-    // threads finish out of order.
-    const testing::TempDir dir;
-    for (int i = 0; i < 40; ++i) {
+// Everything a scan gives, as text: the hook's and the progress calls in
+// their order, then the report.
+std::vector<std::string> scan_as_text(const fs::path& root, unsigned threads) {
+    std::vector<std::string> lines;
+    const ScanReport report = run_model_scan(
+        root, std::nullopt, true,
+        [&](std::int64_t done, std::int64_t total) {
+            lines.push_back(std::to_string(done) + "/" + std::to_string(total));
+        },
+        [&](const ModelReportView& model, const mdl::ModelFile& file, const MasterIndex*) {
+            lines.push_back("hook " + model.source_path.string() + " " + file.header.path.string() + " " +
+                            std::to_string(file.bytes.size()) + " " + std::to_string(model.bones.size()));
+        },
+        nullptr, threads);
+    const std::vector<std::string> reported = report_as_text(report);
+    lines.insert(lines.end(), reported.begin(), reported.end());
+    return lines;
+}
+
+// Models of every status and of very different sizes, so that reading
+// threads finish out of order, in a few folders.
+void write_mixed_models(const testing::TempDir& dir, int count) {
+    for (int i = 0; i < count; ++i) {
         const std::string name = "f" + std::to_string(i % 3) + "/m" + std::to_string(i) + ".mdl";
         std::vector<testing::BoneSpec> bones{bone("root")};
         for (int b = 0; b < (i % 7) * 40; ++b) {
@@ -297,10 +323,40 @@ TEST(ScanLoop, ManyThreadsGiveTheOneThreadScan) {
         const std::string bytes = testing::build_model(blueprint);
         (void)dir.file(name, i % 13 == 3 ? bytes.substr(0, 200) : i % 17 == 4 ? "text" : bytes);
     }
+}
+
+TEST(ScanLoop, ManyThreadsGiveTheOneThreadScan) {
+    const testing::TempDir dir;
+    write_mixed_models(dir, 40);
     const std::vector<std::string> one = scan_as_text(dir.path(), 1);
     EXPECT_GT(one.size(), 200U);
     for (const unsigned threads : {2U, 4U}) {
         EXPECT_EQ(scan_as_text(dir.path(), threads), one) << threads << " threads";
+    }
+}
+
+// Without a hook, the models read while the walk goes on are filed at once;
+// the first progress report still carries the total, and the one after it
+// counts what was filed during the walk.
+TEST(ScanLoop, WithoutAHookModelsFiledDuringTheWalkGiveTheSameScan) {
+    const testing::TempDir dir;
+    write_mixed_models(dir, 400);
+    const std::vector<std::string> expected =
+        report_as_text(run_model_scan(dir.path(), std::nullopt, true, {}, {}, nullptr, 1));
+    for (const unsigned threads : {2U, 4U}) {
+        std::vector<std::pair<std::int64_t, std::int64_t>> progress;
+        const ScanReport report = run_model_scan(
+            dir.path(), std::nullopt, true,
+            [&progress](std::int64_t done, std::int64_t total) { progress.emplace_back(done, total); }, {}, nullptr,
+            threads);
+        EXPECT_EQ(report_as_text(report), expected) << threads << " threads";
+        ASSERT_FALSE(progress.empty());
+        EXPECT_EQ(progress.front(), std::make_pair(std::int64_t{0}, std::int64_t{400}));
+        EXPECT_EQ(progress.back(), std::make_pair(std::int64_t{400}, std::int64_t{400}));
+        for (std::size_t i = 1; i < progress.size(); ++i) {
+            EXPECT_GT(progress[i].first, progress[i - 1].first);
+            EXPECT_EQ(progress[i].second, 400);
+        }
     }
 }
 
