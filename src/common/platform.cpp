@@ -23,6 +23,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -317,7 +318,10 @@ int close_descriptor(int descriptor) { return ::close(descriptor); }
 bool names_nothing(int error) { return error == ENOENT || error == ENOTDIR || error == ELOOP || error == EBADF; }
 
 #ifdef _WIN32
-int open_for_reading(const std::filesystem::path& path) { return ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY); }
+// Windows opens by the whole path; no folder handle is ever given here.
+int open_for_reading(const FileHandle*, const std::filesystem::path& path) {
+    return ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY);
+}
 bool regular_file_size(int descriptor, std::int64_t& size) {
     struct _stat64 status {};
     if (::_fstat64(descriptor, &status) != 0) {
@@ -336,9 +340,16 @@ long long read_once(int descriptor, char* out, std::size_t count) {
 }
 #else
 // A pipe or a terminal must not hold up the open; reading a regular file is
-// not changed by the flag.
-int open_for_reading(const std::filesystem::path& path) {
-    return open_retrying(AT_FDCWD, path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+// not changed by the flag. Within an open folder only the file's own name is
+// looked up, not every folder on its path again.
+int open_for_reading(const FileHandle* folder, const std::filesystem::path& path) {
+    constexpr int FLAGS = O_RDONLY | O_NONBLOCK | O_NOCTTY;
+    if (folder == nullptr || !folder->is_open()) {
+        return open_retrying(AT_FDCWD, path.c_str(), FLAGS);
+    }
+    const std::string& text = path.native();
+    const std::size_t slash = text.rfind('/');
+    return open_retrying(folder->descriptor(), text.c_str() + (slash == std::string::npos ? 0 : slash + 1), FLAGS);
 }
 bool regular_file_size(int descriptor, std::int64_t& size) {
     struct stat status {};
@@ -363,6 +374,18 @@ long long read_once(int descriptor, char* out, std::size_t count) {
 #endif
 
 }  // namespace
+
+std::size_t open_handle_limit() {
+#ifdef _WIN32
+    return static_cast<std::size_t>(::_getmaxstdio());
+#else
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return 1024;  // what a Linux process starts with
+    }
+    return static_cast<std::size_t>(limit.rlim_cur);
+#endif
+}
 
 Platform current_platform() {
 #ifdef _WIN32
@@ -392,7 +415,11 @@ void FileHandle::close() noexcept {
 }
 
 std::optional<OpenedFile> open_regular_file(const std::filesystem::path& path) {
-    OpenedFile opened{FileHandle(open_for_reading(path)), 0};
+    return open_regular_file(path, nullptr);
+}
+
+std::optional<OpenedFile> open_regular_file(const std::filesystem::path& path, const FileHandle* folder) {
+    OpenedFile opened{FileHandle(open_for_reading(folder, path)), 0};
     if (!opened.handle.is_open()) {
         const int open_error = errno;
         if (names_nothing(open_error)) {

@@ -57,6 +57,12 @@ struct OpenedFile {
 // it is something else (a folder, a device, a pipe); any other failure
 // throws std::system_error with the system's error.
 [[nodiscard]] std::optional<OpenedFile> open_regular_file(const std::filesystem::path& path);
+// The same, opened by the path's last part within `folder` when a folder is
+// given and open: the folder the walk found the file in.
+[[nodiscard]] std::optional<OpenedFile> open_regular_file(const std::filesystem::path& path, const FileHandle* folder);
+
+// How many files and folders the process may hold open at once.
+[[nodiscard]] std::size_t open_handle_limit();
 
 // Up to `count` bytes from the file's position into `out`; fewer only at its
 // end. Throws std::system_error.

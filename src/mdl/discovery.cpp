@@ -24,7 +24,7 @@ namespace {
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 #ifdef _WIN32
-void walk(const fs::path& root, const std::function<void(fs::path)>& visit) {
+void walk(const fs::path& root, const std::function<void(FoundFile)>& visit) {
     std::error_code ec;
     fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
     const fs::recursive_directory_iterator end;
@@ -32,7 +32,7 @@ void walk(const fs::path& root, const std::function<void(fs::path)>& visit) {
         const fs::directory_entry& entry = *it;
         std::error_code entry_ec;
         if (has_mdl_extension(entry.path()) && entry.is_regular_file(entry_ec)) {
-            visit(entry.path());
+            visit(FoundFile{entry.path(), nullptr});
         }
         it.increment(ec);
         if (ec) {
@@ -46,18 +46,21 @@ void walk(const fs::path& root, const std::function<void(fs::path)>& visit) {
     }
 }
 #else
-// The walk lists each folder through a descriptor and opens its sub-folders
-// relative to it, and takes an entry's kind from the listing where the file
-// system gives it: a large library is walked without a lookup of every
-// entry's full path.
+// The walk lists each folder through a descriptor, straight from the kernel
+// into one buffer, opens its sub-folders relative to it, and takes an
+// entry's kind from the listing where the file system gives it: a large
+// library is walked without a lookup of every entry's full path or a stream
+// per folder. A folder with models stays open for them until they are read.
+
+constexpr std::size_t LISTING_BUFFER_BYTES = 64 * 1024;
 
 // The entry's own kind (a link is a link), as the listing or the entry says.
-unsigned char entry_kind(int folder, const dirent& entry) {
-    if (entry.d_type != DT_UNKNOWN) {
-        return entry.d_type;
+unsigned char entry_kind(int folder, const char* name, unsigned char listed) {
+    if (listed != DT_UNKNOWN) {
+        return listed;
     }
     struct stat status {};
-    if (::fstatat(folder, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
         return DT_UNKNOWN;
     }
     return static_cast<unsigned char>(IFTODT(status.st_mode));
@@ -70,76 +73,82 @@ bool leads_to_regular_file(int folder, const char* name) {
     return ::fstatat(folder, name, &status, 0) == 0 && S_ISREG(status.st_mode);
 }
 
-struct ListingCloser {
-    void operator()(DIR* listing) const { ::closedir(listing); }
-};
-
 // A folder's entry as the walk takes it: a sub-folder's name carries a
 // trailing separator, so that sorting the names puts each sub-folder's
 // models exactly where sorting the full path texts would.
 struct Entry {
     std::string key;
-    unsigned char kind = DT_UNKNOWN;
+    bool is_folder = false;
 };
 
-// The folder's entries that the walk may take: sub-folders and files named
-// like models, sorted by key.
-std::vector<Entry> sorted_entries(DIR* listing) {
-    const int folder = ::dirfd(listing);
+// The folder's entries that the walk may take, sorted by key: sub-folders
+// and files named like models. A listing that fails part way ends there.
+std::vector<Entry> sorted_entries(int folder, std::vector<char>& buffer) {
     std::vector<Entry> entries;
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == "..") {
-            continue;
+    for (;;) {
+        const ssize_t got = ::getdents64(folder, buffer.data(), buffer.size());
+        if (got <= 0) {
+            break;
         }
-        const unsigned char kind = entry_kind(folder, *entry);
-        if (kind == DT_DIR) {
-            entries.push_back({std::string(name) + '/', kind});
-        } else if (name_has_mdl_extension(name) &&
-                   (kind == DT_REG || (kind == DT_LNK && leads_to_regular_file(folder, entry->d_name)))) {
-            entries.push_back({std::string(name), DT_REG});
+        for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + at);
+            at += entry->d_reclen;
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..") {
+                continue;
+            }
+            const unsigned char kind = entry_kind(folder, entry->d_name, entry->d_type);
+            if (kind == DT_DIR) {
+                entries.push_back({std::string(name) + '/', true});
+            } else if (name_has_mdl_extension(name) &&
+                       (kind == DT_REG || (kind == DT_LNK && leads_to_regular_file(folder, entry->d_name)))) {
+                entries.push_back({std::string(name), false});
+            }
         }
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
     return entries;
 }
 
-// Walks the folder open at `descriptor` (which it closes, also when `visit`
-// throws), whose path text, ending in a separator, is `path`.
-void walk_folder(int descriptor, std::string& path, const std::function<void(fs::path)>& visit) {
-    const std::unique_ptr<DIR, ListingCloser> listing(::fdopendir(descriptor));
-    if (!listing) {
-        ::close(descriptor);
-        return;
-    }
-    const int folder = ::dirfd(listing.get());
-    const std::size_t length = path.size();
-    for (const Entry& entry : sorted_entries(listing.get())) {
-        path.resize(length);
-        path += entry.key;
-        if (entry.kind == DT_REG) {
-            visit(fs::path(path));
+struct Walk {
+    std::string path;          // the folder's path text, ending in a separator
+    std::vector<char> buffer;  // one listing at a time
+    const std::function<void(FoundFile)>& visit;
+};
+
+// Walks the folder open as `handle`, which closes when the walk and every
+// file found in it let go, also when `visit` throws.
+void walk_folder(common::FileHandle handle, Walk& walk) {
+    const std::vector<Entry> entries = sorted_entries(handle.descriptor(), walk.buffer);
+    const auto folder = std::make_shared<const common::FileHandle>(std::move(handle));
+    const std::size_t length = walk.path.size();
+    for (const Entry& entry : entries) {
+        walk.path.resize(length);
+        walk.path += entry.key;
+        if (!entry.is_folder) {
+            walk.visit(FoundFile{fs::path(walk.path), folder});
             continue;
         }
         const std::string name = entry.key.substr(0, entry.key.size() - 1);
-        const int sub = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (sub >= 0) {  // a folder that refuses listing is skipped
-            walk_folder(sub, path, visit);
+        common::FileHandle sub(
+            ::openat(folder->descriptor(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (sub.is_open()) {  // a folder that refuses listing is skipped
+            walk_folder(std::move(sub), walk);
         }
     }
-    path.resize(length);
+    walk.path.resize(length);
 }
 
-void walk(const fs::path& root, const std::function<void(fs::path)>& visit) {
-    const int descriptor = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) {
+void walk(const fs::path& root, const std::function<void(FoundFile)>& visit) {
+    common::FileHandle handle(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!handle.is_open()) {
         return;
     }
-    std::string path = root.native();
-    if (!path.empty() && path.back() != '/') {
-        path += '/';
+    Walk state{root.native(), std::vector<char>(LISTING_BUFFER_BYTES), visit};
+    if (!state.path.empty() && state.path.back() != '/') {
+        state.path += '/';
     }
-    walk_folder(descriptor, path, visit);
+    walk_folder(std::move(handle), state);
 }
 #endif
 
@@ -158,12 +167,16 @@ bool name_has_mdl_extension(std::string_view name) {
 
 bool has_mdl_extension(const fs::path& path) { return name_has_mdl_extension(common::path_text(path.filename())); }
 
-void find_mdl_files(const fs::path& root, const std::function<void(fs::path)>& visit) {
+void walk_mdl_files(const fs::path& root, const std::function<void(FoundFile)>& visit) {
     std::error_code ec;
     if (!fs::is_directory(root, ec)) {
         return;
     }
     walk(root, visit);
+}
+
+void find_mdl_files(const fs::path& root, const std::function<void(fs::path)>& visit) {
+    walk_mdl_files(root, [&visit](FoundFile file) { visit(std::move(file.path)); });
 }
 
 std::vector<fs::path> find_mdl_files(const fs::path& root) {

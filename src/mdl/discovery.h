@@ -3,8 +3,11 @@
 // are not entered, folders that refuse listing are skipped) and the name
 // test.
 
+#include "common/platform.h"
+
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -24,9 +27,19 @@ inline constexpr bool WALK_IN_PATH_TEXT_ORDER = false;
 inline constexpr bool WALK_IN_PATH_TEXT_ORDER = true;
 #endif
 
+// A model file the walk found, with the folder it was found in, held open
+// where the platform allows, so that the file can be opened by its own name
+// without looking up every folder on its path again. The folder closes when
+// the last file found in it lets go.
+struct FoundFile {
+    std::filesystem::path path;
+    std::shared_ptr<const common::FileHandle> folder;
+};
+
 // Every regular file under `root` whose extension is ".mdl" in any case,
 // handed to `visit` as the walk proceeds, in the order above.
 void find_mdl_files(const std::filesystem::path& root, const std::function<void(std::filesystem::path)>& visit);
+void walk_mdl_files(const std::filesystem::path& root, const std::function<void(FoundFile)>& visit);
 [[nodiscard]] std::vector<std::filesystem::path> find_mdl_files(const std::filesystem::path& root);
 
 // The folder's own entries that are regular files with extension ".mdl" in

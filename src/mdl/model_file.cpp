@@ -11,12 +11,13 @@ ModelFile load_model_file(const fs::path& path, bool compute_hash) {
     return load_model_file(path, compute_hash, common::ByteBuffer());
 }
 
-ModelFile load_model_file(const fs::path& path, bool compute_hash, common::ByteBuffer&& buffer) {
+ModelFile load_model_file(const fs::path& path, bool compute_hash, common::ByteBuffer&& buffer,
+                          const common::FileHandle* folder) {
     ModelFile model;
     model.bytes = std::move(buffer);
     model.bytes.clear();
     try {
-        const std::optional<common::OpenedFile> file = common::open_regular_file(path);
+        const std::optional<common::OpenedFile> file = common::open_regular_file(path, folder);
         if (!file) {
             model.header = missing_file_header(path);
             return model;

@@ -5,6 +5,7 @@
 
 #include "common/byte_buffer.h"
 #include "common/byte_view.h"
+#include "common/platform.h"
 #include "mdl/header.h"
 
 #include <filesystem>
@@ -37,8 +38,10 @@ struct ModelFile {
 [[nodiscard]] ModelFile load_model_file(const std::filesystem::path& path, bool compute_hash = false);
 // The same, reading into `buffer` (typically the bytes of the previous model
 // of a loop), so that a scan does not allocate a fresh buffer per file.
+// With `folder`, the folder the path's file was found in, the file is opened
+// by its name within it.
 [[nodiscard]] ModelFile load_model_file(const std::filesystem::path& path, bool compute_hash,
-                                        common::ByteBuffer&& buffer);
+                                        common::ByteBuffer&& buffer, const common::FileHandle* folder = nullptr);
 
 // A model held in memory, as if read from a file of that size at `path`.
 [[nodiscard]] ModelFile model_from_bytes(const std::filesystem::path& path, std::string_view bytes);

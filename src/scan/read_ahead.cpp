@@ -86,9 +86,9 @@ void ReadAhead::stop_and_join() {
     workers_.clear();
 }
 
-void ReadAhead::add(fs::path path) {
-    const std::lock_guard lock(mutex_);  // a reader may be looking paths up
-    paths_.push_back(std::move(path));
+void ReadAhead::add(mdl::FoundFile file) {
+    const std::lock_guard lock(mutex_);  // a reader may be looking files up
+    files_.push_back(std::move(file));
     ++added_;
     if (added_ % batch_size_ == 0 && threads_waiting_ > 0) {
         batch_free_.notify_one();
@@ -104,7 +104,7 @@ void ReadAhead::finish() {
 }
 
 void ReadAhead::read_batch(Batch& slot, ReaderTables& tables) {
-    const std::size_t count = slot.paths.size();
+    const std::size_t count = slot.files.size();
     slot.models.resize(std::max(slot.models.size(), count));
     slot.errors.assign(count, nullptr);
     for (std::size_t i = 0; i < count; ++i) {
@@ -115,7 +115,9 @@ void ReadAhead::read_batch(Batch& slot, ReaderTables& tables) {
                 buffer = common::ByteBuffer();
             }
             model.decoded.clear();
-            model.file = mdl::load_model_file(*slot.paths[i], false, std::move(buffer));
+            mdl::FoundFile& file = *slot.files[i];
+            model.file = mdl::load_model_file(file.path, false, std::move(buffer), file.folder.get());
+            file.folder = nullptr;  // the folder may close once its last model is read
             report_or_failure(model.file, model.decoded, model.report, tables);
             draft_control_facts(model.report, model.facts);
         } catch (...) {
@@ -157,9 +159,9 @@ void ReadAhead::read_claimed_batch(std::unique_lock<std::mutex>& lock, ReaderTab
     const std::size_t batch = claimed_++;
     Batch& slot = slots_[batch % slots_.size()];
     const std::size_t first = batch * batch_size_;
-    slot.paths.clear();
+    slot.files.clear();
     for (std::size_t i = first; i < std::min(first + batch_size_, added_); ++i) {
-        slot.paths.push_back(&paths_[i]);
+        slot.files.push_back(&files_[i]);
     }
     lock.unlock();
     read_batch(slot, tables);
@@ -181,13 +183,21 @@ bool ReadAhead::next_is_read() {
     return slots_[(handed_ / batch_size_) % slots_.size()].ready;
 }
 
+bool ReadAhead::next_can_be_read() {
+    if (handed_ >= added_ || !threaded_ || handed_ % batch_size_ != 0) {
+        return handed_ < added_;
+    }
+    const std::lock_guard lock(mutex_);
+    return batch_available(handed_ / batch_size_);
+}
+
 ReadModel& ReadAhead::next() {
     const std::size_t index = handed_++;
     const std::size_t batch = index / batch_size_;
     Batch& slot = slots_[batch % slots_.size()];
     const std::size_t place = index % batch_size_;
     if (!threaded_) {
-        slot.paths.assign(1, &paths_[index]);
+        slot.files.assign(1, &files_[index]);
         read_batch(slot, caller_tables_);
     } else if (place == 0) {
         std::unique_lock lock(mutex_);
@@ -215,6 +225,6 @@ ReadModel& ReadAhead::next() {
     return slot.models[place];
 }
 
-fs::path ReadAhead::take_path() { return std::move(paths_[handed_ - 1]); }
+fs::path ReadAhead::take_path() { return std::move(files_[handed_ - 1].path); }
 
 }  // namespace korvel::scan

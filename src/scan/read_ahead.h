@@ -5,6 +5,7 @@
 // whatever the timing.
 
 #include "common/text_pool.h"
+#include "mdl/discovery.h"
 #include "mdl/model_file.h"
 #include "scan/facts_draft.h"
 #include "scan/model_report.h"
@@ -61,15 +62,20 @@ public:
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
-    // The next path to read.
-    void add(std::filesystem::path path);
+    // The next file to read, opened within its folder when one is given.
+    void add(mdl::FoundFile file);
     // No more paths come: the last batch may be short.
     void finish();
     // The paths added so far.
     [[nodiscard]] std::size_t size() const { return added_; }
+    // The files added but not yet handed over.
+    [[nodiscard]] std::size_t waiting() const { return added_ - handed_; }
     // Whether next() would hand over a model that is read already, without
     // reading or waiting.
     [[nodiscard]] bool next_is_read();
+    // Whether next() may be called before finish(): its model is read, or
+    // can be, without waiting for files still to come.
+    [[nodiscard]] bool next_can_be_read();
 
     // The next model in the order added, waiting until it is read; before
     // finish(), only when next_is_read(). The caller is done with the
@@ -81,7 +87,7 @@ public:
 
 private:
     struct Batch {
-        std::vector<const std::filesystem::path*> paths;
+        std::vector<mdl::FoundFile*> files;
         std::vector<ReadModel> models;  // kept from batch to batch for their buffers
         std::vector<std::exception_ptr> errors;
         bool ready = false;
@@ -99,7 +105,7 @@ private:
     void stop_and_join();
 
     // Grows at the back only, so the readers' pointers into it stay valid.
-    std::deque<std::filesystem::path> paths_;
+    std::deque<mdl::FoundFile> files_;
     std::size_t added_ = 0;
     bool finished_ = false;
     std::size_t batch_size_ = 1;

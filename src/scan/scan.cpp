@@ -1,6 +1,7 @@
 #include "scan/scan.h"
 
 #include "common/path_text.h"
+#include "common/platform.h"
 #include "mdl/discovery.h"
 #include "mdl/flexes.h"
 #include "scan/read_ahead.h"
@@ -105,6 +106,13 @@ void classify(ControlEntry& entry, const MasterIndex& index, MasterSummary& summ
         entry.master_candidates.push_back(std::move(candidate));
     }
     ++summary.case_only;
+}
+
+// Models found but not yet handed to the scan whose folders may stay open:
+// a quarter of the handles the process may open, at most a few hundred.
+std::size_t folders_kept_open() {
+    constexpr std::size_t MOST = 256;
+    return std::min(common::open_handle_limit() / 4, MOST);
 }
 
 void sort_by_path_text(std::vector<fs::path>& paths) {
@@ -338,21 +346,20 @@ ScanReport ScanAggregator::build_report(const std::optional<fs::path>& target,
 }
 
 void discover_mdl_targets(const fs::path& target_path, bool recursive, const common::StopRequest* stop,
-                          const std::function<void(fs::path)>& visit) {
+                          const std::function<void(mdl::FoundFile)>& visit) {
     std::error_code ec;
     if (fs::is_regular_file(target_path, ec)) {
-        visit(target_path);
+        visit(mdl::FoundFile{target_path, nullptr});
         return;
     }
     if (!fs::is_directory(target_path, ec)) {
         throw ScanTargetError(common::path_text(target_path) + " is not a file or directory");
     }
-    const auto found = [&visit, stop](fs::path path) {
-        common::stop_if_requested(stop);
-        visit(std::move(path));
-    };
     if (recursive && mdl::WALK_IN_PATH_TEXT_ORDER) {
-        mdl::find_mdl_files(target_path, found);
+        mdl::walk_mdl_files(target_path, [&visit, stop](mdl::FoundFile file) {
+            common::stop_if_requested(stop);
+            visit(std::move(file));
+        });
         return;
     }
     std::vector<fs::path> paths;
@@ -366,14 +373,15 @@ void discover_mdl_targets(const fs::path& target_path, bool recursive, const com
     }
     sort_by_path_text(paths);
     for (fs::path& path : paths) {
-        visit(std::move(path));
+        visit(mdl::FoundFile{std::move(path), nullptr});
     }
 }
 
 std::vector<fs::path> discover_mdl_targets(const fs::path& target_path, bool recursive,
                                            const common::StopRequest* stop) {
     std::vector<fs::path> paths;
-    discover_mdl_targets(target_path, recursive, stop, [&paths](fs::path path) { paths.push_back(std::move(path)); });
+    discover_mdl_targets(target_path, recursive, stop,
+                         [&paths](mdl::FoundFile file) { paths.push_back(std::move(file.path)); });
     return paths;
 }
 
@@ -395,8 +403,20 @@ ScanAggregator run_scan_loop(const fs::path& target, std::shared_ptr<const Maste
     // those read are filed at once too; a hook hears of each model only
     // after the first progress report, which carries the total.
     const bool file_while_walking = !on_model_report;
-    discover_mdl_targets(target, recursive, stop, [&](fs::path path) {
-        models.add(std::move(path));
+    // Each model found but not yet read may hold its folder open. Past a
+    // limit, the walk waits while the caller reads, or, when models cannot
+    // be filed yet, a model is opened by its whole path instead.
+    const std::size_t folders_kept = folders_kept_open();
+    discover_mdl_targets(target, recursive, stop, [&](mdl::FoundFile file) {
+        if (file.folder) {
+            while (file_while_walking && models.waiting() >= folders_kept && models.next_can_be_read()) {
+                file_next();
+            }
+            if (models.waiting() >= folders_kept) {
+                file.folder = nullptr;
+            }
+        }
+        models.add(std::move(file));
         while (file_while_walking && models.next_is_read()) {
             file_next();
         }

@@ -11,6 +11,7 @@
 
 #include "common/stop_request.h"
 #include "common/text_pool.h"
+#include "mdl/discovery.h"
 #include "scan/facts_draft.h"
 #include "scan/master.h"
 #include "scan/model_report.h"
@@ -364,10 +365,11 @@ private:
 [[nodiscard]] std::vector<std::filesystem::path> discover_mdl_targets(const std::filesystem::path& target_path,
                                                                       bool recursive = true,
                                                                       const common::StopRequest* stop = nullptr);
-// The same, each path handed to `visit` as soon as its place in that order
-// is certain: during the walk where the walk is in path-text order.
+// The same, each file handed to `visit` as soon as its place in that order
+// is certain: during the walk where the walk is in path-text order, with the
+// folder it was found in where the walk holds it open.
 void discover_mdl_targets(const std::filesystem::path& target_path, bool recursive, const common::StopRequest* stop,
-                          const std::function<void(std::filesystem::path)>& visit);
+                          const std::function<void(mdl::FoundFile)>& visit);
 
 // The one loop; the returned aggregator is not yet finalized. Models are
 // read and parsed on `threads` threads (0: the machine's cores, at most a

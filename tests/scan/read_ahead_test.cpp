@@ -1,6 +1,7 @@
 #include "scan/read_ahead.h"
 
 #include "fixtures.h"
+#include "mdl/discovery.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ bool wait_until_read(ReadAhead& models) {
     return true;
 }
 
-// Paths added while models are taken, as a walk adds them while the scan
+// Files added while models are taken, as a walk adds them while the scan
 // files what is read: every model comes back once, in the order added, with
 // its own path, whether taken during the adding or after the end.
 TEST(ReadAhead, ModelsTakenWhilePathsAreAddedComeInTheOrderAdded) {
@@ -37,6 +38,17 @@ TEST(ReadAhead, ModelsTakenWhilePathsAreAddedComeInTheOrderAdded) {
         blueprint.bones = {fixtures::bone("bone" + std::to_string(i))};
         paths.push_back(dir.file("m" + std::to_string(100 + i) + ".mdl", testing::build_model(blueprint)));
     }
+    // As the walk finds them: with their folder, where the platform keeps
+    // it open, every other one opened by its whole path.
+    std::vector<mdl::FoundFile> found;
+    mdl::walk_mdl_files(dir.path(), [&found](mdl::FoundFile file) {
+        if (found.size() % 2 == 1) {
+            file.folder = nullptr;
+        }
+        found.push_back(std::move(file));
+    });
+    ASSERT_EQ(found.size(), paths.size());
+    const long holders = found[0].folder.use_count();
     const auto expect_model = [&paths](ReadAhead& models, std::size_t i) {
         ReadModel& model = models.next();
         EXPECT_EQ(model.report.source_path, paths[i]);
@@ -49,7 +61,7 @@ TEST(ReadAhead, ModelsTakenWhilePathsAreAddedComeInTheOrderAdded) {
         ReadAhead models(threads);
         std::size_t taken = 0;
         for (std::size_t i = 0; i < 17; ++i) {
-            models.add(paths[i]);
+            models.add(found[i]);
         }
         // With threads, the first full batches are read before the end is known.
         if (threads > 1) {
@@ -63,13 +75,15 @@ TEST(ReadAhead, ModelsTakenWhilePathsAreAddedComeInTheOrderAdded) {
             EXPECT_FALSE(models.next_is_read());
         }
         for (std::size_t i = 17; i < paths.size(); ++i) {
-            models.add(paths[i]);
+            models.add(found[i]);
         }
         models.finish();
         EXPECT_EQ(models.size(), paths.size());
         while (taken < paths.size()) {
             expect_model(models, taken++);
         }
+        // Each file lets go of its folder once it is read.
+        EXPECT_EQ(found[0].folder.use_count(), holders);
     }
 }
 

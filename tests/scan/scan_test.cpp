@@ -78,7 +78,8 @@ TEST(Discovery, PathsAreHandedOverAsFoundInPathTextOrder) {
         (void)dir.file(name, "x");
     }
     std::vector<fs::path> handed;
-    discover_mdl_targets(dir.path(), true, nullptr, [&handed](fs::path path) { handed.push_back(std::move(path)); });
+    discover_mdl_targets(dir.path(), true, nullptr,
+                         [&handed](mdl::FoundFile file) { handed.push_back(std::move(file.path)); });
     std::vector<fs::path> sorted = handed;
     std::sort(sorted.begin(), sorted.end(),
               [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
