@@ -16,8 +16,10 @@ namespace {
 constexpr std::size_t BATCHES_PER_THREAD = 2;
 constexpr std::size_t MODELS_PER_BATCH = 8;
 // A buffer grown past this by a rare large model is not kept for the next:
-// the window holds many buffers.
-constexpr std::size_t KEPT_BUFFER_BYTES = std::size_t{4} << 20;
+// every place of the window keeps its buffer, and a library's few models of
+// a megabyte would in time leave one in each place, a heap of fresh pages
+// as large as the rest of the scan's results.
+constexpr std::size_t KEPT_BUFFER_BYTES = std::size_t{256} << 10;
 
 ModelReportView unexpected_failure(const fs::path& path, std::string_view what) {
     ModelReportView report;
