@@ -74,7 +74,7 @@ TEST(Discovery, FoldersSortByPathTextAndFilesAreTakenAsGiven) {
 TEST(Discovery, PathsAreHandedOverAsFoundInPathTextOrder) {
     const testing::TempDir dir;
     for (const char* name : {"a/x.mdl", "a.b/x.mdl", "a-c/y.mdl", "a0.mdl", "a.mdl", "a/b/z.mdl", "a/b.mdl",
-                             "a/b0/q.mdl", "A/x.mdl", "b.mdl", "a/.mdl2/k.mdl", "\xc3\xa9/x.mdl", "~.mdl"}) {
+                             "a/b0/q.mdl", "B/x.mdl", "b.mdl", "a/.mdl2/k.mdl", "\xc3\xa9/x.mdl", "~.mdl"}) {
         (void)dir.file(name, "x");
     }
     std::vector<fs::path> handed;
