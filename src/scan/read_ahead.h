@@ -43,10 +43,10 @@ struct ReadModel {
     ControlFactsDraft facts;
 };
 
-// Reads the paths added to it, in the order added, on `threads` readers, in
+// Reads the files added to it, in the order added, on `threads` readers, in
 // batches of consecutive models, at most a window of batches ahead of the
 // caller; with one reader, each model is read on the calling thread when
-// asked. Paths may be added while models are read, so the reading starts
+// asked. Files may be added while models are read, so the reading starts
 // while a walk is still finding them; a batch goes to the readers once it is
 // full or the list is finished. The caller is one of the readers: when its
 // next batch is not ready it reads the first batch not yet taken instead of
@@ -64,9 +64,9 @@ public:
 
     // The next file to read, opened within its folder when one is given.
     void add(mdl::FoundFile file);
-    // No more paths come: the last batch may be short.
+    // No more files come: the last batch may be short.
     void finish();
-    // The paths added so far.
+    // The files added so far.
     [[nodiscard]] std::size_t size() const { return added_; }
     // The files added but not yet handed over.
     [[nodiscard]] std::size_t waiting() const { return added_ - handed_; }
@@ -78,7 +78,7 @@ public:
     [[nodiscard]] bool next_can_be_read();
 
     // The next model in the order added, waiting until it is read; before
-    // finish(), only when next_is_read(). The caller is done with the
+    // finish(), only when next_can_be_read(). The caller is done with the
     // previous one; this one stays valid until the next call.
     [[nodiscard]] ReadModel& next();
     // The path of the model next() handed over last, which the readers are
