@@ -414,10 +414,6 @@ void FileHandle::close() noexcept {
     }
 }
 
-std::optional<OpenedFile> open_regular_file(const std::filesystem::path& path) {
-    return open_regular_file(path, nullptr);
-}
-
 std::optional<OpenedFile> open_regular_file(const std::filesystem::path& path, const FileHandle* folder) {
     OpenedFile opened{FileHandle(open_for_reading(folder, path)), 0};
     if (!opened.handle.is_open()) {

@@ -55,11 +55,11 @@ struct OpenedFile {
 // Opens an existing regular file, or what a symbolic link names, for reading
 // and takes its size from the open handle. Nothing when nothing is there or
 // it is something else (a folder, a device, a pipe); any other failure
-// throws std::system_error with the system's error.
-[[nodiscard]] std::optional<OpenedFile> open_regular_file(const std::filesystem::path& path);
-// The same, opened by the path's last part within `folder` when a folder is
-// given and open: the folder the walk found the file in.
-[[nodiscard]] std::optional<OpenedFile> open_regular_file(const std::filesystem::path& path, const FileHandle* folder);
+// throws std::system_error with the system's error. With `folder` (the
+// folder the walk found the file in, open), the file is opened by the path's
+// last part within it.
+[[nodiscard]] std::optional<OpenedFile> open_regular_file(const std::filesystem::path& path,
+                                                          const FileHandle* folder = nullptr);
 
 // How many files and folders the process may hold open at once.
 [[nodiscard]] std::size_t open_handle_limit();

@@ -110,7 +110,7 @@ std::vector<Entry> sorted_entries(int folder, std::vector<char>& buffer) {
     return entries;
 }
 
-struct Walk {
+struct WalkState {
     std::string path;          // the folder's path text, ending in a separator
     std::vector<char> buffer;  // one listing at a time
     const std::function<void(FoundFile)>& visit;
@@ -118,25 +118,25 @@ struct Walk {
 
 // Walks the folder open as `handle`, which closes when the walk and every
 // file found in it let go, also when `visit` throws.
-void walk_folder(common::FileHandle handle, Walk& walk) {
-    const std::vector<Entry> entries = sorted_entries(handle.descriptor(), walk.buffer);
+void walk_folder(common::FileHandle handle, WalkState& state) {
+    const std::vector<Entry> entries = sorted_entries(handle.descriptor(), state.buffer);
     const auto folder = std::make_shared<const common::FileHandle>(std::move(handle));
-    const std::size_t length = walk.path.size();
+    const std::size_t length = state.path.size();
     for (const Entry& entry : entries) {
-        walk.path.resize(length);
-        walk.path += entry.key;
+        state.path.resize(length);
+        state.path += entry.key;
         if (!entry.is_folder) {
-            walk.visit(FoundFile{fs::path(walk.path), folder});
+            state.visit(FoundFile{fs::path(state.path), folder});
             continue;
         }
         const std::string name = entry.key.substr(0, entry.key.size() - 1);
         common::FileHandle sub(
             ::openat(folder->descriptor(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (sub.is_open()) {  // a folder that refuses listing is skipped
-            walk_folder(std::move(sub), walk);
+            walk_folder(std::move(sub), state);
         }
     }
-    walk.path.resize(length);
+    state.path.resize(length);
 }
 
 void walk(const fs::path& root, const std::function<void(FoundFile)>& visit) {
@@ -144,7 +144,7 @@ void walk(const fs::path& root, const std::function<void(FoundFile)>& visit) {
     if (!handle.is_open()) {
         return;
     }
-    Walk state{root.native(), std::vector<char>(LISTING_BUFFER_BYTES), visit};
+    WalkState state{root.native(), std::vector<char>(LISTING_BUFFER_BYTES), visit};
     if (!state.path.empty() && state.path.back() != '/') {
         state.path += '/';
     }

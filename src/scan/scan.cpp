@@ -355,18 +355,18 @@ void discover_mdl_targets(const fs::path& target_path, bool recursive, const com
     if (!fs::is_directory(target_path, ec)) {
         throw ScanTargetError(common::path_text(target_path) + " is not a file or directory");
     }
-    if (recursive && mdl::WALK_IN_PATH_TEXT_ORDER) {
-        mdl::walk_mdl_files(target_path, [&visit, stop](mdl::FoundFile file) {
-            common::stop_if_requested(stop);
-            visit(std::move(file));
-        });
-        return;
-    }
+    // A walk in path-text order hands each file on as it is found; any
+    // other list is sorted first.
+    const bool handed_as_found = recursive && mdl::WALK_IN_PATH_TEXT_ORDER;
     std::vector<fs::path> paths;
     if (recursive) {
-        mdl::find_mdl_files(target_path, [&paths, stop](fs::path path) {
+        mdl::walk_mdl_files(target_path, [&](mdl::FoundFile file) {
             common::stop_if_requested(stop);
-            paths.push_back(std::move(path));
+            if (handed_as_found) {
+                visit(std::move(file));
+            } else {
+                paths.push_back(std::move(file.path));
+            }
         });
     } else {
         paths = mdl::list_mdl_files(target_path);
