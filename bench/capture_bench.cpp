@@ -202,8 +202,20 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Preparation reports progress after each model's transforms: the last
+    // report ends that step, and the indexes, the checks and the status follow.
     bench::Timing prepared;
-    bench::time_best(prepared, [&] { capture::prepare_for_export(cache_path); });
+    bench::Timing transforms;
+    bench::time_best(prepared, [&] {
+        const auto wall_start = bench::Clock::now();
+        const std::clock_t cpu_start = std::clock();
+        capture::prepare_for_export(cache_path, [&](std::int64_t done, std::int64_t total) {
+            if (done == total) {
+                transforms.wall = bench::seconds_since(wall_start);
+                transforms.cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+            }
+        });
+    });
     bench::Timing published;
     bench::time_best(published, [&] { capture::publish_export(cache_path, work / "published.sqlite"); });
     const double total = scanned.wall + prepared.wall + published.wall;
@@ -224,6 +236,8 @@ int main(int argc, char** argv) {
                 models / floor);
     print_stage("scan with capture:", scanned, floor_timing, models);
     print_stage("prepare for export:", prepared, floor_timing, models);
+    std::printf("  transforms:        %8.3f s wall, %.3f s cpu; indexes, checks and status %.3f s wall, %.3f s cpu\n",
+                transforms.wall, transforms.cpu, prepared.wall - transforms.wall, prepared.cpu - transforms.cpu);
     print_checks(cache_path);
     std::printf("publish:             %8.3f s wall, %.3f s cpu (%.1f MiB database)\n", published.wall, published.cpu,
                 static_cast<double>(fs::file_size(work / "published.sqlite")) / 1048576.0);
