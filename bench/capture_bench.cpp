@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
     // Preparation reports progress after each model's transforms: the last
     // report ends that step, and the indexes, the checks and the status follow.
     bench::Timing prepared;
-    bench::Timing transforms;
+    bench::Timing transforms{0.0, 0.0};  // stays so when there is no model
     bench::time_best(prepared, [&] {
         const auto wall_start = bench::Clock::now();
         const std::clock_t cpu_start = std::clock();
