@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
         capture::prepare_for_export(cache_path, [&](std::int64_t done, std::int64_t total) {
             if (done == total) {
                 transforms.wall = bench::seconds_since(wall_start);
-                transforms.cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+                transforms.cpu = bench::cpu_seconds_since(cpu_start);
             }
         });
     });

@@ -16,6 +16,8 @@ namespace korvel::bench {
 using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start);
+// Processor time of the whole process since `start`, in seconds.
+double cpu_seconds_since(std::clock_t start);
 
 // Peak resident memory of the process so far, in MiB.
 double peak_rss_mib();
@@ -40,7 +42,7 @@ void time_best(Timing& best, Work&& work) {
     const auto wall_start = Clock::now();
     const std::clock_t cpu_start = std::clock();
     work();
-    const double cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+    const double cpu = cpu_seconds_since(cpu_start);
     best.cpu = cpu < best.cpu ? cpu : best.cpu;
     const double wall = seconds_since(wall_start);
     best.wall = wall < best.wall ? wall : best.wall;
@@ -60,7 +62,7 @@ void time_run(Runs& runs, Work&& work) {
     const auto wall_start = Clock::now();
     const std::clock_t cpu_start = std::clock();
     work();
-    const double cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+    const double cpu = cpu_seconds_since(cpu_start);
     runs.add(seconds_since(wall_start), cpu);
 }
 

@@ -6,6 +6,7 @@
 //
 //   korvel_window_bench [--rows N] [--models N]
 #include "control_report.h"
+#include "measure.h"
 
 #include "app/main_window.h"
 #include "app/scan_tab.h"
@@ -50,7 +51,7 @@ Timings time_runs(int runs, const std::function<void(int)>& work) {
         QApplication::processEvents();
         const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
         timings.wall.push_back(elapsed.count());
-        timings.processor.push_back(static_cast<double>(std::clock() - cpu_start) * 1000.0 / CLOCKS_PER_SEC);
+        timings.processor.push_back(korvel::bench::cpu_seconds_since(cpu_start) * 1000.0);
     }
     std::sort(timings.wall.begin(), timings.wall.end());
     std::sort(timings.processor.begin(), timings.processor.end());
