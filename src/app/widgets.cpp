@@ -15,6 +15,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace korvel::app {
 
