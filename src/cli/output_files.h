@@ -20,7 +20,7 @@ struct OutputFile {
     std::string option;     // "--sqlite"
     std::string format;     // the export format whose extension the file gets; empty: none
     std::string extension;  // without an export format, the extension (".svg") added when missing
-    std::string given;   // the path on the command line; empty when the option is not used
+    std::string given;      // the path on the command line; empty when the option is not used
 
     [[nodiscard]] bool requested() const { return !given.empty(); }
     // Where the file is written: the given path with its format's or its own

@@ -141,8 +141,9 @@ std::string_view up_axis_name(UpAxis up) { return up == UpAxis::y ? "y" : "z"; }
 
 std::string skeleton_view_axes(SkeletonView view, UpAxis up) {
     const ViewAxes axes = view_axes(view, up);
-    return std::string(AXIS_NAMES[axes.across.model_axis]) + (axes.across.reversed ? " to the left, " : " to the right, ") +
-           std::string(AXIS_NAMES[axes.up.model_axis]) + (axes.up.reversed ? " down" : " up");
+    return std::string(AXIS_NAMES[axes.across.model_axis]) +
+           (axes.across.reversed ? " to the left, " : " to the right, ") + std::string(AXIS_NAMES[axes.up.model_axis]) +
+           (axes.up.reversed ? " down" : " up");
 }
 
 std::optional<SkeletonView> parse_skeleton_view(std::string_view name) {

@@ -97,8 +97,8 @@ void append_joint(std::string& out, const Skeleton& skeleton, const SkeletonJoin
     const std::string& name = skeleton.bones[static_cast<std::size_t>(joint.bone)].name;
     out += "<circle class=\"joint" + std::string(role_classes(role)) + "\"" + bone_attributes(skeleton, joint.bone) +
            " cx=\"" + number(joint.at.x) + "\" cy=\"" + number(down(joint.at.y)) + "\" r=\"" +
-           number(role == BoneRole::lit ? sizes.lit_joint : sizes.joint) + "\"" + joint_paint(role, sizes) + "><title>" + xml_text(name) +
-           "</title></circle>\n";
+           number(role == BoneRole::lit ? sizes.lit_joint : sizes.joint) + "\"" + joint_paint(role, sizes) +
+           "><title>" + xml_text(name) + "</title></circle>\n";
 }
 
 }  // namespace
@@ -145,8 +145,7 @@ std::string skeleton_svg(const Skeleton& skeleton, SkeletonView view, std::optio
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out += "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"" + view_box(figure.bounds, sizes.pad) +
            "\" data-view=\"" + std::string(skeleton_view_name(view)) + "\" data-up=\"" +
-           std::string(up_axis_name(skeleton.up)) + "\" data-left-out=\"" +
-           std::to_string(skeleton.left_out) + "\">\n";
+           std::string(up_axis_name(skeleton.up)) + "\" data-left-out=\"" + std::to_string(skeleton.left_out) + "\">\n";
     out += "<title>" + xml_text(title) + "</title>\n";
     for (const std::string& note : skeleton_notes(skeleton)) {
         out += "<desc>" + xml_text(note) + "</desc>\n";

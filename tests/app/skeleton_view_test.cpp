@@ -152,8 +152,7 @@ TEST_F(SkeletonViewTest, ASkeletonStandingAlongYStandsInEveryViewButTheTop) {
 
     // A skeleton standing along z says so.
     view_.show_model(loaded(dir_, small_character()));
-    EXPECT_EQ(view_.up_axis()->text(),
-              QStringLiteral("Model z is up (the longer of the skeleton's y and z extents)."));
+    EXPECT_EQ(view_.up_axis()->text(), QStringLiteral("Model z is up (the longer of the skeleton's y and z extents)."));
     EXPECT_EQ(view_.view_button(pres::SkeletonView::front)->toolTip(), QStringLiteral("x to the right, z up"));
 }
 

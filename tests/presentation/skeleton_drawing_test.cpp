@@ -82,8 +82,8 @@ TEST(SkeletonDrawing, EachViewProjectsTheComposedPositions) {
 // about x stands a z-up blueprint along y, as character models often are.
 Skeleton standing(UpAxis up) {
     const float half = std::sqrt(0.5F);
-    const std::array<float, 4> turn = up == UpAxis::y ? std::array<float, 4>{-half, 0, 0, half}
-                                                      : std::array<float, 4>{0, 0, 0, 1};
+    const std::array<float, 4> turn =
+        up == UpAxis::y ? std::array<float, 4>{-half, 0, 0, half} : std::array<float, 4>{0, 0, 0, 1};
     ModelSpec blueprint;
     blueprint.bones = {BoneSpec{.name = "feet", .quat = turn}, BoneSpec{.name = "head", .parent = 0, .pos = {0, 0, 60}},
                        BoneSpec{.name = "hand", .parent = 1, .pos = {10, 4, -20}}};
@@ -243,7 +243,8 @@ TEST(SkeletonDrawing, TheSelectedBoneIsLitWithItsChainAndFlexesLightNothing) {
     EXPECT_THAT(spine.notes, IsEmpty());
     EXPECT_THAT(bone_roles(skeleton, spine.bone), ElementsAre(BoneRole::chain, BoneRole::lit, BoneRole::muted));
     EXPECT_THAT(bone_roles(skeleton, std::nullopt), ElementsAre(BoneRole::plain, BoneRole::plain, BoneRole::plain));
-    EXPECT_EQ(skeleton_caption("m.mdl", SkeletonView::side, skeleton.up, "spine"), "m.mdl, side view, z up, lit: spine");
+    EXPECT_EQ(skeleton_caption("m.mdl", SkeletonView::side, skeleton.up, "spine"),
+              "m.mdl, side view, z up, lit: spine");
     EXPECT_EQ(skeleton_caption("m.mdl", SkeletonView::top, UpAxis::y, std::nullopt), "m.mdl, top view, y up");
 }
 
@@ -266,14 +267,18 @@ TEST(SkeletonDrawing, TheLitBoneIsItsJointAndTheSegmentsToItsChildren) {
         return by_segment;
     };
     using Roles = std::map<std::string, BoneRole>;
-    EXPECT_EQ(segment_roles(bone_roles(skeleton, 2)),
-              (Roles{{"0>1", BoneRole::chain}, {"1>2", BoneRole::chain}, {"2>3", BoneRole::lit}, {"1>4", BoneRole::muted}}));
+    EXPECT_EQ(
+        segment_roles(bone_roles(skeleton, 2)),
+        (Roles{{"0>1", BoneRole::chain}, {"1>2", BoneRole::chain}, {"2>3", BoneRole::lit}, {"1>4", BoneRole::muted}}));
     // A leaf lit: its joint alone, every segment up to it chain.
-    EXPECT_EQ(segment_roles(bone_roles(skeleton, 3)),
-              (Roles{{"0>1", BoneRole::chain}, {"1>2", BoneRole::chain}, {"2>3", BoneRole::chain}, {"1>4", BoneRole::muted}}));
+    EXPECT_EQ(
+        segment_roles(bone_roles(skeleton, 3)),
+        (Roles{
+            {"0>1", BoneRole::chain}, {"1>2", BoneRole::chain}, {"2>3", BoneRole::chain}, {"1>4", BoneRole::muted}}));
     // The root lit: the segment to its one child.
-    EXPECT_EQ(segment_roles(bone_roles(skeleton, 0)),
-              (Roles{{"0>1", BoneRole::lit}, {"1>2", BoneRole::muted}, {"2>3", BoneRole::muted}, {"1>4", BoneRole::muted}}));
+    EXPECT_EQ(
+        segment_roles(bone_roles(skeleton, 0)),
+        (Roles{{"0>1", BoneRole::lit}, {"1>2", BoneRole::muted}, {"2>3", BoneRole::muted}, {"1>4", BoneRole::muted}}));
     EXPECT_EQ(segment_roles(bone_roles(skeleton, std::nullopt)).at("2>3"), BoneRole::plain);
     // The lit line stands out from the chain's.
     EXPECT_NE(line_colour(BoneRole::lit), line_colour(BoneRole::chain));

@@ -68,7 +68,8 @@ TEST(SkeletonSvg, EveryDrawnBoneIsAtItsExactProjectedPosition) {
             const auto bone = static_cast<std::size_t>(std::stoll(line.attributes.at("data-index")));
             const SkeletonBone& expected = skeleton.bones[bone];
             EXPECT_EQ(line.attributes.at("data-bone"), expected.name);
-            const Point2 from = project(skeleton.bones[static_cast<std::size_t>(expected.parent)].position, view, skeleton.up);
+            const Point2 from =
+                project(skeleton.bones[static_cast<std::size_t>(expected.parent)].position, view, skeleton.up);
             const Point2 to = project(expected.position, view, skeleton.up);
             EXPECT_EQ(svg_number(line, "x1"), from.x);
             EXPECT_EQ(svg_number(line, "y1"), -from.y);
@@ -120,10 +121,9 @@ TEST(SkeletonSvg, TheLitBoneAndItsChainHaveTheirOwnClasses) {
             classes[element.attributes.at("data-bone")] = element.attributes.at("class");
         }
     }
-    EXPECT_EQ(line_classes, (std::map<std::string, std::string>{{"spine", "bone chain"},
-                                                                {"arm_L", "bone chain"},
-                                                                {"hand_L", "bone lit"},
-                                                                {"arm_R", "bone muted"}}));
+    EXPECT_EQ(line_classes,
+              (std::map<std::string, std::string>{
+                  {"spine", "bone chain"}, {"arm_L", "bone chain"}, {"hand_L", "bone lit"}, {"arm_R", "bone muted"}}));
     EXPECT_EQ(joint_classes, (std::map<std::string, std::string>{{"pelvis", "joint chain"},
                                                                  {"spine", "joint chain"},
                                                                  {"arm_L", "joint lit"},
