@@ -86,6 +86,7 @@ FilterRow make_filter_row(QWidget* parent, const QString& search_label, int sear
     parts.search = new QLineEdit(search_group);
     parts.search->setFixedWidth(characters_wide(parts.search, search_characters));
     parts.search->setClearButtonEnabled(true);
+    bind_search_keys(parts.search);
     parts.search_label = make_field_label(search_group, search_label, parts.search);
     search_line->addWidget(parts.search_label);
     search_line->addWidget(parts.search);

@@ -46,6 +46,7 @@ ControlsPanel::ControlsPanel(QWidget* parent, const ControlsPanelForm& form, con
     search = new QLineEdit(filters.search, this);
     search->setFixedWidth(characters_wide(search, 24));
     search->setClearButtonEnabled(true);
+    bind_search_keys(search);
     filter_row->addWidget(make_field_label(this, qt_text(presentation::SEARCH_CONTROLS_LABEL), search));
     filter_row->addSpacing(4);
     filter_row->addWidget(search);
@@ -130,6 +131,7 @@ ModelsPanel::ModelsPanel(QWidget* parent, bool with_issue_column, const std::opt
     search = new QLineEdit(search_text, this);
     search->setFixedWidth(characters_wide(search, 28));
     search->setClearButtonEnabled(true);
+    bind_search_keys(search);
     filter_row->addWidget(make_field_label(this, qt_text(presentation::SEARCH_MODELS_LABEL), search));
     filter_row->addSpacing(4);
     filter_row->addWidget(search);

@@ -31,7 +31,22 @@ QColor colour(std::string_view hex) {
 }
 
 double line_width(pres::BoneRole role) {
-    return role == pres::BoneRole::chain || role == pres::BoneRole::lit ? 2.5 : 1.3;
+    switch (role) {
+        case pres::BoneRole::chain:
+            return 2.5;
+        case pres::BoneRole::lit:
+            return 3.5;
+        case pres::BoneRole::plain:
+        case pres::BoneRole::muted:
+            break;
+    }
+    return 1.3;
+}
+
+// A bone's name, or its position in the table when it has none.
+std::string bone_label(const pres::Skeleton& skeleton, std::int64_t bone) {
+    const std::string& name = skeleton.bones[static_cast<std::size_t>(bone)].name;
+    return name.empty() ? common::position_text(bone) : name;
 }
 
 std::size_t at(std::int64_t index) { return static_cast<std::size_t>(index); }
@@ -151,7 +166,7 @@ void SkeletonCanvas::render() {
     const pres::SkeletonFigure& shown = figure();
     std::array<RoleIndices, 4> by_role;
     for (std::size_t i = 0; i < shown.segments.size(); ++i) {
-        by_role[static_cast<std::size_t>(roles_[at(shown.segments[i].bone)])].segments.push_back(i);
+        by_role[static_cast<std::size_t>(pres::segment_role(roles_, shown.segments[i]))].segments.push_back(i);
     }
     for (std::size_t i = 0; i < shown.joints.size(); ++i) {
         by_role[static_cast<std::size_t>(roles_[at(shown.joints[i].bone)])].joints.push_back(i);
@@ -221,8 +236,7 @@ bool SkeletonCanvas::event(QEvent* event) {
         event->ignore();
         return true;
     }
-    const std::string& name = skeleton_->bones[at(*bone)].name;
-    QToolTip::showText(help->globalPos(), name.empty() ? qt_text(common::position_text(*bone)) : qt_text(name), this);
+    QToolTip::showText(help->globalPos(), qt_text(bone_label(*skeleton_, *bone)), this);
     return true;
 }
 
@@ -245,6 +259,7 @@ SkeletonView::SkeletonView(QWidget* parent) : QWidget(parent) {
         connect(button, &QToolButton::toggled, this, [this, view](bool on) {
             if (on) {
                 canvas_->set_view(view);
+                update_captions();
             }
         });
     }
@@ -252,11 +267,17 @@ SkeletonView::SkeletonView(QWidget* parent) : QWidget(parent) {
     layout->addLayout(buttons);
     canvas_ = new SkeletonCanvas(this);
     layout->addWidget(canvas_, 1);
+    up_axis_ = make_grey_label(this, QString());
+    up_axis_->setWordWrap(true);
+    up_axis_->hide();
+    layout->addWidget(up_axis_);
+    // A label's accessible name is its text: a screen reader reads the note.
     note_ = new WrappingLabel(this);
     note_->setStyleSheet(QStringLiteral("color: #555555;"));
-    note_->setAccessibleName(QStringLiteral("Skeleton note"));
+    note_->setAccessibleDescription(QStringLiteral("Note under the skeleton"));
     note_->hide();
     layout->addWidget(note_);
+    update_captions();
 }
 
 QAbstractButton* SkeletonView::view_button(pres::SkeletonView view) const {
@@ -267,19 +288,37 @@ void SkeletonView::show_model(std::shared_ptr<const pres::LoadedSkeleton> model)
     model_ = std::move(model);
     canvas_->set_skeleton(model_ && model_->ok ? std::shared_ptr<const pres::Skeleton>(model_, &model_->skeleton)
                                                : nullptr);
+    lit_.reset();
     update_note({});
+    update_captions();
 }
 
 void SkeletonView::show_control(const std::optional<std::pair<std::string, std::string>>& control) {
-    if (!model_ || !model_->ok || !control) {
-        canvas_->set_selected(std::nullopt);
-        update_note({});
+    pres::SkeletonHighlight highlight;
+    if (model_ && model_->ok && control) {
+        highlight = pres::highlight_control(model_->skeleton, control->first, control->second);
+    }
+    lit_ = highlight.bone;
+    canvas_->set_selected(lit_);
+    update_note(highlight.notes);
+    update_captions();
+}
+
+void SkeletonView::update_captions() {
+    const bool drawn = model_ && model_->ok && model_->skeleton.left_out < std::ssize(model_->skeleton.bones);
+    const pres::UpAxis up = model_ && model_->ok ? model_->skeleton.up : pres::UpAxis::z;
+    for (const pres::SkeletonView view : pres::SKELETON_VIEWS) {
+        view_button(view)->setToolTip(qt_text(pres::skeleton_view_axes(view, up)));
+    }
+    up_axis_->setText(qt_text(pres::up_axis_note(up)));
+    up_axis_->setVisible(drawn);
+    if (!drawn) {
+        canvas_->setAccessibleDescription(model_ ? qt_text(model_->name) : QString());
         return;
     }
-    const pres::SkeletonHighlight highlight =
-        pres::highlight_control(model_->skeleton, control->first, control->second);
-    canvas_->set_selected(highlight.bone);
-    update_note(highlight.notes);
+    const std::string lit = lit_ ? bone_label(model_->skeleton, *lit_) : std::string();
+    canvas_->setAccessibleDescription(qt_text(pres::skeleton_caption(
+        model_->name, canvas_->view(), up, lit_ ? std::optional<std::string_view>(lit) : std::nullopt)));
 }
 
 void SkeletonView::update_note(const std::vector<std::string>& control_notes) {

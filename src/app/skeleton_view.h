@@ -1,8 +1,10 @@
 #pragma once
-// A picture of a model's bind-pose skeleton: front, side or top, chosen by
-// three small buttons, fitted to the widget; a bone's name as the tool tip of
-// its joint; the selected bone control lit with its chain up to the root;
-// and under the picture the lines about bones left out or what is lit.
+// A picture of a model's bind-pose skeleton standing along its up axis:
+// front, side or top, chosen by three small buttons, fitted to the widget; a
+// bone's name as the tool tip of its joint; the selected bone control lit
+// with its chain up to the root; and under the picture which axis is up and
+// the lines about bones left out or what is lit. Screen readers get the
+// picture's caption as its description and the note's text as its name.
 //
 // The projection is computed once per model and view and the drawing once
 // per size, view and selection, kept as a pixmap, so a paint only copies it.
@@ -84,14 +86,20 @@ public:
 
     [[nodiscard]] SkeletonCanvas* canvas() const { return canvas_; }
     [[nodiscard]] QLabel* note() const { return note_; }
+    [[nodiscard]] QLabel* up_axis() const { return up_axis_; }
     [[nodiscard]] QAbstractButton* view_button(presentation::SkeletonView view) const;
 
 private:
     void update_note(const std::vector<std::string>& control_notes);
+    // The up axis line, the view buttons' tool tips and the picture's
+    // description, after a change of model, view or lit bone.
+    void update_captions();
 
     std::shared_ptr<const presentation::LoadedSkeleton> model_;
+    std::optional<std::int64_t> lit_;
     std::array<QAbstractButton*, 3> buttons_{};
     SkeletonCanvas* canvas_ = nullptr;
+    QLabel* up_axis_ = nullptr;
     QLabel* note_ = nullptr;
 };
 

@@ -5,15 +5,84 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyle>
 #include <QTableView>
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace korvel::app {
+
+namespace {
+
+bool is_plain_key(const QEvent* event, std::initializer_list<int> keys) {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) {
+        return false;
+    }
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    // The keypad's Enter carries the keypad modifier; anything else is a chord.
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        return false;
+    }
+    return std::find(keys.begin(), keys.end(), key->key()) != keys.end();
+}
+
+// Enter on a table's current row selects that row alone and opens it, as a
+// double-click does: the table's own doubleClicked signal is emitted, so
+// whatever a table does on a double-click it also does on Enter.
+class RowEnterKey : public QObject {
+public:
+    explicit RowEnterKey(QTableView* table) : QObject(table), table_(table) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != table_ || event->type() != QEvent::KeyPress ||
+            !is_plain_key(event, {Qt::Key_Return, Qt::Key_Enter})) {
+            return false;
+        }
+        const QModelIndex current = table_->currentIndex();
+        if (!current.isValid()) {
+            return false;
+        }
+        table_->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        emit table_->doubleClicked(current);
+        return true;
+    }
+
+private:
+    QTableView* table_;
+};
+
+// Escape in a search field that holds text clears it. The shortcut override
+// is taken first, so that a dialog's Escape-to-close waits for an empty field.
+class SearchEscapeKey : public QObject {
+public:
+    explicit SearchEscapeKey(QLineEdit* search) : QObject(search), search_(search) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != search_ || search_->text().isEmpty() || !is_plain_key(event, {Qt::Key_Escape})) {
+            return false;
+        }
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();
+        } else {
+            search_->clear();
+        }
+        return true;
+    }
+
+private:
+    QLineEdit* search_;
+};
+
+}  // namespace
 
 WrappingLabel::WrappingLabel(QWidget* parent, const QString& text) : QLabel(text, parent) { setWordWrap(true); }
 
@@ -108,6 +177,9 @@ QTableView* make_table(QWidget* parent, QAbstractItemModel* model, bool sortable
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab moves on to the buttons under the table instead of from cell to cell.
+    table->setTabKeyNavigation(false);
+    table->installEventFilter(new RowEnterKey(table));  // owned by the table
     table->setWordWrap(false);
     table->setAlternatingRowColors(true);
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -126,6 +198,17 @@ QTableView* make_table(QWidget* parent, QAbstractItemModel* model, bool sortable
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setStretchLastSection(false);
     return table;
+}
+
+void bind_search_keys(QLineEdit* search) {
+    // A window shortcut of the field itself: active only while the field is
+    // shown, so the one search in view answers.
+    auto* find = new QShortcut(QKeySequence::Find, search);  // owned by the field
+    QObject::connect(find, &QShortcut::activated, search, [search] {
+        search->setFocus(Qt::ShortcutFocusReason);
+        search->selectAll();
+    });
+    search->installEventFilter(new SearchEscapeKey(search));  // owned by the field
 }
 
 void layout_column(QTableView* table, int column, int width, bool stretch) {

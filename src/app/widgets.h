@@ -1,7 +1,8 @@
 #pragma once
 // Widget helpers shared by both tabs and their dialogs: named buttons, check
-// boxes and labels, tables over an item model, the sort of one table chosen
-// by heading clicks, and the separators and empty-state labels of a result.
+// boxes and labels, tables over an item model and the keys they answer, the
+// keys of a search field, the sort of one table chosen by heading clicks, and
+// the separators and empty-state labels of a result.
 
 #include "presentation/table_columns.h"
 
@@ -14,6 +15,7 @@
 class QAbstractItemModel;
 class QCheckBox;
 class QFrame;
+class QLineEdit;
 class QPushButton;
 class QTableView;
 class QWidget;
@@ -73,8 +75,14 @@ void set_bold(QLabel* label);
 [[nodiscard]] int characters_wide(const QWidget* widget, int characters);
 
 // A read-only row table over `model`: several rows selectable, fixed row
-// heights, headings left-aligned and clickable when `sortable`.
+// heights, headings left-aligned and clickable when `sortable`. Tab and
+// Shift+Tab leave it (the arrow keys move within it), and Enter on a row
+// does what a double-click on it does.
 [[nodiscard]] QTableView* make_table(QWidget* parent, QAbstractItemModel* model, bool sortable);
+// Ctrl+F anywhere in the window focuses `search` while it is shown, and
+// Escape in it clears it; in an empty field Escape does what it does elsewhere
+// (closes a dialog).
+void bind_search_keys(QLineEdit* search);
 // Sets a column's width and whether it widens with the table.
 void layout_column(QTableView* table, int column, int width, bool stretch);
 // Shows the sort arrow on `column` (none when negative).

@@ -35,10 +35,13 @@ fs::path folder_of(const fs::path& path) { return path.has_parent_path() ? path.
 }  // namespace
 
 fs::path OutputFile::path() const {
-    if (format.empty()) {
-        return common::path_from_text(given);
+    if (!format.empty()) {
+        return common::path_from_text(presentation::normalize_export_path_extension(given, format));
     }
-    return common::path_from_text(presentation::normalize_export_path_extension(given, format));
+    if (!extension.empty()) {
+        return common::path_from_text(presentation::path_with_extension(given, extension));
+    }
+    return common::path_from_text(given);
 }
 
 OutputError::OutputError(const OutputFile& file, const std::string& reason)

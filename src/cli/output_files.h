@@ -14,15 +14,17 @@
 namespace korvel::cli {
 
 struct OutputFile {
-    OutputFile(std::string option_name, std::string export_format)
-        : option(std::move(option_name)), format(std::move(export_format)) {}
+    OutputFile(std::string option_name, std::string export_format, std::string file_extension = {})
+        : option(std::move(option_name)), format(std::move(export_format)), extension(std::move(file_extension)) {}
 
-    std::string option;  // "--sqlite"
-    std::string format;  // the export format whose extension the file gets; empty: written as given
-    std::string given;   // the path on the command line; empty when the option is not used
+    std::string option;     // "--sqlite"
+    std::string format;     // the export format whose extension the file gets; empty: none
+    std::string extension;  // without an export format, the extension (".svg") added when missing
+    std::string given;      // the path on the command line; empty when the option is not used
 
     [[nodiscard]] bool requested() const { return !given.empty(); }
-    // Where the file is written: the given path with its format's extension.
+    // Where the file is written: the given path with its format's or its own
+    // extension, or as given when it has neither.
     [[nodiscard]] std::filesystem::path path() const;
 };
 

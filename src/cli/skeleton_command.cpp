@@ -19,7 +19,7 @@ namespace {
 
 struct SkeletonOptions {
     std::string model;
-    OutputFile svg_out{"--svg", ""};
+    OutputFile svg_out{"--svg", "", ".svg"};
     std::string view{"front"};
     std::optional<std::string> highlight;
 };
@@ -46,8 +46,11 @@ int run_skeleton(const SkeletonOptions& options) {
     }
     const pres::SkeletonHighlight lit = highlight(options, loaded.skeleton);
     const pres::SkeletonView view = pres::parse_skeleton_view(options.view).value_or(pres::SkeletonView::front);
-    const std::string title =
-        common::path_text(model_path.filename()) + ", " + std::string(pres::skeleton_view_name(view)) + " view";
+    std::optional<std::string_view> lit_name;
+    if (lit.bone) {
+        lit_name = loaded.skeleton.bones[static_cast<std::size_t>(*lit.bone)].name;
+    }
+    const std::string title = pres::skeleton_caption(loaded.name, view, loaded.skeleton.up, lit_name);
     const std::string svg = pres::skeleton_svg(loaded.skeleton, view, lit.bone, title);
     write_output(options.svg_out, [&](const fs::path& path) { common::write_file_bytes(path, svg); });
     const std::int64_t bones = static_cast<std::int64_t>(loaded.skeleton.bones.size());
@@ -68,8 +71,11 @@ void register_skeleton(CLI::App& app, Commands& commands) {
     auto options = std::make_shared<SkeletonOptions>();
     CLI::App* sub = app.add_subcommand("skeleton", "Draw a model's bind-pose skeleton as SVG");
     sub->add_option("MODEL", options->model, "Model file (.mdl)")->required();
-    add_output_option(*sub, options->svg_out, "Write the drawing to this SVG file")->required();
-    sub->add_option("--view", options->view, "front (x across, z up), side (y across, z up) or top (x across, y up)")
+    add_output_option(*sub, options->svg_out, "Write the drawing to this SVG file (.svg added when missing)")
+        ->required();
+    sub->add_option("--view", options->view,
+                    "front, side or top, up being the longer of the skeleton's y and z extents (front: x across; "
+                    "side: the other of y and z across; top: looking down the up axis)")
         ->check(CLI::IsMember({"front", "side", "top"}));
     sub->add_option("--highlight", options->highlight, "Light this bone and its chain up to the root");
     sub->callback([&commands, options] {

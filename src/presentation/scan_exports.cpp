@@ -125,6 +125,13 @@ std::string normalize_export_path_extension(std::string_view path_text, std::str
     return std::string(path_text) + std::string(wanted);
 }
 
+std::string path_with_extension(std::string_view path_text, std::string_view lower_extension) {
+    if (ends_with_ignoring_case(path_text, lower_extension)) {
+        return std::string(path_text);
+    }
+    return std::string(path_text) + std::string(lower_extension);
+}
+
 std::string control_type_export_label(std::string_view control_type) {
     if (control_type == scan::BONE_TYPE) {
         return "BONE";

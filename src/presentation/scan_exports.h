@@ -60,6 +60,9 @@ inline constexpr std::array<std::string_view, 12> FULL_SCAN_DATA_HEADER = {
 [[nodiscard]] std::string_view export_format_extension(std::string_view format);
 // The path text with the format's extension enforced.
 [[nodiscard]] std::string normalize_export_path_extension(std::string_view path_text, std::string_view format);
+// The path text ending in `lower_extension` (".svg"), in any capitalization:
+// as given when it does, else with the extension added.
+[[nodiscard]] std::string path_with_extension(std::string_view path_text, std::string_view lower_extension);
 
 // "BONE", "FLEX", or any other type upper-cased.
 [[nodiscard]] std::string control_type_export_label(std::string_view control_type);

@@ -1,5 +1,6 @@
 #include "presentation/skeleton_drawing.h"
 
+#include "common/path_text.h"
 #include "common/text_forms.h"
 #include "mdl/bone_context.h"
 
@@ -47,6 +48,69 @@ void include(Bounds& bounds, Point2 point) {
     bounds.max_y = std::max(bounds.max_y, point.y);
 }
 
+// One axis of a view's picture: the model axis it shows and whether it
+// runs against it.
+struct PictureAxis {
+    std::size_t model_axis = 0;
+    bool reversed = false;
+};
+
+struct ViewAxes {
+    PictureAxis across;  // to the right
+    PictureAxis up;      // up the picture
+};
+
+constexpr std::array<std::string_view, 3> AXIS_NAMES{"x", "y", "z"};
+
+// The views with z up, and the same views turned a quarter about x for y up.
+ViewAxes view_axes(SkeletonView view, UpAxis up) {
+    if (up == UpAxis::y) {
+        switch (view) {
+            case SkeletonView::side:
+                return {{2, true}, {1, false}};
+            case SkeletonView::top:
+                return {{0, false}, {2, true}};
+            case SkeletonView::front:
+                break;
+        }
+        return {{0, false}, {1, false}};
+    }
+    switch (view) {
+        case SkeletonView::side:
+            return {{1, false}, {2, false}};
+        case SkeletonView::top:
+            return {{0, false}, {1, false}};
+        case SkeletonView::front:
+            break;
+    }
+    return {{0, false}, {2, false}};
+}
+
+// 0.0 - v rather than -v, so that a zero stays +0 and is written "0".
+double along(const mdl::Vec3& position, PictureAxis axis) {
+    const double value = position[axis.model_axis];
+    return axis.reversed ? 0.0 - value : value;
+}
+
+// The longer of the drawn joints' y and z extents; z on a tie.
+UpAxis longer_of_y_and_z(const std::vector<SkeletonBone>& bones) {
+    std::optional<Bounds> extent;  // x holds model y, y holds model z
+    for (const SkeletonBone& bone : bones) {
+        if (!bone.drawn) {
+            continue;
+        }
+        const Point2 yz{bone.position[1], bone.position[2]};
+        if (!extent) {
+            extent = Bounds{yz.x, yz.y, yz.x, yz.y};
+        }
+        include(*extent, yz);
+    }
+    if (extent && extent->max_x - extent->min_x > extent->max_y - extent->min_y) {
+        return UpAxis::y;
+    }
+    return UpAxis::z;
+}
+
 }  // namespace
 
 std::string_view skeleton_view_name(SkeletonView view) {
@@ -71,6 +135,15 @@ std::string_view skeleton_view_label(SkeletonView view) {
             break;
     }
     return "Front";
+}
+
+std::string_view up_axis_name(UpAxis up) { return up == UpAxis::y ? "y" : "z"; }
+
+std::string skeleton_view_axes(SkeletonView view, UpAxis up) {
+    const ViewAxes axes = view_axes(view, up);
+    return std::string(AXIS_NAMES[axes.across.model_axis]) +
+           (axes.across.reversed ? " to the left, " : " to the right, ") + std::string(AXIS_NAMES[axes.up.model_axis]) +
+           (axes.up.reversed ? " down" : " up");
 }
 
 std::optional<SkeletonView> parse_skeleton_view(std::string_view name) {
@@ -101,12 +174,14 @@ Skeleton build_skeleton(const std::vector<mdl::BoneRecord>& bones) {
             ++skeleton.left_out;
         }
     }
+    skeleton.up = longer_of_y_and_z(skeleton.bones);
     return skeleton;
 }
 
 LoadedSkeleton load_skeleton(const std::filesystem::path& path) {
     const mdl::BoneExtractionResult table = mdl::extract_bones(path);
     LoadedSkeleton loaded;
+    loaded.name = common::path_text(path.filename());
     loaded.ok = table.ok();
     if (!loaded.ok) {
         loaded.message = table.message.empty() ? std::string(mdl::status_text(table.status)) : table.message;
@@ -125,16 +200,9 @@ std::optional<std::int64_t> find_bone(const Skeleton& skeleton, std::string_view
     return std::nullopt;
 }
 
-Point2 project(const mdl::Vec3& position, SkeletonView view) {
-    switch (view) {
-        case SkeletonView::side:
-            return {position[1], position[2]};
-        case SkeletonView::top:
-            return {position[0], position[1]};
-        case SkeletonView::front:
-            break;
-    }
-    return {position[0], position[2]};
+Point2 project(const mdl::Vec3& position, SkeletonView view, UpAxis up) {
+    const ViewAxes axes = view_axes(view, up);
+    return {along(position, axes.across), along(position, axes.up)};
 }
 
 SkeletonFigure project_skeleton(const Skeleton& skeleton, SkeletonView view) {
@@ -147,10 +215,11 @@ SkeletonFigure project_skeleton(const Skeleton& skeleton, SkeletonView view) {
             continue;
         }
         const auto index = static_cast<std::int64_t>(i);
-        const Point2 here = project(bone.position, view);
+        const Point2 here = project(bone.position, view, skeleton.up);
         figure.joints.push_back({index, here});
         if (bone.parent != -1) {
-            figure.segments.push_back({index, project(skeleton.bones[at(bone.parent)].position, view), here});
+            const Point2 from = project(skeleton.bones[at(bone.parent)].position, view, skeleton.up);
+            figure.segments.push_back({index, bone.parent, from, here});
         }
         if (!figure.bounds) {
             figure.bounds = Bounds{here.x, here.y, here.x, here.y};
@@ -241,6 +310,14 @@ std::vector<BoneRole> bone_roles(const Skeleton& skeleton, std::optional<std::in
     return roles;
 }
 
+BoneRole segment_role(const std::vector<BoneRole>& roles, const SkeletonSegment& segment) {
+    if (roles[at(segment.parent)] == BoneRole::lit) {
+        return BoneRole::lit;
+    }
+    const BoneRole bone = roles[at(segment.bone)];
+    return bone == BoneRole::lit ? BoneRole::chain : bone;
+}
+
 int draw_layer(BoneRole role) { return role == BoneRole::lit ? 2 : role == BoneRole::chain ? 1 : 0; }
 
 std::string_view line_colour(BoneRole role) {
@@ -248,8 +325,9 @@ std::string_view line_colour(BoneRole role) {
         case BoneRole::muted:
             return "#c9d0d8";
         case BoneRole::chain:
-        case BoneRole::lit:
             return "#1f5fa8";
+        case BoneRole::lit:
+            return "#e8590c";
         case BoneRole::plain:
             break;
     }
@@ -286,6 +364,20 @@ SkeletonHighlight highlight_control(const Skeleton& skeleton, std::string_view l
         highlight.bone = bone;
     }
     return highlight;
+}
+
+std::string skeleton_caption(std::string_view model_name, SkeletonView view, UpAxis up,
+                             std::optional<std::string_view> lit_bone) {
+    std::string caption = std::string(model_name) + ", " + std::string(skeleton_view_name(view)) + " view, " +
+                          std::string(up_axis_name(up)) + " up";
+    if (lit_bone) {
+        caption += ", lit: " + std::string(*lit_bone);
+    }
+    return caption;
+}
+
+std::string up_axis_note(UpAxis up) {
+    return "Model " + std::string(up_axis_name(up)) + " is up (the longer of the skeleton's y and z extents).";
 }
 
 std::vector<std::string> skeleton_notes(const Skeleton& skeleton) {

@@ -1,8 +1,9 @@
 #pragma once
 // The bind pose of a model as a flat drawing: every bone's composed
-// model-space position seen from the front, the side or the top, fitted into
-// a rectangle, with the joint under a point and the chain of a selected bone.
-// The window and the SVG writer draw from these; nothing here knows a toolkit.
+// model-space position seen from the front, the side or the top of a
+// skeleton standing along its up axis, fitted into a rectangle, with the
+// joint under a point and the chain of a selected bone. The window and the
+// SVG writer draw from these; nothing here knows a toolkit.
 
 #include "mdl/bones.h"
 
@@ -16,7 +17,18 @@
 
 namespace korvel::presentation {
 
-// front: model x across, z up; side: y across, z up; top: x across, y up.
+// The model axis a skeleton stands along. Source models are modelled z up,
+// but many character models stand along y; a view of such a model with z
+// up shows it from below.
+enum class UpAxis { y, z };
+// "y", "z".
+[[nodiscard]] std::string_view up_axis_name(UpAxis up);
+
+// Views of a skeleton standing along its up axis, each a right-handed look
+// (never a mirror image). With z up: front x across and z up, side y across
+// and z up, top x across and y up. With y up the same views turned so that
+// y is up: front x across and y up, side z across (growing to the left) and
+// y up, top x across and z growing downwards.
 enum class SkeletonView { front, side, top };
 inline constexpr std::array<SkeletonView, 3> SKELETON_VIEWS{SkeletonView::front, SkeletonView::side, SkeletonView::top};
 
@@ -25,6 +37,9 @@ inline constexpr std::array<SkeletonView, 3> SKELETON_VIEWS{SkeletonView::front,
 // "Front", "Side", "Top": the window's buttons.
 [[nodiscard]] std::string_view skeleton_view_label(SkeletonView view);
 [[nodiscard]] std::optional<SkeletonView> parse_skeleton_view(std::string_view name);
+// How a view lays the model axes out, for its button's tool tip:
+// "x to the right, y up".
+[[nodiscard]] std::string skeleton_view_axes(SkeletonView view, UpAxis up);
 
 struct SkeletonBone {
     std::string name;                   // display name; empty when the bone has none
@@ -38,6 +53,9 @@ struct SkeletonBone {
 struct Skeleton {
     std::vector<SkeletonBone> bones;  // by bone index
     std::int64_t left_out = 0;        // bones not drawn
+    // The longer of the drawn joints' y and z extents; z on a tie or when
+    // nothing is drawn. Chosen once, so that every view keeps it.
+    UpAxis up = UpAxis::z;
 };
 
 [[nodiscard]] Skeleton build_skeleton(const std::vector<mdl::BoneRecord>& bones);
@@ -46,6 +64,7 @@ struct Skeleton {
 struct LoadedSkeleton {
     bool ok = false;
     std::string message;  // the bone table's message when not ok
+    std::string name;     // the model's file name
     Skeleton skeleton;
 };
 [[nodiscard]] LoadedSkeleton load_skeleton(const std::filesystem::path& path);
@@ -58,7 +77,7 @@ struct Point2 {
     double x = 0.0;
     double y = 0.0;
 };
-[[nodiscard]] Point2 project(const mdl::Vec3& position, SkeletonView view);
+[[nodiscard]] Point2 project(const mdl::Vec3& position, SkeletonView view, UpAxis up);
 
 struct Bounds {
     double min_x = 0.0;
@@ -70,8 +89,9 @@ struct Bounds {
 // One drawn bone below a root: a line from its parent's joint to its own.
 struct SkeletonSegment {
     std::int64_t bone = 0;
-    Point2 from;  // the effective parent
-    Point2 to;    // the bone
+    std::int64_t parent = 0;  // its effective parent
+    Point2 from;              // the parent's joint
+    Point2 to;                // the bone's joint
 };
 
 struct SkeletonJoint {
@@ -140,6 +160,10 @@ struct PlacedFigure {
 // bone lit, its chain up to its root stronger and the rest muted.
 enum class BoneRole : unsigned char { plain, muted, chain, lit };
 [[nodiscard]] std::vector<BoneRole> bone_roles(const Skeleton& skeleton, std::optional<std::int64_t> selected);
+// How a segment is drawn. A bone reaches from its joint to its children's,
+// so the lit bone is its joint and the segments to its children; the
+// segments from the lit joint up to the root are its chain.
+[[nodiscard]] BoneRole segment_role(const std::vector<BoneRole>& roles, const SkeletonSegment& segment);
 // Drawn in layers, 0 first: the chain over the bones it crosses, the lit
 // bone over everything.
 [[nodiscard]] int draw_layer(BoneRole role);
@@ -156,6 +180,14 @@ struct SkeletonHighlight {
 };
 [[nodiscard]] SkeletonHighlight highlight_control(const Skeleton& skeleton, std::string_view literal,
                                                   std::string_view control_type);
+
+// What a picture of a skeleton shows, in one line: the model's file name,
+// the view, the up axis and the lit bone when there is one:
+// "scout.mdl, front view, y up, lit: bip_lowerArm_R".
+[[nodiscard]] std::string skeleton_caption(std::string_view model_name, SkeletonView view, UpAxis up,
+                                           std::optional<std::string_view> lit_bone);
+// Which axis is up, said under the picture.
+[[nodiscard]] std::string up_axis_note(UpAxis up);
 
 // The lines said under a skeleton of itself: that it has no bones, or how
 // many bones are left out; none when every bone is drawn.

@@ -23,7 +23,7 @@ std::string_view role_classes(BoneRole role) {
         case BoneRole::chain:
             return " chain";
         case BoneRole::lit:
-            return " chain lit";
+            return " lit";
         case BoneRole::plain:
             break;
     }
@@ -37,6 +37,20 @@ struct Sizes {
     double joint = 0.3;
     double lit_joint = 0.8;
 };
+
+// The chain drawn twice as wide as a plain line, the lit bone three times.
+double stroke_width(const Sizes& sizes, BoneRole role) {
+    switch (role) {
+        case BoneRole::chain:
+            return sizes.stroke * 2.0;
+        case BoneRole::lit:
+            return sizes.stroke * 3.0;
+        case BoneRole::plain:
+        case BoneRole::muted:
+            break;
+    }
+    return sizes.stroke;
+}
 
 Sizes sizes_for(const std::optional<Bounds>& bounds) {
     double extent = 0.0;
@@ -60,10 +74,22 @@ std::string bone_attributes(const Skeleton& skeleton, std::int64_t bone) {
            std::to_string(bone) + "\"";
 }
 
-void append_segment(std::string& out, const Skeleton& skeleton, const SkeletonSegment& segment, BoneRole role) {
+void append_segment(std::string& out, const Skeleton& skeleton, const SkeletonSegment& segment, BoneRole role,
+                    const Sizes& sizes) {
     out += "<line class=\"bone" + std::string(role_classes(role)) + "\"" + bone_attributes(skeleton, segment.bone) +
            " x1=\"" + number(segment.from.x) + "\" y1=\"" + number(down(segment.from.y)) + "\" x2=\"" +
-           number(segment.to.x) + "\" y2=\"" + number(down(segment.to.y)) + "\"/>\n";
+           number(segment.to.x) + "\" y2=\"" + number(down(segment.to.y)) + "\" stroke=\"" +
+           std::string(line_colour(role)) + "\" stroke-width=\"" + number(stroke_width(sizes, role)) +
+           "\" stroke-linecap=\"round\"/>\n";
+}
+
+// The fill of a joint, and for the lit one its outline.
+std::string joint_paint(BoneRole role, const Sizes& sizes) {
+    std::string paint = " fill=\"" + std::string(joint_colour(role)) + "\"";
+    if (role == BoneRole::lit) {
+        paint += " stroke=\"" + std::string(LIT_OUTLINE_COLOUR) + "\" stroke-width=\"" + number(sizes.stroke) + "\"";
+    }
+    return paint;
 }
 
 void append_joint(std::string& out, const Skeleton& skeleton, const SkeletonJoint& joint, BoneRole role,
@@ -71,21 +97,8 @@ void append_joint(std::string& out, const Skeleton& skeleton, const SkeletonJoin
     const std::string& name = skeleton.bones[static_cast<std::size_t>(joint.bone)].name;
     out += "<circle class=\"joint" + std::string(role_classes(role)) + "\"" + bone_attributes(skeleton, joint.bone) +
            " cx=\"" + number(joint.at.x) + "\" cy=\"" + number(down(joint.at.y)) + "\" r=\"" +
-           number(role == BoneRole::lit ? sizes.lit_joint : sizes.joint) + "\"><title>" + xml_text(name) +
-           "</title></circle>\n";
-}
-
-std::string style(const Sizes& sizes) {
-    const std::string stroke = number(sizes.stroke);
-    return "<style>\n.bone{stroke:" + std::string(line_colour(BoneRole::plain)) + ";stroke-width:" + stroke +
-           ";stroke-linecap:round}\n.joint{fill:" + std::string(joint_colour(BoneRole::plain)) +
-           "}\n.bone.muted{stroke:" + std::string(line_colour(BoneRole::muted)) +
-           "}\n.joint.muted{fill:" + std::string(joint_colour(BoneRole::muted)) +
-           "}\n.bone.chain{stroke:" + std::string(line_colour(BoneRole::chain)) +
-           ";stroke-width:" + number(sizes.stroke * 2.0) +
-           "}\n.joint.chain{fill:" + std::string(joint_colour(BoneRole::chain)) +
-           "}\n.joint.lit{fill:" + std::string(joint_colour(BoneRole::lit)) +
-           ";stroke:" + std::string(LIT_OUTLINE_COLOUR) + ";stroke-width:" + stroke + "}\n</style>\n";
+           number(role == BoneRole::lit ? sizes.lit_joint : sizes.joint) + "\"" + joint_paint(role, sizes) +
+           "><title>" + xml_text(name) + "</title></circle>\n";
 }
 
 }  // namespace
@@ -131,18 +144,18 @@ std::string skeleton_svg(const Skeleton& skeleton, SkeletonView view, std::optio
 
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out += "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"" + view_box(figure.bounds, sizes.pad) +
-           "\" data-view=\"" + std::string(skeleton_view_name(view)) + "\" data-left-out=\"" +
-           std::to_string(skeleton.left_out) + "\">\n";
+           "\" data-view=\"" + std::string(skeleton_view_name(view)) + "\" data-up=\"" +
+           std::string(up_axis_name(skeleton.up)) + "\" data-left-out=\"" + std::to_string(skeleton.left_out) + "\">\n";
     out += "<title>" + xml_text(title) + "</title>\n";
     for (const std::string& note : skeleton_notes(skeleton)) {
         out += "<desc>" + xml_text(note) + "</desc>\n";
     }
-    out += style(sizes);
     // The chain over the muted bones it crosses, and the lit bone over all.
     for (const int layer : {0, 1, 2}) {
         for (const SkeletonSegment& segment : figure.segments) {
-            if (draw_layer(role_of(segment.bone)) == layer) {
-                append_segment(out, skeleton, segment, role_of(segment.bone));
+            const BoneRole role = segment_role(roles, segment);
+            if (draw_layer(role) == layer) {
+                append_segment(out, skeleton, segment, role, sizes);
             }
         }
         for (const SkeletonJoint& joint : figure.joints) {

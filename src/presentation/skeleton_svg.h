@@ -1,10 +1,12 @@
 #pragma once
 // One view of a skeleton as an SVG document in model units: the viewBox
-// spans the drawn joints (up is up: y is the negated up axis), each drawn
+// spans the drawn joints (up is up: y is the negated picture up), each drawn
 // bone below a root is a <line> from its parent's joint to its own with
 // data-bone naming it, and each drawn bone a <circle> with the name as its
-// <title>. With a selected bone, its chain up to the root has the class
-// "chain", the bone itself also "lit", and every other element "muted".
+// <title>. Every element carries its own stroke and fill as attributes, as
+// some renderers ignore a <style> block. With a selected bone, its chain up
+// to the root has the class "chain", the bone itself (its joint and the
+// lines to its children) "lit", and every other element "muted".
 
 #include "presentation/skeleton_drawing.h"
 

@@ -42,15 +42,38 @@ bool chain_reaches_root(const std::vector<mdl::BoneContextRecord>& bones, std::s
     return true;
 }
 
+// The longer of the y and z extents (z on a tie) of the bones whose chain
+// reaches a root, as "y" or "z".
+std::string longer_of_y_and_z(const std::vector<mdl::BoneContextRecord>& bones) {
+    std::array<double, 3> low{INFINITY, INFINITY, INFINITY};
+    std::array<double, 3> high{-INFINITY, -INFINITY, -INFINITY};
+    for (std::size_t i = 0; i < bones.size(); ++i) {
+        if (chain_reaches_root(bones, i)) {
+            for (const std::size_t axis : {1U, 2U}) {
+                low[axis] = std::min(low[axis], bones[i].model_position[axis]);
+                high[axis] = std::max(high[axis], bones[i].model_position[axis]);
+            }
+        }
+    }
+    return high[1] - low[1] > high[2] - low[2] ? "y" : "z";
+}
+
 // Checks a front-view SVG of `model` against the bone context's composed
 // positions: exactly the bones whose chain reaches a root, each joint and
-// line at the composed places, x across and z up (negated in SVG).
+// line at the composed places, x across and the longer of y and z up
+// (negated in SVG).
 void expect_front_view_matches(const fs::path& model, const std::string& svg) {
     const mdl::BoneContextResult context = mdl::build_bone_context(model);
     ASSERT_TRUE(context.ok()) << context.message;
     std::map<std::int64_t, SvgElement> joints;
     std::map<std::int64_t, SvgElement> lines;
-    for (const SvgElement& element : svg_elements(svg)) {
+    const std::vector<SvgElement> elements = svg_elements(svg);
+    ASSERT_FALSE(elements.empty());
+    ASSERT_EQ(elements.front().name, "svg");
+    const std::string up_name = longer_of_y_and_z(context.bones);
+    EXPECT_EQ(elements.front().attributes.at("data-up"), up_name);
+    const std::size_t up = up_name == "y" ? 1 : 2;
+    for (const SvgElement& element : elements) {
         if (element.name == "circle" || element.name == "line") {
             auto& kept = element.name == "circle" ? joints : lines;
             EXPECT_TRUE(kept.emplace(std::stoll(element.attributes.at("data-index")), element).second);
@@ -68,7 +91,7 @@ void expect_front_view_matches(const fs::path& model, const std::string& svg) {
         ASSERT_TRUE(joints.contains(index));
         EXPECT_EQ(joints[index].title, bone.name.value_or(""));
         EXPECT_EQ(svg_number(joints[index], "cx"), bone.model_position[0]);
-        EXPECT_EQ(svg_number(joints[index], "cy"), -bone.model_position[2]);
+        EXPECT_EQ(svg_number(joints[index], "cy"), -bone.model_position[up]);
         if (bone.parent_index == -1) {
             EXPECT_FALSE(lines.contains(index));
             continue;
@@ -77,9 +100,9 @@ void expect_front_view_matches(const fs::path& model, const std::string& svg) {
         const mdl::Vec3& parent = context.bones[static_cast<std::size_t>(bone.parent_index)].model_position;
         EXPECT_EQ(lines[index].attributes.at("data-bone"), bone.name.value_or(""));
         EXPECT_EQ(svg_number(lines[index], "x1"), parent[0]);
-        EXPECT_EQ(svg_number(lines[index], "y1"), -parent[2]);
+        EXPECT_EQ(svg_number(lines[index], "y1"), -parent[up]);
         EXPECT_EQ(svg_number(lines[index], "x2"), bone.model_position[0]);
-        EXPECT_EQ(svg_number(lines[index], "y2"), -bone.model_position[2]);
+        EXPECT_EQ(svg_number(lines[index], "y2"), -bone.model_position[up]);
     }
 }
 
@@ -107,18 +130,40 @@ TEST(SkeletonCommand, WritesEveryComposableBoneAtItsComposedPosition) {
               "3 bones left out: their position cannot be composed (a broken or looping parent chain).\n");
     const std::string svg = testing::file_text(out);
     expect_front_view_matches(model, svg);
-    EXPECT_THAT(svg, HasSubstr("class=\"joint chain lit\" data-bone=\"hand\""));
+    EXPECT_THAT(svg, HasSubstr("class=\"joint lit\" data-bone=\"hand\""));
 
-    // Side and top views take y and x across instead.
-    const CliRun side = run_cli({"skeleton", model.string(), "--svg", out.string(), "--view", "top"});
-    ASSERT_EQ(side.exit_code, 0) << side.err;
+    // The turned pelvis stands this one along y; the top view looks down
+    // y, with x across and z growing down the picture (SVG's own down).
+    const CliRun top = run_cli({"skeleton", model.string(), "--svg", out.string(), "--view", "top"});
+    ASSERT_EQ(top.exit_code, 0) << top.err;
     const mdl::BoneContextResult context = mdl::build_bone_context(model);
-    for (const SvgElement& element : svg_elements(testing::file_text(out))) {
+    const std::vector<SvgElement> elements = svg_elements(testing::file_text(out));
+    EXPECT_EQ(elements.front().attributes.at("data-up"), "y");
+    EXPECT_EQ(elements.front().attributes.at("data-view"), "top");
+    int hands = 0;
+    for (const SvgElement& element : elements) {
         if (element.name == "circle" && element.title == "hand") {
             EXPECT_EQ(svg_number(element, "cx"), context.bones[6].model_position[0]);
-            EXPECT_EQ(svg_number(element, "cy"), -context.bones[6].model_position[1]);
+            EXPECT_EQ(svg_number(element, "cy"), context.bones[6].model_position[2]);
+            ++hands;
         }
     }
+    EXPECT_EQ(hands, 1);
+}
+
+TEST(SkeletonCommand, TheDrawingIsWrittenWithTheSvgExtension) {
+    const testing::TempDir dir;
+    const fs::path model = dir.file("m.mdl", testing::bone_chain_model(3));
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain", "plain.svg"}, {"shout.SVG", "shout.SVG"}, {"notes.txt", "notes.txt.svg"}, {"drawn.svg", "drawn.svg"}};
+    for (const auto& [given, written] : cases) {
+        SCOPED_TRACE(given);
+        const CliRun run = run_cli({"skeleton", model.string(), "--svg", (dir.path() / given).string()});
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_THAT(testing::file_text(dir.path() / written), HasSubstr("<svg "));
+    }
+    // Only the model and the four drawings: nothing written under the bare names.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 5);
 }
 
 TEST(SkeletonCommand, DeepAndCyclicChainsAreDrawnOrLeftOut) {

@@ -1,6 +1,7 @@
-// The skeleton as a flat drawing: composed positions projected per view,
-// fitted into pixels, joints found under a point, bones left out when their
-// chain is broken or loops, and the lit chain.
+// The skeleton as a flat drawing: the up axis chosen from the skeleton,
+// composed positions projected per view, fitted into pixels, joints found
+// under a point, bones left out when their chain is broken or loops, and the
+// lit bone with its chain.
 
 #include "presentation/skeleton_drawing.h"
 #include "mdl/model_file.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 namespace korvel::presentation {
 namespace {
@@ -73,6 +75,56 @@ TEST(SkeletonDrawing, EachViewProjectsTheComposedPositions) {
         expect_point(figure.segments[1].from, c.joints[1]);
         expect_point(figure.segments[1].to, c.joints[2]);
     }
+}
+
+// A figure standing along `up` ("y" or "z"): feet at the origin, a head 60
+// up, an arm reaching 10 along x and 4 along the third axis; a root turn
+// about x stands a z-up blueprint along y, as character models often are.
+Skeleton standing(UpAxis up) {
+    const float half = std::sqrt(0.5F);
+    const std::array<float, 4> turn =
+        up == UpAxis::y ? std::array<float, 4>{-half, 0, 0, half} : std::array<float, 4>{0, 0, 0, 1};
+    ModelSpec blueprint;
+    blueprint.bones = {BoneSpec{.name = "feet", .quat = turn}, BoneSpec{.name = "head", .parent = 0, .pos = {0, 0, 60}},
+                       BoneSpec{.name = "hand", .parent = 1, .pos = {10, 4, -20}}};
+    return skeleton_of(testing::build_model(blueprint));
+}
+
+TEST(SkeletonDrawing, TheUpAxisIsTheLongerOfYAndZAndEveryViewStandsOnIt) {
+    struct Case {
+        UpAxis up;
+        SkeletonView view;
+        Point2 head;
+        Point2 hand;
+        std::string axes;
+    };
+    // Turned -90 degrees about x, the blueprint's (x, y, z) is (x, z, -y):
+    // the head at (0, 60, 0) and the hand at (10, 40, -4).
+    const Case cases[] = {
+        {UpAxis::z, SkeletonView::front, {0, 60}, {10, 40}, "x to the right, z up"},
+        {UpAxis::z, SkeletonView::side, {0, 60}, {4, 40}, "y to the right, z up"},
+        {UpAxis::z, SkeletonView::top, {0, 0}, {10, 4}, "x to the right, y up"},
+        {UpAxis::y, SkeletonView::front, {0, 60}, {10, 40}, "x to the right, y up"},
+        {UpAxis::y, SkeletonView::side, {0, 60}, {4, 40}, "z to the left, y up"},
+        {UpAxis::y, SkeletonView::top, {0, 0}, {10, 4}, "x to the right, z down"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(up_axis_name(c.up)) + " up, " + std::string(skeleton_view_name(c.view)));
+        const Skeleton skeleton = standing(c.up);
+        EXPECT_EQ(skeleton.up, c.up);
+        EXPECT_EQ(skeleton_view_axes(c.view, c.up), c.axes);
+        const SkeletonFigure figure = project_skeleton(skeleton, c.view);
+        ASSERT_EQ(figure.joints.size(), 3U);
+        expect_point(figure.joints[0].at, {0, 0});
+        expect_point(figure.joints[1].at, c.head);
+        expect_point(figure.joints[2].at, c.hand);
+    }
+    // A skeleton as deep as it is tall keeps z up, as does one with nothing drawn.
+    ModelSpec cube;
+    cube.bones = {BoneSpec{.name = "a"}, BoneSpec{.name = "b", .parent = 0, .pos = {3, 5, 5}}};
+    EXPECT_EQ(skeleton_of(testing::build_model(cube)).up, UpAxis::z);
+    EXPECT_EQ(skeleton_of(testing::bone_chain_model(4, true)).up, UpAxis::z);
+    EXPECT_EQ(up_axis_note(UpAxis::y), "Model y is up (the longer of the skeleton's y and z extents).");
 }
 
 TEST(SkeletonDrawing, FittingUsesOneScaleCentredInsideTheMargin) {
@@ -191,6 +243,45 @@ TEST(SkeletonDrawing, TheSelectedBoneIsLitWithItsChainAndFlexesLightNothing) {
     EXPECT_THAT(spine.notes, IsEmpty());
     EXPECT_THAT(bone_roles(skeleton, spine.bone), ElementsAre(BoneRole::chain, BoneRole::lit, BoneRole::muted));
     EXPECT_THAT(bone_roles(skeleton, std::nullopt), ElementsAre(BoneRole::plain, BoneRole::plain, BoneRole::plain));
+    EXPECT_EQ(skeleton_caption("m.mdl", SkeletonView::side, skeleton.up, "spine"),
+              "m.mdl, side view, z up, lit: spine");
+    EXPECT_EQ(skeleton_caption("m.mdl", SkeletonView::top, UpAxis::y, std::nullopt), "m.mdl, top view, y up");
+}
+
+TEST(SkeletonDrawing, TheLitBoneIsItsJointAndTheSegmentsToItsChildren) {
+    // pelvis <- spine <- {arm <- hand, head}; "arm" lit: its own segment is
+    // the one to the hand; the one from the spine's joint into it is chain.
+    ModelSpec blueprint;
+    blueprint.bones = {BoneSpec{.name = "pelvis"}, BoneSpec{.name = "spine", .parent = 0, .pos = {0, 0, 10}},
+                       BoneSpec{.name = "arm", .parent = 1, .pos = {5, 0, 0}},
+                       BoneSpec{.name = "hand", .parent = 2, .pos = {5, 0, 0}},
+                       BoneSpec{.name = "head", .parent = 1, .pos = {0, 0, 5}}};
+    const Skeleton skeleton = skeleton_of(testing::build_model(blueprint));
+    const SkeletonFigure figure = project_skeleton(skeleton, SkeletonView::front);
+    const auto segment_roles = [&figure](const std::vector<BoneRole>& roles) {
+        std::map<std::string, BoneRole> by_segment;
+        for (const SkeletonSegment& segment : figure.segments) {
+            by_segment[std::to_string(segment.parent) + ">" + std::to_string(segment.bone)] =
+                segment_role(roles, segment);
+        }
+        return by_segment;
+    };
+    using Roles = std::map<std::string, BoneRole>;
+    EXPECT_EQ(
+        segment_roles(bone_roles(skeleton, 2)),
+        (Roles{{"0>1", BoneRole::chain}, {"1>2", BoneRole::chain}, {"2>3", BoneRole::lit}, {"1>4", BoneRole::muted}}));
+    // A leaf lit: its joint alone, every segment up to it chain.
+    EXPECT_EQ(
+        segment_roles(bone_roles(skeleton, 3)),
+        (Roles{
+            {"0>1", BoneRole::chain}, {"1>2", BoneRole::chain}, {"2>3", BoneRole::chain}, {"1>4", BoneRole::muted}}));
+    // The root lit: the segment to its one child.
+    EXPECT_EQ(
+        segment_roles(bone_roles(skeleton, 0)),
+        (Roles{{"0>1", BoneRole::lit}, {"1>2", BoneRole::muted}, {"2>3", BoneRole::muted}, {"1>4", BoneRole::muted}}));
+    EXPECT_EQ(segment_roles(bone_roles(skeleton, std::nullopt)).at("2>3"), BoneRole::plain);
+    // The lit line stands out from the chain's.
+    EXPECT_NE(line_colour(BoneRole::lit), line_colour(BoneRole::chain));
 
     const SkeletonHighlight flex = highlight_control(skeleton, "spine", "Flex");
     EXPECT_EQ(flex.bone, std::nullopt);

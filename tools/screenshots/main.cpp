@@ -118,12 +118,12 @@ bool select_control(korvel::app::ScanGuiApp* tab, const QString& literal) {
     return false;
 }
 
-// A character model alone, its left forearm lit in the skeleton beside its
-// controls; then the corpus, whose Details for that bone draw the first
-// model that holds it.
+// A character model alone, standing, its left forearm lit in the skeleton
+// beside its controls; then the corpus, whose Details for that bone draw the
+// first model that holds it.
 bool skeleton_pictures(MainWindow& window, const fs::path& character, const fs::path& corpus, const fs::path& out) {
     korvel::app::ScanGuiApp* tab = window.scan_tab();
-    const QString bone = QStringLiteral("ValveBiped.Bip01_L_Forearm");
+    const QString bone = QStringLiteral("bip_lowerArm_L");
     tab->target_entry()->setText(QString::fromStdString(character.string()));
     tab->master_check()->setChecked(false);
     QTest::mouseClick(tab->scan_button(), Qt::LeftButton);
@@ -247,7 +247,7 @@ int main(int argc, char** argv) {
     if (!QTest::qWaitForWindowExposed(&window)) {
         return 1;
     }
-    const bool taken = scan_pictures(window, corpus, out) && skeleton_pictures(window, male_07, corpus, out) &&
+    const bool taken = scan_pictures(window, corpus, out) && skeleton_pictures(window, scout, corpus, out) &&
                        compare_pictures(window, scout, male_07, cut, out) && issues_picture(window, damaged, out);
     return taken ? 0 : 1;
 }
