@@ -518,7 +518,22 @@ void DiffGuiApp::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void DiffGuiApp::dropEvent(QDropEvent* event) {
-    const QStringList files = dropped_paths(event->mimeData());
+    const CompareDrop drop = compare_drop(dropped_paths(event->mimeData()));
+    if (drop.models.isEmpty() && drop.refused.isEmpty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    if (!drop.refused.isEmpty()) {
+        // Told once the drop has ended: a modal box inside the drop would
+        // hold the file manager that the drag came from.
+        const QString text = QStringLiteral("Only compiled models (.mdl) can be compared. Not taken:\n") +
+                             drop.refused.join(QLatin1Char('\n'));
+        QTimer::singleShot(0, this, [this, text] { show_information(root_, text); });
+    }
+    fill_dropped_models(drop.models, event->position().toPoint().y());
+}
+
+void DiffGuiApp::fill_dropped_models(const QStringList& files, int y) {
     if (files.isEmpty()) {
         return;
     }
@@ -528,7 +543,6 @@ void DiffGuiApp::dropEvent(QDropEvent* event) {
     } else {
         // One file fills the entry whose row is under the pointer; dropped
         // anywhere else, the first empty entry (the old one when neither is).
-        const int y = event->position().toPoint().y();
         auto under_pointer = [this, y](const ModelPathRow& row) {
             const int top = row.label->mapTo(this, QPoint(0, 0)).y();
             const int bottom = row.entry->mapTo(this, QPoint(0, row.entry->height())).y();
@@ -543,7 +557,6 @@ void DiffGuiApp::dropEvent(QDropEvent* event) {
         }
         target->setText(files[0]);
     }
-    event->acceptProposedAction();
 }
 
 void DiffGuiApp::set_busy(bool busy) { set_primary_button_busy(compare_button_, COMPARE_ACCENT, busy); }
@@ -626,7 +639,10 @@ void DiffGuiApp::on_done(const std::shared_ptr<const compare::DiffReport>& repor
     details_all_->setEnabled(true);
     export_->setEnabled(true);
     const pres::DiffRollup rollup = pres::compute_diff_rollup(*report_);
-    summary_->setText(qt_text(pres::format_rollup_summary(rollup)));
+    // A model that could not be read heads the result: its sections are
+    // merely not comparable, which must not read as "no differences".
+    const std::string unread = pres::format_unread_models_headline(*report_);
+    summary_->setText(qt_text(unread.empty() ? pres::format_rollup_summary(rollup) : unread));
     const auto [bones, flexes] = pres::format_bone_flex_counts(rollup);
     bones_count_->setText(qt_text(bones));
     flex_count_->setText(qt_text(flexes));

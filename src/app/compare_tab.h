@@ -11,6 +11,7 @@
 #include "presentation/comparison_rows.h"
 #include "presentation/overlap_lens.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -137,6 +138,9 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // Fills the path entries from dropped model files; `y` is where the
+    // drop landed, in the tab's coordinates.
+    void fill_dropped_models(const QStringList& files, int y);
     void build_setup(QVBoxLayout* layout);
     ModelPathRow make_path_row(QWidget* parent, QBoxLayout* column, const QString& label);
     void build_status_row(QVBoxLayout* layout);

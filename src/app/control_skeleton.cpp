@@ -5,13 +5,16 @@
 #include "app/skeleton_view.h"
 #include "app/widgets.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLayout>
+#include <QLineEdit>
+#include <QListView>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -32,6 +35,52 @@ std::shared_ptr<const pres::LoadedSkeleton> load(const std::filesystem::path& mo
 
 std::pair<std::string, std::string> control_of(const pres::ControlRow& row) {
     return {std::string(row.literal), std::string(row.control_type)};
+}
+
+// The list's role holding a model's place in the control's model paths.
+constexpr int MODEL_INDEX_ROLE = Qt::UserRole + 1;
+// The most rows the list of models shows before it scrolls.
+constexpr int PICKER_ROWS = 5;
+
+// The control's models as a list to pick the pictured one from: each path
+// within the scanned folder, cut in its middle so that the file name stays
+// (the whole path in its tool tip), and above it, for more than one model,
+// a search field that keeps the paths holding its text.
+QListView* add_model_picker(QWidget* holder, QVBoxLayout* side, const pres::ControlRow& row,
+                            const std::optional<std::filesystem::path>& scanned) {
+    auto* items = new QStandardItemModel(holder);
+    int index = 0;
+    for (const std::string_view path : row.model_paths) {
+        const std::filesystem::path model = common::path_from_text(path);
+        auto* item = new QStandardItem(qt_text(pres::path_within_scan(model, scanned)));  // owned by the model
+        item->setToolTip(native_path_text(model));
+        item->setData(index++, MODEL_INDEX_ROLE);
+        item->setEditable(false);
+        items->appendRow(item);
+    }
+    auto* found = new QSortFilterProxyModel(holder);
+    found->setSourceModel(items);
+    found->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    auto* list = new QListView(holder);
+    list->setModel(found);
+    list->setAccessibleName(QStringLiteral("Models"));
+    list->setTextElideMode(Qt::ElideMiddle);
+    list->setWordWrap(false);
+    list->setUniformItemSizes(true);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    const int rows = std::clamp(items->rowCount(), 1, PICKER_ROWS);
+    list->setFixedHeight(rows * QFontMetrics(list->font()).lineSpacing() + 4 * list->frameWidth() + 2 * rows);
+    if (items->rowCount() > 1) {
+        auto* search = new QLineEdit(holder);
+        search->setClearButtonEnabled(true);
+        QObject::connect(search, &QLineEdit::textChanged, found, &QSortFilterProxyModel::setFilterFixedString);
+        auto* search_row = new QHBoxLayout();
+        search_row->addWidget(make_field_label(holder, qt_text(pres::SEARCH_MODELS_LABEL), search));
+        search_row->addWidget(search, 1);
+        side->addLayout(search_row);
+    }
+    side->addWidget(list);
+    return list;
 }
 
 // The width a table needs to show every column at its own width.
@@ -120,7 +169,8 @@ ControlsPanel* with_skeleton_beside(ControlsPanel* panel, const std::filesystem:
     return panel;
 }
 
-QWidget* with_control_skeleton(QWidget* parent, QWidget* details, const pres::ControlRow& row) {
+QWidget* with_control_skeleton(QWidget* parent, QWidget* details, const pres::ControlRow& row,
+                               const std::optional<std::filesystem::path>& scanned) {
     auto* holder = new QWidget(parent);
     auto* layout = new QHBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -132,32 +182,25 @@ QWidget* with_control_skeleton(QWidget* parent, QWidget* details, const pres::Co
     side->setSpacing(4);
     // Copies: the dialog may outlive the result whose rows it was opened on.
     std::vector<std::filesystem::path> paths;
-    auto* models = new QComboBox(holder);
     for (const std::string_view path : row.model_paths) {
         paths.emplace_back(std::string(path));
-        models->addItem(qt_text(path));
     }
-    models->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    models->setMinimumContentsLength(20);
-    auto* model_row = new QHBoxLayout();
-    model_row->addWidget(make_field_label(holder, QStringLiteral("Model:"), models));
-    model_row->addWidget(models, 1);
-    side->addLayout(model_row);
+    QListView* models = add_model_picker(holder, side, row, scanned);
     auto* picture = new SkeletonView(holder);
     picture->setMinimumWidth(SKELETON_MIN_WIDTH);
     side->addWidget(picture, 1);
     layout->addLayout(side, 2);
 
     const std::pair<std::string, std::string> control = control_of(row);
-    const auto show = [picture, paths, control](int index) {
-        if (index >= 0 && index < static_cast<int>(paths.size())) {
+    const auto show = [picture, paths, control](const QModelIndex& current) {
+        const int index = current.data(MODEL_INDEX_ROLE).toInt();
+        if (current.isValid() && index >= 0 && index < static_cast<int>(paths.size())) {
             picture->show_model(load(paths[static_cast<std::size_t>(index)]));
             picture->show_control(control);
         }
     };
-    QObject::connect(models, &QComboBox::currentIndexChanged, picture, show);
-    models->setEnabled(models->count() > 1);
-    show(models->currentIndex());
+    QObject::connect(models->selectionModel(), &QItemSelectionModel::currentChanged, picture, show);
+    models->setCurrentIndex(models->model()->index(0, 0));
     return holder;
 }
 

@@ -7,6 +7,7 @@
 #include "presentation/scan_rows.h"
 
 #include <filesystem>
+#include <optional>
 
 class QWidget;
 
@@ -25,7 +26,9 @@ inline constexpr int SKELETON_MIN_WIDTH = 200;
 ControlsPanel* with_skeleton_beside(ControlsPanel* panel, const std::filesystem::path& model);
 
 // A widget holding `details` and, to its right, the skeleton of the first of
-// the control's models with the control lit, and a list to pick another.
-[[nodiscard]] QWidget* with_control_skeleton(QWidget* parent, QWidget* details, const presentation::ControlRow& row);
+// the control's models with the control lit, and a list to pick another,
+// which shows the paths within `scanned` (the scan's target).
+[[nodiscard]] QWidget* with_control_skeleton(QWidget* parent, QWidget* details, const presentation::ControlRow& row,
+                                             const std::optional<std::filesystem::path>& scanned);
 
 }  // namespace korvel::app

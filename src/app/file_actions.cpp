@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QProcess>
 #include <QUrl>
 #include <QWidget>
@@ -54,6 +55,10 @@ bool real_show_items(QObject* context, const QString& url, std::function<void(bo
 std::optional<QString> real_start_detached(const QString& program, const QStringList& arguments) {
     QProcess process;
     process.setProgram(program);
+    // Not the program's working folder: a file manager started there would
+    // keep that folder busy (on Windows, the installation folder, which the
+    // uninstaller then cannot remove).
+    process.setWorkingDirectory(QDir::homePath());
 #ifdef _WIN32
     process.setNativeArguments(explorer_command_line(arguments));
 #else
@@ -75,9 +80,14 @@ void start_file_manager(QWidget* parent, const std::filesystem::path& path) {
     }
     if (const std::optional<QString> error =
             file_manager_calls().start_detached(QString::fromStdString(command.front()), arguments)) {
-        show_error(parent, QStringLiteral("Could not open File Explorer:\n") + *error);
+        show_error(parent, qt_text(presentation::show_in_folder_failure_text()) + QLatin1Char('\n') + *error);
     }
 }
+
+// Set on the window while its call to the file manager waits for an answer:
+// a click meanwhile is answered by that call rather than by one more, which
+// a slow file manager would turn into as many error boxes at once.
+constexpr const char* SHOW_PENDING_PROPERTY = "korvel_show_in_folder_pending";
 
 }  // namespace
 
@@ -107,13 +117,24 @@ void reveal_in_file_manager(QWidget* parent, const std::filesystem::path& path) 
         start_file_manager(parent, path);
         return;
     }
+    if (parent != nullptr && parent->property(SHOW_PENDING_PROPERTY).toBool()) {
+        return;
+    }
+    const auto set_pending = [parent](bool pending) {
+        if (parent != nullptr) {
+            parent->setProperty(SHOW_PENDING_PROPERTY, pending);
+        }
+    };
+    set_pending(true);
     const QString url = QUrl::fromLocalFile(QString::fromStdString(common::path_text(path))).toString();
-    const bool sent = file_manager_calls().show_items(parent, url, [parent, path](bool shown) {
+    const bool sent = file_manager_calls().show_items(parent, url, [parent, path, set_pending](bool shown) {
+        set_pending(false);
         if (!shown) {
             start_file_manager(parent, path);
         }
     });
     if (!sent) {
+        set_pending(false);
         start_file_manager(parent, path);
     }
 }

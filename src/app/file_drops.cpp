@@ -1,6 +1,7 @@
 #include "app/file_drops.h"
 
 #include "app/qt_text.h"
+#include "mdl/discovery.h"
 
 #include <QDir>
 #include <QMimeData>
@@ -36,6 +37,20 @@ ScanDrop scan_drop(const QStringList& paths) {
         } else if (!drop.master && path.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive) &&
                    !fs::is_directory(file, ec)) {
             drop.master = path;
+        }
+    }
+    return drop;
+}
+
+CompareDrop compare_drop(const QStringList& paths) {
+    CompareDrop drop;
+    for (const QString& path : paths) {
+        std::error_code ec;
+        const fs::path file = to_path(path);
+        if (mdl::has_mdl_extension(file) && !fs::is_directory(file, ec)) {
+            drop.models << path;
+        } else {
+            drop.refused << path;
         }
     }
     return drop;

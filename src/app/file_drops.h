@@ -1,7 +1,7 @@
 #pragma once
 // Files and folders dropped onto a tab from the file manager: the local
 // paths among the dropped items, and what a drop onto the Scan Models tab
-// fills in.
+// fills in, and what the Compare Models tab takes.
 
 #include <QString>
 #include <QStringList>
@@ -27,5 +27,14 @@ struct ScanDrop {
 };
 
 [[nodiscard]] ScanDrop scan_drop(const QStringList& paths);
+
+// What a drop gives the Compare Models tab: the model files (".mdl" in any
+// case) in their order, and everything else, which the tab refuses.
+struct CompareDrop {
+    QStringList models;
+    QStringList refused;
+};
+
+[[nodiscard]] CompareDrop compare_drop(const QStringList& paths);
 
 }  // namespace korvel::app

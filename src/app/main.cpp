@@ -4,6 +4,7 @@
 #include "common/platform.h"
 
 #include <QApplication>
+#include <QDir>
 
 #include <cstdlib>
 
@@ -13,6 +14,11 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Korvel"));
     QApplication::setDesktopFileName(QStringLiteral("korvel"));
+    if (korvel::common::current_platform() == korvel::common::Platform::windows) {
+        // Started from a shortcut, the working folder may be the installation
+        // folder: nothing depends on it, and the process does not hold it.
+        QDir::setCurrent(QDir::homePath());
+    }
     // Closing the window destroys it at once, and with it every dialog it
     // owns, so the event loop ends even while a details dialog is open.
     auto* window = new korvel::app::MainWindow();  // deleted by Qt when closed

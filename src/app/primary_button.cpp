@@ -1,5 +1,8 @@
 #include "app/primary_button.h"
 
+#include "app/qt_text.h"
+#include "presentation/scan_rows.h"
+
 #include <QFont>
 #include <QPushButton>
 
@@ -35,6 +38,8 @@ QPushButton* make_primary_button(QWidget* parent, const QString& text, const Acc
 void set_primary_button_busy(QPushButton* button, const Accent& accent, bool busy) {
     button->setEnabled(!busy);
     button->setStyleSheet(primary_button_style(accent, busy));
+    // A greyed button says why; the tip goes with the wait.
+    button->setToolTip(busy ? qt_text(presentation::BUSY_BUTTON_TOOLTIP) : QString());
 }
 
 }  // namespace korvel::app

@@ -2,8 +2,12 @@
 
 #include "app/choice_dialog.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QRegularExpression>
+#include <QStandardPaths>
 
 namespace korvel::app {
 
@@ -17,17 +21,25 @@ void real_message(QWidget* parent, MessageKind kind, const QString& title, const
     }
 }
 
+// Where a file dialog opens: the user's documents (else home), never the
+// working folder, which for a program started from a shortcut may be the
+// program's own folder.
+QString dialog_start_folder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return documents.isEmpty() ? QDir::homePath() : documents;
+}
+
 QString real_open_file(QWidget* parent, const QString& title, const QStringList& filters) {
-    return QFileDialog::getOpenFileName(parent, title, QString(), filters.join(QStringLiteral(";;")));
+    return QFileDialog::getOpenFileName(parent, title, dialog_start_folder(), filters.join(QStringLiteral(";;")));
 }
 
 QString real_choose_folder(QWidget* parent, const QString& title) {
-    return QFileDialog::getExistingDirectory(parent, title);
+    return QFileDialog::getExistingDirectory(parent, title, dialog_start_folder());
 }
 
 QString real_save_file(QWidget* parent, const QString& title, const QStringList& filters,
                        const QString& default_suffix) {
-    QFileDialog dialog(parent, title);
+    QFileDialog dialog(parent, title, dialog_start_folder());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(filters);
@@ -35,7 +47,7 @@ QString real_save_file(QWidget* parent, const QString& title, const QStringList&
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};
     }
-    return dialog.selectedFiles().front();
+    return QDir::toNativeSeparators(typed_extension_kept(dialog.selectedFiles().front(), filter_extensions(filters)));
 }
 
 }  // namespace
@@ -47,6 +59,35 @@ Prompts real_prompts() {
 Prompts& prompts() {
     static Prompts table = real_prompts();
     return table;
+}
+
+QStringList filter_extensions(const QStringList& filters) {
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
+    QStringList extensions;
+    for (const QString& filter : filters) {
+        for (const QRegularExpressionMatch& match : pattern.globalMatch(filter)) {
+            extensions << match.captured(1);
+        }
+    }
+    return extensions;
+}
+
+QString typed_extension_kept(const QString& chosen, const QStringList& offered) {
+    const QString name = QFileInfo(chosen).fileName();
+    const qsizetype last = name.lastIndexOf(QLatin1Char('.'));
+    if (last <= 0 || !offered.contains(name.mid(last + 1), Qt::CaseInsensitive)) {
+        return chosen;
+    }
+    const QString stem = name.left(last);
+    const qsizetype before = stem.lastIndexOf(QLatin1Char('.'));
+    if (before <= 0) {
+        return chosen;
+    }
+    const QString typed = stem.mid(before + 1);
+    if (!offered.contains(typed, Qt::CaseInsensitive) || typed.compare(name.mid(last + 1), Qt::CaseInsensitive) == 0) {
+        return chosen;
+    }
+    return chosen.left(chosen.size() - (name.size() - last));
 }
 
 void show_error(QWidget* parent, const QString& text) {

@@ -51,6 +51,17 @@ struct Prompts {
 [[nodiscard]] Prompts& prompts();
 [[nodiscard]] Prompts real_prompts();
 
+// The path a save dialog gave back, with the extension the person typed kept:
+// a dialog that appends its selected type's extension to a name already
+// ending in another offered one ("x.tsv" with TXT selected gives
+// "x.tsv.txt") has it taken off again, since the form follows the name the
+// person gave. `offered` holds the dialog's extensions without their dots.
+[[nodiscard]] QString typed_extension_kept(const QString& chosen, const QStringList& offered);
+
+// The extensions ("txt", "json") that file-type filters such as
+// "JSON (*.json)" offer, in order.
+[[nodiscard]] QStringList filter_extensions(const QStringList& filters);
+
 void show_error(QWidget* parent, const QString& text);
 void show_information(QWidget* parent, const QString& text, const QString& title = QString::fromLatin1(APP_NAME));
 

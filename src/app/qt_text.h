@@ -15,10 +15,12 @@ namespace korvel::app {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-// A path as typed or chosen in the window.
+// A path as typed or chosen in the window, in the platform's form (typed
+// forward slashes become backslashes on Windows), so that every message and
+// report that echoes it, and every path found below it, reads one way.
 [[nodiscard]] inline std::filesystem::path to_path(const QString& text) {
 #ifdef _WIN32
-    return std::filesystem::path(text.toStdWString());
+    return std::filesystem::path(QDir::toNativeSeparators(text).toStdWString());
 #else
     return std::filesystem::path(text.toStdString());
 #endif

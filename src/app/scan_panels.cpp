@@ -30,6 +30,23 @@ QPushButton* add_scope_row(QWidget* parent, QVBoxLayout* layout, const QString& 
     return leave;
 }
 
+// Widens "Found In" to its longest text, "35,880 of 35,880 models", with
+// the room a cell and the heading's sort arrow take, so no count is cut.
+void fit_found_in_column(QTableView* table,
+                         const std::vector<presentation::TableColumn<presentation::ControlColumn>>& columns,
+                         std::int64_t models_found) {
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i].key != presentation::ControlColumn::occurrences) {
+            continue;
+        }
+        const QString longest = qt_text(presentation::format_found_in(models_found, models_found));
+        const int text = QFontMetrics(table->font()).horizontalAdvance(longest);
+        const int room = characters_wide(table, 3);
+        const int column = static_cast<int>(i);
+        table->horizontalHeader()->resizeSection(column, std::max(columns[i].width, text + room));
+    }
+}
+
 }  // namespace
 
 ControlsPanel::ControlsPanel(QWidget* parent, const ControlsPanelForm& form, const ControlFilters& filters)
@@ -80,6 +97,7 @@ ControlsPanel::ControlsPanel(QWidget* parent, const ControlsPanelForm& form, con
                                    form.models_found, this);
     table = make_table(this, model, true);
     layout_columns(table, model->columns());
+    fit_found_in_column(table, model->columns(), form.models_found);
     table->setAccessibleName(form.single_model ? QStringLiteral("Controls") : QStringLiteral("Controls Found"));
     layout->addWidget(table, 1);
     empty_label = make_grey_label(this, QString());

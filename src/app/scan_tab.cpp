@@ -280,6 +280,7 @@ void ScanGuiApp::request_scan() {
     if (!validate_request(target, master, use_master) || !guard_.try_start()) {
         return;
     }
+    scanning_ = true;
     clear_results();
     show_status(qt_text(pres::STATUS_DISCOVERING));
     progress_->setRange(0, 0);  // indeterminate until the first progress report
@@ -352,6 +353,7 @@ void ScanGuiApp::on_progress(std::int64_t done, std::int64_t total) {
 }
 
 void ScanGuiApp::on_done(const ScanMessage& message) {
+    scanning_ = false;
     guard_.finish();
     show_cancel(false);
     progress_->hide();
@@ -370,6 +372,8 @@ void ScanGuiApp::on_done(const ScanMessage& message) {
 }
 
 void ScanGuiApp::on_error(const QString& text) {
+    scanning_ = false;
+    rebuild_results();
     guard_.finish();
     show_cancel(false);
     progress_->hide();
@@ -378,6 +382,8 @@ void ScanGuiApp::on_error(const QString& text) {
 }
 
 void ScanGuiApp::on_cancelled() {
+    scanning_ = false;
+    rebuild_results();
     guard_.finish();
     show_cancel(false);
     progress_->hide();
@@ -429,8 +435,15 @@ void ScanGuiApp::rebuild_results() {
     controls_sort_ = {};
     models_sort_ = {};
     if (!has_run_ || !report_) {
-        layout->addWidget(empty_state_label(body, pres::EMPTY_BEFORE_SCAN), 1);
+        layout->addWidget(empty_state_label(body, scanning_ ? pres::EMPTY_SCANNING : pres::EMPTY_BEFORE_SCAN), 1);
+    } else if (const std::optional<std::string> unreadable = pres::unreadable_target_text(*report_)) {
+        layout->addWidget(empty_state_label(body, *unreadable), 1);
     } else if (report_->models_found == 0) {
+        // Subfolders that could not be read are still named beside the text.
+        auto* row = new QHBoxLayout();
+        row->addStretch(1);
+        add_issues_row(body, row);
+        layout->addLayout(row);
         layout->addWidget(empty_state_label(body, pres::EMPTY_NO_MDL_FILES), 1);
     } else {
         single_model_form_ = pres::is_single_model_result(*report_);
@@ -446,9 +459,7 @@ void ScanGuiApp::rebuild_results() {
 
 void ScanGuiApp::add_summary_header(QWidget* body, QVBoxLayout* layout, bool single_model) {
     const std::vector<pres::SummaryLine> lines = pres::build_scan_summary_lines(*report_, single_model);
-    const std::string issues = pres::format_model_read_issues_summary(
-        report_->models_incomplete, report_->models_unsupported, report_->models_failed);
-    if (lines.empty() && issues.empty()) {
+    if (lines.empty() && issue_summaries().isEmpty()) {
         return;
     }
     auto* row = new QHBoxLayout();
@@ -463,20 +474,39 @@ void ScanGuiApp::add_summary_header(QWidget* body, QVBoxLayout* layout, bool sin
         left->addWidget(label);
     }
     row->addLayout(left, 1);
-    if (!issues.empty()) {
-        auto* right = new QHBoxLayout();
-        right->setSpacing(6);
-        right->addWidget(new QLabel(QString::fromStdString(issues), body), 0, Qt::AlignTop);
-        QPushButton* view_issues = make_button(body, QStringLiteral("View Model Read Issues"));
-        connect(view_issues, &QPushButton::clicked, this, &ScanGuiApp::show_read_issues);
-        right->addWidget(view_issues, 0, Qt::AlignTop);
-        row->addLayout(right);
-        row->setAlignment(right, Qt::AlignTop);
-    }
+    add_issues_row(body, row);
     layout->addLayout(row);
     layout->addSpacing(6);
     layout->addWidget(make_separator(body));
     layout->addSpacing(6);
+}
+
+QStringList ScanGuiApp::issue_summaries() const {
+    QStringList issues;
+    for (const std::string& text :
+         {pres::format_model_read_issues_summary(report_->models_incomplete, report_->models_unsupported,
+                                                 report_->models_failed),
+          pres::format_unread_folders_summary(report_->unread_folders.size())}) {
+        if (!text.empty()) {
+            issues << QString::fromStdString(text);
+        }
+    }
+    return issues;
+}
+
+void ScanGuiApp::add_issues_row(QWidget* body, QHBoxLayout* row) {
+    const QStringList issues = issue_summaries();
+    if (issues.isEmpty()) {
+        return;
+    }
+    auto* right = new QHBoxLayout();
+    right->setSpacing(6);
+    right->addWidget(new QLabel(issues.join(QStringLiteral(" \u00b7 ")), body), 0, Qt::AlignTop);
+    QPushButton* view_issues = make_button(body, QStringLiteral("View Model Read Issues"));
+    connect(view_issues, &QPushButton::clicked, this, &ScanGuiApp::show_read_issues);
+    right->addWidget(view_issues, 0, Qt::AlignTop);
+    row->addLayout(right);
+    row->setAlignment(right, Qt::AlignTop);
 }
 
 void ScanGuiApp::add_single_model_view(QWidget* body, QVBoxLayout* layout) {

@@ -8,6 +8,7 @@
 #include "app/scan_worker.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -24,6 +25,7 @@ class QCheckBox;
 class QDragEnterEvent;
 class QDropEvent;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -116,6 +118,11 @@ private:
     void rebuild_results();
     void replace_results_body(QWidget* body);
     void add_summary_header(QWidget* body, QVBoxLayout* layout, bool single_model);
+    // The read issues and folders not read, with the button that lists them;
+    // nothing when there are none.
+    void add_issues_row(QWidget* body, QHBoxLayout* row);
+    // "2 model read issues", "1 folder not read": the parts that apply.
+    [[nodiscard]] QStringList issue_summaries() const;
     void add_single_model_view(QWidget* body, QVBoxLayout* layout);
     void add_folder_view(QWidget* body, QVBoxLayout* layout);
     ControlsPanel* make_controls_panel(QWidget* parent, bool single_model);
@@ -173,6 +180,7 @@ private:
 
     std::shared_ptr<const scan::ScanReport> report_;
     bool has_run_ = false;
+    bool scanning_ = false;  // from the start of a scan until its message is handled
     std::optional<std::filesystem::path> cache_path_;
     std::optional<std::string> capture_failure_reason_;
     bool cache_prepared_ = false;

@@ -215,7 +215,9 @@ void ScanGuiApp::delete_cache_when_unused(const fs::path& cache) {
 
 void ScanGuiApp::update_export_enabled() {
     if (controls_panel_ != nullptr) {
-        controls_panel_->export_button->setEnabled(!all_control_rows_.empty() && !exporting_cache_);
+        QPushButton* button = controls_panel_->export_button;
+        button->setEnabled(!all_control_rows_.empty() && !exporting_cache_);
+        button->setToolTip(exporting_cache_ ? qt_text(pres::BUSY_BUTTON_TOOLTIP) : QString());
     }
 }
 
@@ -225,7 +227,7 @@ void ScanGuiApp::show_control_details() {
         show_information(root_, QStringLiteral("Select exactly one row to see details."), QStringLiteral("Details"));
         return;
     }
-    open_control_details_dialog(root_, selected.front(), single_model_form_, report_->models_found);
+    open_control_details_dialog(root_, selected.front(), single_model_form_, report_->models_found, report_->target);
 }
 
 void ScanGuiApp::show_read_issues() {

@@ -5,6 +5,7 @@
 #include "common/text_forms.h"
 #include "compare/diff_engine.h"
 #include "compare/diff_output.h"
+#include "presentation/comparison_rows.h"
 #include "presentation/comparison_txt_report.h"
 
 #include <filesystem>
@@ -29,12 +30,9 @@ struct CompareOptions {
 // model), as "old model PATH could not be read: reason"; empty when both were.
 std::vector<std::string> unread_models(const compare::DiffReport& report) {
     std::vector<std::string> unread;
-    for (const auto& [side, snapshot] :
-         {std::pair("old", report.old_snapshot), std::pair("new", report.new_snapshot)}) {
-        if (!snapshot->header.ok()) {
-            unread.push_back(std::string(side) + " model " + common::path_text(snapshot->source_path) +
-                             " could not be read: " + snapshot->header.message);
-        }
+    for (const presentation::UnreadModel& model : presentation::unread_models(report)) {
+        unread.push_back(std::string(model.side) + " model " + common::path_text(model.snapshot->source_path) +
+                         " could not be read: " + model.snapshot->header.message);
     }
     return unread;
 }

@@ -163,6 +163,12 @@ void print_readable(const scan::ScanReport& report, const std::vector<presentati
                       << '\t' << model->status_detail << '\n';
         }
     }
+    if (!report.unread_folders.empty()) {
+        std::cout << '\n' << presentation::format_unread_folders_summary(report.unread_folders.size()) << '\n';
+        for (const auto& [path, reason] : report.unread_folders) {
+            std::cout << common::path_text(path) << '\t' << reason << '\n';
+        }
+    }
 }
 
 // The Master snippet of the missing controls, unless nothing is missing;
@@ -255,6 +261,11 @@ int run_scan(const ScanOptions& options) {
         return cancelled();
     }
     const scan::ScanReport& report = *outcome.report;
+    // A folder that refused listing is trouble, as when the folder's own
+    // listing fails without subfolders, never an empty result.
+    if (presentation::unreadable_target_text(report)) {
+        return fail(options.target + ": " + report.unread_folders.front().second);
+    }
     const auto rows = presentation::default_sorted_control_rows(presentation::build_control_rows(report));
     if (options.json) {
         presentation::write_scan_json(std::cout, report);

@@ -28,6 +28,13 @@ int run_survey(const std::string& folder) {
     for (const auto& line : survey.errors) {
         std::cout << line << '\n';
     }
+    // Only when the walk skipped any, so that a full survey reads as before.
+    if (!survey.unread_folders.empty()) {
+        std::cout << "Folders not read: " << survey.unread_folders.size() << '\n';
+        for (const mdl::UnreadFolder& unread : survey.unread_folders) {
+            std::cout << common::path_text(unread.path) << ": " << unread.reason << '\n';
+        }
+    }
     return 0;
 }
 

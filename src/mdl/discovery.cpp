@@ -3,6 +3,8 @@
 #include "common/path_text.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -24,25 +26,36 @@ namespace {
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 #ifdef _WIN32
-void walk(const fs::path& root, const std::function<void(FoundFile)>& visit) {
+// Lists one folder, handing on its models and collecting its sub-folders
+// (links to folders are not entered); a listing that fails is reported with
+// the system's reason.
+void list_folder(const fs::path& folder, const std::function<void(FoundFile)>& visit,
+                 const UnreadFolderVisit& on_unread, std::vector<fs::path>& subfolders) {
     std::error_code ec;
-    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
-    const fs::recursive_directory_iterator end;
-    while (!ec && it != end) {
+    fs::directory_iterator it(folder, ec);
+    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
         const fs::directory_entry& entry = *it;
         std::error_code entry_ec;
-        if (has_mdl_extension(entry.path()) && entry.is_regular_file(entry_ec)) {
+        if (!entry.is_symlink(entry_ec) && entry.is_directory(entry_ec)) {
+            subfolders.push_back(entry.path());
+        } else if (has_mdl_extension(entry.path()) && entry.is_regular_file(entry_ec)) {
             visit(FoundFile{entry.path(), nullptr});
         }
-        it.increment(ec);
-        if (ec) {
-            // An unreadable sub-folder: step past it and keep walking.
-            ec.clear();
-            if (it == end) {
-                break;
-            }
-            it.pop(ec);
-        }
+    }
+    if (ec && on_unread) {
+        on_unread(UnreadFolder{folder, ec.message()});
+    }
+}
+
+void walk(const fs::path& root, const std::function<void(FoundFile)>& visit, const UnreadFolderVisit& on_unread) {
+    std::vector<fs::path> pending{root};
+    while (!pending.empty()) {
+        const fs::path folder = std::move(pending.back());
+        pending.pop_back();
+        std::vector<fs::path> subfolders;
+        list_folder(folder, visit, on_unread, subfolders);
+        pending.insert(pending.end(), std::make_move_iterator(subfolders.rbegin()),
+                       std::make_move_iterator(subfolders.rend()));
     }
 }
 #else
@@ -81,12 +94,19 @@ struct Entry {
     bool is_folder = false;
 };
 
+// The system's text for an error number.
+std::string error_text(int error) { return std::system_category().message(error); }
+
 // The folder's entries that the walk may take, sorted by key: sub-folders
-// and files named like models. A listing that fails part way ends there.
-std::vector<Entry> sorted_entries(int folder, std::vector<char>& buffer) {
+// and files named like models. A listing that fails part way ends there,
+// with the error number in `error`.
+std::vector<Entry> sorted_entries(int folder, std::vector<char>& buffer, int& error) {
     std::vector<Entry> entries;
     for (;;) {
         const ssize_t got = ::getdents64(folder, buffer.data(), buffer.size());
+        if (got < 0) {
+            error = errno;
+        }
         if (got <= 0) {
             break;
         }
@@ -114,12 +134,26 @@ struct WalkState {
     std::string path;          // the folder's path text, ending in a separator
     std::vector<char> buffer;  // one listing at a time
     const std::function<void(FoundFile)>& visit;
+    const UnreadFolderVisit& on_unread;
+
+    // Reports the folder whose path text `path` holds now.
+    void unread(int error) const {
+        if (!on_unread) {
+            return;
+        }
+        const std::size_t length = path.size() > 1 ? path.size() - 1 : path.size();
+        on_unread(UnreadFolder{fs::path(path.substr(0, length)), error_text(error)});
+    }
 };
 
 // Walks the folder open as `handle`, which closes when the walk and every
 // file found in it let go, also when `visit` throws.
 void walk_folder(common::FileHandle handle, WalkState& state) {
-    const std::vector<Entry> entries = sorted_entries(handle.descriptor(), state.buffer);
+    int listing_error = 0;
+    const std::vector<Entry> entries = sorted_entries(handle.descriptor(), state.buffer, listing_error);
+    if (listing_error != 0) {
+        state.unread(listing_error);
+    }
     const auto folder = std::make_shared<const common::FileHandle>(std::move(handle));
     const std::size_t length = state.path.size();
     for (const Entry& entry : entries) {
@@ -130,21 +164,26 @@ void walk_folder(common::FileHandle handle, WalkState& state) {
             continue;
         }
         const std::string name = entry.key.substr(0, entry.key.size() - 1);
-        common::FileHandle sub(
-            ::openat(folder->descriptor(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (sub.is_open()) {  // a folder that refuses listing is skipped
-            walk_folder(std::move(sub), state);
+        const int opened =
+            ::openat(folder->descriptor(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (opened < 0) {  // a folder that refuses listing is skipped, and reported
+            state.unread(errno);
+            continue;
         }
+        walk_folder(common::FileHandle(opened), state);
     }
     state.path.resize(length);
 }
 
-void walk(const fs::path& root, const std::function<void(FoundFile)>& visit) {
+void walk(const fs::path& root, const std::function<void(FoundFile)>& visit, const UnreadFolderVisit& on_unread) {
     common::FileHandle handle(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!handle.is_open()) {
+        if (on_unread) {
+            on_unread(UnreadFolder{root, error_text(errno)});
+        }
         return;
     }
-    WalkState state{root.native(), std::vector<char>(LISTING_BUFFER_BYTES), visit};
+    WalkState state{root.native(), std::vector<char>(LISTING_BUFFER_BYTES), visit, on_unread};
     if (!state.path.empty() && state.path.back() != '/') {
         state.path += '/';
     }
@@ -167,16 +206,19 @@ bool name_has_mdl_extension(std::string_view name) {
 
 bool has_mdl_extension(const fs::path& path) { return name_has_mdl_extension(common::path_text(path.filename())); }
 
-void walk_mdl_files(const fs::path& root, const std::function<void(FoundFile)>& visit) {
+void walk_mdl_files(const fs::path& root, const std::function<void(FoundFile)>& visit,
+                    const UnreadFolderVisit& on_unread) {
     std::error_code ec;
     if (!fs::is_directory(root, ec)) {
         return;
     }
-    walk(root, visit);
+    walk(root, visit, on_unread);
 }
 
-void find_mdl_files(const fs::path& root, const std::function<void(fs::path)>& visit) {
-    walk_mdl_files(root, [&visit](FoundFile file) { visit(std::move(file.path)); });
+void find_mdl_files(const fs::path& root, const std::function<void(fs::path)>& visit,
+                    const UnreadFolderVisit& on_unread) {
+    walk_mdl_files(
+        root, [&visit](FoundFile file) { visit(std::move(file.path)); }, on_unread);
 }
 
 std::vector<fs::path> find_mdl_files(const fs::path& root) {

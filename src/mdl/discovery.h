@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -36,10 +37,21 @@ struct FoundFile {
     std::shared_ptr<const common::FileHandle> folder;
 };
 
+// A folder the walk could not list (or not to its end), with the system's
+// reason: the walk goes on without it, and the caller may say so.
+struct UnreadFolder {
+    std::filesystem::path path;
+    std::string reason;
+};
+using UnreadFolderVisit = std::function<void(UnreadFolder)>;
+
 // Every regular file under `root` whose extension is ".mdl" in any case,
-// handed to `visit` as the walk proceeds, in the order above.
-void find_mdl_files(const std::filesystem::path& root, const std::function<void(std::filesystem::path)>& visit);
-void walk_mdl_files(const std::filesystem::path& root, const std::function<void(FoundFile)>& visit);
+// handed to `visit` as the walk proceeds, in the order above. Each folder it
+// cannot list, `root` included, goes to `on_unread` when one is given.
+void find_mdl_files(const std::filesystem::path& root, const std::function<void(std::filesystem::path)>& visit,
+                    const UnreadFolderVisit& on_unread = {});
+void walk_mdl_files(const std::filesystem::path& root, const std::function<void(FoundFile)>& visit,
+                    const UnreadFolderVisit& on_unread = {});
 [[nodiscard]] std::vector<std::filesystem::path> find_mdl_files(const std::filesystem::path& root);
 
 // The folder's own entries that are regular files with extension ".mdl" in

@@ -3,9 +3,11 @@
 // reader, and the survey of a folder's model files.
 
 #include "common/value.h"
+#include "mdl/discovery.h"
 #include "mdl/reader_status.h"
 
 #include <cstdint>
+
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -93,6 +95,8 @@ struct SurveyResult {
     std::int64_t invalid_count = 0;
     std::int64_t unreadable_count = 0;
     std::vector<std::string> errors;
+    // The folders the walk could not list, with the system's reason.
+    std::vector<UnreadFolder> unread_folders;
 };
 
 [[nodiscard]] SurveyResult survey_directory(const std::filesystem::path& root);

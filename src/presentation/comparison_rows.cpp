@@ -4,6 +4,7 @@
 #include "common/unicode.h"
 #include "common/value.h"
 #include "compare/item_records.h"
+#include "compare/snapshot.h"
 
 #include <algorithm>
 #include <array>
@@ -204,6 +205,26 @@ std::string format_rollup_summary(const DiffRollup& rollup) {
         out += std::string(dot) + std::to_string(n) + " not comparable";
     }
     return out;
+}
+
+std::vector<UnreadModel> unread_models(const compare::DiffReport& report) {
+    std::vector<UnreadModel> unread;
+    for (const UnreadModel side :
+         {UnreadModel{"old", report.old_snapshot.get()}, UnreadModel{"new", report.new_snapshot.get()}}) {
+        if (side.snapshot != nullptr && !side.snapshot->header.ok()) {
+            unread.push_back(side);
+        }
+    }
+    return unread;
+}
+
+std::string format_unread_models_headline(const compare::DiffReport& report) {
+    std::vector<std::string> lines;
+    for (const UnreadModel& model : unread_models(report)) {
+        lines.push_back("The " + std::string(model.side) +
+                        " model could not be read: " + model.snapshot->header.message);
+    }
+    return common::join(lines, "\n");
 }
 
 std::pair<std::string, std::string> format_bone_flex_counts(const DiffRollup& rollup) {

@@ -190,6 +190,12 @@ struct ScanReportWriter {
         writer->end_array();
     }
     template <typename T>
+    void operator()(std::string_view name, const scan::ListedWhenAny<T>& list) const {
+        if (!list.items.empty()) {
+            (*this)(name, list.items);
+        }
+    }
+    template <typename T>
     void operator()(std::string_view name, const T& value) const {
         writer->member(name, value_json(value));
     }

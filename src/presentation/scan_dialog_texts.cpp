@@ -1,5 +1,6 @@
 #include "presentation/scan_dialog_texts.h"
 
+#include "common/text_forms.h"
 #include "presentation/scan_exports.h"
 
 namespace korvel::presentation {
@@ -42,9 +43,10 @@ std::vector<std::string> control_details_lines(const ControlRow& row, bool singl
         lines.emplace_back();
     }
     if (single_model) {
-        lines.push_back("Found in " + std::to_string(row.model_paths.size()) + " model(s):");
+        lines.push_back("Found in " + common::grouped(static_cast<std::int64_t>(row.model_paths.size())) +
+                        " model(s):");
     } else {
-        lines.push_back("Found in " + std::to_string(row.occurrences) + " of " + std::to_string(models_found) +
+        lines.push_back("Found in " + common::grouped(row.occurrences) + " of " + common::grouped(models_found) +
                         " models:");
     }
     for (const std::string_view path : row.model_paths) {
@@ -62,7 +64,12 @@ std::vector<ReadIssueTab> read_issue_tabs(const scan::ScanReport& report) {
             incomplete.entries.emplace_back(model.path, model.status_detail);
         }
     }
-    return {incomplete, {"Unsupported", report.unsupported_models}, {"Failed", report.failed_models}};
+    std::vector<ReadIssueTab> tabs{
+        incomplete, {"Unsupported", report.unsupported_models}, {"Failed", report.failed_models}};
+    if (!report.unread_folders.empty()) {
+        tabs.push_back({std::string(UNREAD_FOLDERS_TAB_NAME), report.unread_folders});
+    }
+    return tabs;
 }
 
 }  // namespace korvel::presentation

@@ -32,7 +32,8 @@ struct ReadIssueTab {
     [[nodiscard]] std::string label() const;
 };
 
-// "Incomplete", "Unsupported", "Failed", each in report order.
+// "Incomplete", "Unsupported", "Failed", each in report order, and
+// "Folders not read" when the walk skipped any.
 [[nodiscard]] std::vector<ReadIssueTab> read_issue_tabs(const scan::ScanReport& report);
 
 }  // namespace korvel::presentation

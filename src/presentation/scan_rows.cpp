@@ -182,6 +182,25 @@ std::string format_model_read_issues_summary(std::int64_t incomplete, std::int64
     return std::to_string(total) + " model read " + (total == 1 ? "issue" : "issues");
 }
 
+std::string format_unread_folders_summary(std::size_t count) {
+    if (count == 0) {
+        return {};
+    }
+    return common::grouped(static_cast<std::int64_t>(count)) + (count == 1 ? " folder" : " folders") + " not read";
+}
+
+std::optional<std::string> unreadable_target_text(const scan::ScanReport& report) {
+    if (!report.target) {
+        return std::nullopt;
+    }
+    for (const auto& [path, reason] : report.unread_folders) {
+        if (path == *report.target) {
+            return "Could not read the folder: " + reason;
+        }
+    }
+    return std::nullopt;
+}
+
 bool is_single_model_result(const scan::ScanReport& report) { return report.models_found == 1; }
 
 std::vector<SummaryLine> build_scan_summary_lines(const scan::ScanReport& report, bool single_model) {
@@ -362,6 +381,11 @@ std::optional<fs::path> path_below(const fs::path& path, const fs::path& root) {
     return rest;
 }
 
+std::string path_within_scan(const fs::path& path, const std::optional<fs::path>& root) {
+    const std::optional<fs::path> relative = root ? path_below(path, *root) : std::nullopt;
+    return common::path_text(relative ? *relative : path);
+}
+
 std::vector<ModelRow> build_model_rows(const scan::ScanReport& report) {
     std::optional<fs::path> root;
     std::error_code ec;
@@ -373,8 +397,7 @@ std::vector<ModelRow> build_model_rows(const scan::ScanReport& report) {
     for (const scan::ScannedModel& model : report.models) {
         ModelRow row;
         row.path = model.path;
-        const std::optional<fs::path> relative = root ? path_below(model.path, *root) : std::nullopt;
-        row.relative_path = relative ? common::path_text(*relative) : common::path_text(model.path);
+        row.relative_path = path_within_scan(model.path, root);
         row.version = model.mdl_version ? "v" + std::to_string(*model.mdl_version) : std::string(UNAVAILABLE);
         const bool ok = model.status == scan::PARSE_STATUS_OK;
         row.bone_count = plain_or_unavailable(ok || model.status == scan::PARSE_STATUS_INCOMPLETE, model.bone_count);
@@ -596,6 +619,10 @@ std::vector<std::string> format_single_model_summary(const scan::ScannedModel& m
         }
     }
     return lines;
+}
+
+std::string_view show_in_folder_failure_text(common::Platform platform) {
+    return platform == common::Platform::windows ? "Could not open File Explorer:" : "Could not open the file manager:";
 }
 
 std::vector<std::string> show_in_folder_command(const fs::path& path, common::Platform platform) {

@@ -35,6 +35,8 @@ inline constexpr std::string_view STATUS_ERROR = "Error";
 inline constexpr std::string_view EMPTY_BEFORE_SCAN =
     "No scan results yet.\nChoose a model or folder above, then scan.";
 inline constexpr std::string_view EMPTY_NO_MDL_FILES = "No .mdl files were found in the selected folder.";
+inline constexpr std::string_view EMPTY_SCANNING = "Scanning\u2026";
+inline constexpr std::string_view UNREAD_FOLDERS_TAB_NAME = "Folders not read";
 inline constexpr std::string_view EMPTY_NO_CONTROLS = "No bone or flex controls found.";
 inline constexpr std::string_view SEARCH_CONTROLS_LABEL = "Search controls:";
 inline constexpr std::string_view SEARCH_MODELS_LABEL = "Search models:";
@@ -109,6 +111,11 @@ struct SummaryLine {
                                                       std::int64_t unique_control_count);
 [[nodiscard]] std::string format_model_read_issues_summary(std::int64_t incomplete, std::int64_t unsupported,
                                                            std::int64_t failed);
+// "1 folder not read", "3 folders not read"; empty for none.
+[[nodiscard]] std::string format_unread_folders_summary(std::size_t count);
+// "Could not read the folder: {reason}" when the scanned folder itself could
+// not be listed, which would otherwise read as a folder without models.
+[[nodiscard]] std::optional<std::string> unreadable_target_text(const scan::ScanReport& report);
 
 [[nodiscard]] bool is_single_model_result(const scan::ScanReport& report);
 [[nodiscard]] std::vector<SummaryLine> build_scan_summary_lines(const scan::ScanReport& report, bool single_model);
@@ -175,5 +182,17 @@ void sort_model_row_refs(std::vector<const ModelRow*>& rows, ModelColumn column,
 // goes to process creation as it is, never through a shell.
 [[nodiscard]] std::vector<std::string> show_in_folder_command(const std::filesystem::path& path,
                                                               common::Platform platform = common::current_platform());
+// A model's path as a list of one scan's models shows it: relative to the
+// scanned folder `root` when it lies below it (the part that tells models
+// apart), else whole.
+[[nodiscard]] std::string path_within_scan(const std::filesystem::path& path,
+                                           const std::optional<std::filesystem::path>& root);
+
+// The first line of the error when that command cannot be started, naming
+// the platform's own file manager.
+[[nodiscard]] std::string_view show_in_folder_failure_text(common::Platform platform = common::current_platform());
+
+// Why a button is greyed while another operation of the window runs.
+inline constexpr std::string_view BUSY_BUTTON_TOOLTIP = "Unavailable while a scan, comparison or SQLite export runs.";
 
 }  // namespace korvel::presentation

@@ -39,6 +39,7 @@ AuditReport project(ScanReport scan, std::vector<ModelStats> stats) {
     audit.models_failed = scan.models_failed;
     audit.unsupported_models = std::move(scan.unsupported_models);
     audit.failed_models = std::move(scan.failed_models);
+    audit.unread_folders = std::move(scan.unread_folders);
     for (const auto& control : scan.controls) {
         if (!control.master_match || *control.master_match == MASTER_MATCH_EXACT) {
             continue;
@@ -155,6 +156,7 @@ std::string format_audit_report(const AuditReport& report, bool show_case_only) 
                        "Unsupported-version models (intact, not yet extractable -- distinct from parse failures):",
                        report.unsupported_models);
     append_model_lines(lines, "Failed models:", report.failed_models);
+    append_model_lines(lines, "Folders not read (their models are not counted):", report.unread_folders);
     if (show_case_only && !report.case_only.empty()) {
         lines.emplace_back();
         lines.push_back("Case-only Master variants (diagnostic only, still unclassified):");

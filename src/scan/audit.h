@@ -62,6 +62,8 @@ struct AuditReport {
     std::vector<MissEntry> misses;
     std::vector<CaseOnlyMatch> case_only;
     std::vector<ModelStats> per_model_stats;
+    // The folders the walk could not list, with the system's reason.
+    std::vector<std::pair<std::filesystem::path, std::string>> unread_folders;
 
     [[nodiscard]] std::int64_t unique_miss_count() const { return static_cast<std::int64_t>(misses.size()); }
     [[nodiscard]] std::int64_t models_scanned() const { return models_complete + models_incomplete; }

@@ -336,6 +336,7 @@ ScanReport ScanAggregator::build_report(const std::optional<fs::path>& target,
     report.models_failed = static_cast<std::int64_t>(failed_.size());
     report.unsupported_models = std::move(unsupported_);
     report.failed_models = std::move(failed_);
+    report.unread_folders = std::move(unread_folders_);
     report.controls = std::move(entries_);
     report.models = std::move(models_);
     report.texts = texts_;
@@ -345,8 +346,12 @@ ScanReport ScanAggregator::build_report(const std::optional<fs::path>& target,
     return report;
 }
 
+void ScanAggregator::add_unread_folder(mdl::UnreadFolder folder) {
+    unread_folders_.emplace_back(std::move(folder.path), std::move(folder.reason));
+}
+
 void discover_mdl_targets(const fs::path& target_path, bool recursive, const common::StopRequest* stop,
-                          const std::function<void(mdl::FoundFile)>& visit) {
+                          const std::function<void(mdl::FoundFile)>& visit, const mdl::UnreadFolderVisit& on_unread) {
     std::error_code ec;
     if (fs::is_regular_file(target_path, ec)) {
         visit(mdl::FoundFile{target_path, nullptr});
@@ -360,14 +365,17 @@ void discover_mdl_targets(const fs::path& target_path, bool recursive, const com
     const bool handed_as_found = recursive && mdl::WALK_IN_PATH_TEXT_ORDER;
     std::vector<fs::path> paths;
     if (recursive) {
-        mdl::walk_mdl_files(target_path, [&](mdl::FoundFile file) {
-            common::stop_if_requested(stop);
-            if (handed_as_found) {
-                visit(std::move(file));
-            } else {
-                paths.push_back(std::move(file.path));
-            }
-        });
+        mdl::walk_mdl_files(
+            target_path,
+            [&](mdl::FoundFile file) {
+                common::stop_if_requested(stop);
+                if (handed_as_found) {
+                    visit(std::move(file));
+                } else {
+                    paths.push_back(std::move(file.path));
+                }
+            },
+            on_unread);
     } else {
         paths = mdl::list_mdl_files(target_path);
     }
@@ -407,20 +415,26 @@ ScanAggregator run_scan_loop(const fs::path& target, std::shared_ptr<const Maste
     // limit, the walk waits while the caller reads, or, when models cannot
     // be filed yet, a model is opened by its whole path instead.
     const std::size_t folders_kept = folders_kept_open();
-    discover_mdl_targets(target, recursive, stop, [&](mdl::FoundFile file) {
-        if (file.folder) {
-            while (file_while_walking && models.waiting() >= folders_kept && models.next_can_be_read()) {
+    const mdl::UnreadFolderVisit on_unread = [&aggregator](mdl::UnreadFolder folder) {
+        aggregator.add_unread_folder(std::move(folder));
+    };
+    discover_mdl_targets(
+        target, recursive, stop,
+        [&](mdl::FoundFile file) {
+            if (file.folder) {
+                while (file_while_walking && models.waiting() >= folders_kept && models.next_can_be_read()) {
+                    file_next();
+                }
+                if (models.waiting() >= folders_kept) {
+                    file.folder = nullptr;
+                }
+            }
+            models.add(std::move(file));
+            while (file_while_walking && models.next_is_read()) {
                 file_next();
             }
-            if (models.waiting() >= folders_kept) {
-                file.folder = nullptr;
-            }
-        }
-        models.add(std::move(file));
-        while (file_while_walking && models.next_is_read()) {
-            file_next();
-        }
-    });
+        },
+        on_unread);
     models.finish();
     const auto total = static_cast<std::int64_t>(models.size());
     if (progress_callback) {

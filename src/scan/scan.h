@@ -266,6 +266,13 @@ void visit_fields(const MasterSummary& r, Visit&& visit) {
     visit("missing", missing);
 }
 
+// A list that the report's forms write only when it has entries, so that a
+// report without any reads exactly as before the list existed.
+template <typename T>
+struct ListedWhenAny {
+    const std::vector<T>& items;
+};
+
 struct ScanReport {
     std::optional<std::filesystem::path> target;
     std::optional<std::filesystem::path> master_path;
@@ -281,6 +288,9 @@ struct ScanReport {
     std::optional<MasterSummary> master_summary;
     // Owns every text the records above view.
     std::shared_ptr<const common::TextPool> texts;
+    // The folders below the target that the walk could not list, with the
+    // system's reason, in walk order: their models are not in the counts.
+    std::vector<std::pair<std::filesystem::path, std::string>> unread_folders;
 
     [[nodiscard]] std::int64_t models_scanned() const { return models_complete + models_incomplete; }
     [[nodiscard]] std::int64_t unique_control_count() const { return static_cast<std::int64_t>(controls.size()); }
@@ -290,7 +300,8 @@ struct ScanReport {
 template <typename Visit>
 void visit_fields(const ScanReport& r, Visit&& visit) {
     const auto& [target, master_path, models_found, models_complete, models_incomplete, models_unsupported,
-                 models_failed, unsupported_models, failed_models, controls, models, master_summary, texts] = r;
+                 models_failed, unsupported_models, failed_models, controls, models, master_summary, texts,
+                 unread_folders] = r;
     visit("target", target);
     visit("master_path", master_path);
     visit("models_found", models_found);
@@ -303,6 +314,7 @@ void visit_fields(const ScanReport& r, Visit&& visit) {
     visit("controls", controls);
     visit("models", models);
     visit("master_summary", master_summary);
+    visit("unread_folders", ListedWhenAny<std::pair<std::filesystem::path, std::string>>{unread_folders});
 }
 
 using ProgressCallback = std::function<void(std::int64_t done, std::int64_t total)>;
@@ -332,6 +344,9 @@ public:
     [[nodiscard]] ScanReport build_report(const std::optional<std::filesystem::path>& target = std::nullopt,
                                           const std::optional<std::filesystem::path>& master_path = std::nullopt);
 
+    // A folder the walk could not list, kept for the report.
+    void add_unread_folder(mdl::UnreadFolder folder);
+
     [[nodiscard]] std::int64_t models_found() const { return models_found_; }
 
 private:
@@ -352,6 +367,7 @@ private:
     std::unordered_map<std::size_t, std::vector<std::shared_ptr<const ModelControlFacts>>> facts_by_hash_;
     std::vector<std::pair<std::filesystem::path, std::string>> unsupported_;
     std::vector<std::pair<std::filesystem::path, std::string>> failed_;
+    std::vector<std::pair<std::filesystem::path, std::string>> unread_folders_;
     std::int64_t models_found_ = 0;
     std::int64_t models_complete_ = 0;
     std::int64_t models_incomplete_ = 0;
@@ -367,9 +383,11 @@ private:
                                                                       const common::StopRequest* stop = nullptr);
 // The same, each file handed to `visit` as soon as its place in that order
 // is certain: during the walk where the walk is in path-text order, with the
-// folder it was found in where the walk holds it open.
+// folder it was found in where the walk holds it open. The folders that a
+// recursive walk skips because it cannot list them go to `on_unread`.
 void discover_mdl_targets(const std::filesystem::path& target_path, bool recursive, const common::StopRequest* stop,
-                          const std::function<void(mdl::FoundFile)>& visit);
+                          const std::function<void(mdl::FoundFile)>& visit,
+                          const mdl::UnreadFolderVisit& on_unread = {});
 
 // The one loop; the returned aggregator is not yet finalized. Models are
 // read and parsed on `threads` threads (0: the machine's cores, at most a

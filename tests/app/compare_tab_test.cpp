@@ -217,6 +217,28 @@ TEST_F(CompareTabTest, AFileThatIsNoModelComparesWithEverySectionNotComparable) 
     EXPECT_EQ(tab()->footer_label()->text(), QString());
 }
 
+// A model that cannot be read is never "no differences": the headline says
+// which and why, whichever side it is on, and the other sections stay as
+// the comparison gives them.
+TEST_F(CompareTabTest, AModelThatCannotBeReadHeadsTheResultWithWhichAndWhy) {
+    const kt::TempDir dir;
+    const fs::path text = dir.file("notes.txt", std::string(200, 'x'));
+    const fs::path tiny = dir.file("tiny.mdl", "IDST");
+    const fs::path model = dir.file("model.mdl", kt::build_model(kt::ModelSpec{}));
+    const QString not_mdl = QStringLiteral("First 4 bytes are not a recognized Source MDL signature");
+    compare(text, model);
+    EXPECT_EQ(tab()->summary_label()->text(), QStringLiteral("The old model could not be read: ") + not_mdl);
+    compare(model, text);
+    EXPECT_EQ(tab()->summary_label()->text(), QStringLiteral("The new model could not be read: ") + not_mdl);
+    compare(text, tiny);
+    const QStringList lines = tab()->summary_label()->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("The old model could not be read: ") + not_mdl);
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("The new model could not be read: "))) << lines[1].toStdString();
+    compare(model, model);
+    EXPECT_TRUE(tab()->summary_label()->text().startsWith(QStringLiteral("No factual structural differences")));
+}
+
 TEST_F(CompareTabTest, AnErrorShowsTheStatusAndItsMessageAndLeavesTheResultsCleared) {
     ASSERT_TRUE(window_.guard().try_start());
     tab()->queue()->post({CompareMessageKind::error, nullptr, "Could not compare models:\n\nboom"});
@@ -545,6 +567,26 @@ TEST_F(CompareTabTest, DroppedFilesFillOldThenNewAndSwapExchangesThem) {
     EXPECT_EQ(tab()->new_entry()->text(), QDir::toNativeSeparators(QStringLiteral("/picked/new.mdl")));
     QTest::mouseClick(tab()->old_row().browse, Qt::LeftButton);  // cancelled
     EXPECT_EQ(tab()->old_entry()->text(), QDir::toNativeSeparators(QStringLiteral("/models/c.mdl")));
+}
+
+// Only model files are taken from a drop; anything else is named in one
+// message once the drop has ended, and the entries keep what they held.
+TEST_F(CompareTabTest, ADroppedFileThatIsNotAModelIsRefusedWithAWord) {
+    tab()->old_entry()->setText(QStringLiteral("kept.mdl"));
+    const QString notes = QDir::toNativeSeparators(QStringLiteral("/models/notes.txt"));
+    ASSERT_TRUE(testing_support::drop_paths(tab(), {notes}, tab()->old_entry()));
+    QTest::qWait(20);
+    EXPECT_EQ(tab()->old_entry()->text(), QStringLiteral("kept.mdl"));
+    ASSERT_EQ(prompts_.messages.size(), 1U);
+    EXPECT_EQ(prompts_.messages[0].kind, MessageKind::information);
+    EXPECT_EQ(prompts_.messages[0].text,
+              QStringLiteral("Only compiled models (.mdl) can be compared. Not taken:\n") + notes);
+
+    // A model dropped with it is still taken.
+    ASSERT_TRUE(testing_support::drop_paths(tab(), {notes, QStringLiteral("/models/b.MDL")}, tab()->new_entry()));
+    QTest::qWait(20);
+    EXPECT_EQ(tab()->new_entry()->text(), QDir::toNativeSeparators(QStringLiteral("/models/b.MDL")));
+    EXPECT_EQ(prompts_.messages.size(), 2U);
 }
 
 TEST_F(CompareTabTest, EveryControlIsNamedForScreenReadersByItsVisibleText) {

@@ -11,10 +11,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QTableView>
 #include <QTest>
 
@@ -153,10 +153,15 @@ TEST_F(ControlSkeletonTest, DetailsDialogDrawsTheFirstModelAndAnotherPicked) {
     }
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->size(), QSize(1020, 380));
-    auto* models = testing_support::find_named<QComboBox>(dialog, QStringLiteral("Model:"));
+    // The models are listed within the scanned folder, each whole in its tool tip.
+    auto* models = testing_support::find_named<QListView>(dialog, QStringLiteral("Models"));
     ASSERT_NE(models, nullptr);
-    EXPECT_EQ(models->count(), 2);
-    EXPECT_EQ(models->currentText(), text_of(models_.path() / "two" / "a.mdl"));
+    const QAbstractItemModel* listed = models->model();
+    ASSERT_EQ(listed->rowCount(), 2);
+    EXPECT_EQ(listed->index(0, 0).data().toString(), QStringLiteral("a.mdl"));
+    EXPECT_EQ(listed->index(0, 0).data(Qt::ToolTipRole).toString(), text_of(models_.path() / "two" / "a.mdl"));
+    EXPECT_EQ(models->currentIndex().row(), 0);
+    EXPECT_EQ(models->textElideMode(), Qt::ElideMiddle);
     auto* view = dialog->findChild<SkeletonView*>();
     ASSERT_NE(view, nullptr);
     SkeletonCanvas* canvas = view->canvas();
@@ -164,7 +169,13 @@ TEST_F(ControlSkeletonTest, DetailsDialogDrawsTheFirstModelAndAnotherPicked) {
     EXPECT_EQ(colour_at(canvas, first), role_colour(pres::BoneRole::lit));
     EXPECT_GT(first.x(), canvas->joint_place(1)->x());  // a.mdl's arm is to the right
 
-    models->setCurrentIndex(1);
+    // The search keeps the paths holding its text; picking one draws it.
+    auto* search = testing_support::find_named<QLineEdit>(dialog, QStringLiteral("Search models:"));
+    ASSERT_NE(search, nullptr);
+    QTest::keyClicks(search, QStringLiteral("B.M"));
+    ASSERT_EQ(listed->rowCount(), 1);
+    EXPECT_EQ(listed->index(0, 0).data().toString(), QStringLiteral("b.mdl"));
+    models->setCurrentIndex(listed->index(0, 0));
     const QPointF second = *canvas->joint_place(2);
     EXPECT_LT(second.x(), canvas->joint_place(1)->x());  // b.mdl's is to the left
     EXPECT_EQ(colour_at(canvas, second), role_colour(pres::BoneRole::lit));

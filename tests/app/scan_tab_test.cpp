@@ -2,6 +2,7 @@
 #include "app/capture_instance.h"
 #include "app/choice_dialog.h"
 #include "app/main_window.h"
+#include "app/scan_dialogs.h"
 #include "app/settings.h"
 #include "app_fixture.h"
 #include "support/platform_facts.h"
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -528,6 +530,107 @@ TEST_F(ScanTabTest, AFolderWithoutModelsShowsOnlyItsText) {
     EXPECT_EQ(labels.front()->text(), QStringLiteral("No .mdl files were found in the selected folder."));
 }
 
+// A folder that refuses listing is said to be so, never shown as a folder
+// without models; skipped subfolders are named beside the result and listed
+// in the Issues dialog.
+TEST_F(ScanTabTest, FoldersThatCannotBeReadAreNamedNotShownAsEmpty) {
+    scan(fixture_.models);
+    ASSERT_NE(tab()->report(), nullptr);
+    scan::ScanReport report = *tab()->report();
+    const fs::path closed = fixture_.models / "closed";
+    report.unread_folders = {{closed, "Permission denied"}};
+    ASSERT_TRUE(show_finished_scan(report));
+    QStringList texts;
+    for (const QLabel* label : tab()->results_body()->findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    EXPECT_TRUE(texts.contains(QStringLiteral("1 folder not read"))) << texts.join(QLatin1Char('|')).toStdString();
+    QPushButton* view = button(tab()->results_body(), QStringLiteral("View Model Read Issues"));
+    ASSERT_NE(view, nullptr);
+    QTest::mouseClick(view, Qt::LeftButton);
+    QDialog* dialog = nullptr;
+    for (QDialog* candidate : window_.findChildren<QDialog*>()) {
+        if (candidate->windowTitle() == QStringLiteral("Issues") && candidate->isVisible()) {
+            dialog = candidate;
+        }
+    }
+    ASSERT_NE(dialog, nullptr);
+    auto* tabs = dialog->findChild<QTabWidget*>();
+    ASSERT_EQ(tabs->count(), 4);
+    EXPECT_EQ(tabs->tabText(3), QStringLiteral("Folders not read (1)"));
+    EXPECT_EQ(tabs->currentIndex(), 3);
+    const QTableView* folders = tabs->currentWidget()->findChild<QTableView*>();
+    EXPECT_EQ(column_texts(folders, 0), QStringList{text_of(closed)});
+    EXPECT_EQ(column_texts(folders, 1), QStringList{QStringLiteral("Permission denied")});
+    dialog->close();
+
+    // The scanned folder itself.
+    scan::ScanReport refused;
+    refused.target = closed;
+    refused.unread_folders = {{closed, "Permission denied"}};
+    ASSERT_TRUE(show_finished_scan(refused));
+    const QList<QLabel*> labels = tab()->results_body()->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels.front()->text(), QStringLiteral("Could not read the folder: Permission denied"));
+}
+
+// The same through the walk, where permission bits keep this process out.
+TEST_F(ScanTabTest, AnUnreadableFolderAndSubfolderThroughTheWalk) {
+    if (!kt::permissions_hold()) {
+        GTEST_SKIP() << "permission bits do not hold here (root, or Windows)";
+    }
+    const fs::path closed = fixture_.models / "closed";
+    fs::create_directories(closed);
+    fs::permissions(closed, fs::perms::none);
+    scan(fixture_.models);
+    ASSERT_NE(tab()->report(), nullptr);
+    EXPECT_EQ(tab()->report()->models_found, 3);
+    ASSERT_EQ(tab()->report()->unread_folders.size(), 1U);
+    EXPECT_EQ(tab()->report()->unread_folders.front().first, closed);
+    ASSERT_NE(button(tab()->results_body(), QStringLiteral("View Model Read Issues")), nullptr);
+
+    scan(closed);
+    const QList<QLabel*> labels = tab()->results_body()->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels.front()->text(), QStringLiteral("Could not read the folder: Permission denied"));
+    fs::permissions(closed, fs::perms::owner_all);
+}
+
+// While a scan runs the results area says so, and the greyed primary
+// buttons say why they are greyed.
+TEST_F(ScanTabTest, WhileAScanRunsTheResultsSayScanningAndGreyedButtonsSayWhy) {
+    const fs::path many = many_models(fixture_);
+    tab()->target_entry()->setText(text_of(many));
+    std::promise<void> looked;
+    tab()->set_worker_gate([released = looked.get_future().share()] { released.wait(); });
+    QTest::mouseClick(tab()->scan_button(), Qt::LeftButton);
+    const QList<QLabel*> labels = tab()->results_body()->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels.front()->text(), QString::fromUtf8("Scanning\u2026"));
+    const QString why = QStringLiteral("Unavailable while a scan, comparison or SQLite export runs.");
+    EXPECT_FALSE(tab()->scan_button()->isEnabled());
+    EXPECT_EQ(tab()->scan_button()->toolTip(), why);
+    EXPECT_EQ(window_.compare_tab()->compare_button()->toolTip(), why);
+    looked.set_value();
+    ASSERT_TRUE(testing_support::wait_until_idle(window_.guard()));
+    tab()->set_worker_gate({});
+    EXPECT_EQ(tab()->scan_button()->toolTip(), QString());
+    EXPECT_NE(tab()->controls_panel(), nullptr);
+}
+
+// "Found In" holds its longest text whole, five-digit counts included.
+TEST_F(ScanTabTest, FoundInIsAsWideAsItsLongestText) {
+    scan(fixture_.models);
+    scan::ScanReport report = *tab()->report();
+    report.models_found = 35880;
+    ASSERT_TRUE(show_finished_scan(report));
+    const QTableView* table = tab()->controls_panel()->table;
+    const int column = static_cast<int>(headings(table).indexOf(QStringLiteral("Found In")));
+    ASSERT_GE(column, 0);
+    const int text = QFontMetrics(table->font()).horizontalAdvance(QStringLiteral("35,880 of 35,880 models"));
+    EXPECT_GT(table->columnWidth(column), text);
+}
+
 TEST_F(ScanTabTest, AModelWithoutControlsHidesTheTableAndDisablesExport) {
     kt::ModelSpec bare;
     const fs::path path = fixture_.dir.file("bare/bare.mdl", kt::build_model(bare));
@@ -630,9 +733,50 @@ TEST_F(ScanTabTest, TheIssuesDialogListsEachKindWithItsCountAndWholeTexts) {
     }
     dialog->resize(1400, 420);
     QTest::qWait(20);
-    EXPECT_EQ(failed->columnWidth(0), 460);
-    EXPECT_GT(failed->columnWidth(1), 800);
+    EXPECT_EQ(failed->columnWidth(0), 340);
+    EXPECT_GT(failed->columnWidth(1), 900);
     dialog->close();
+}
+
+// The Issues dialog opens where there is something to read, and a long
+// path keeps its file name in sight while a reason wraps.
+TEST_F(ScanTabTest, TheIssuesDialogOpensOnTheFirstTabWithRowsAndKeepsFileNamesInSight) {
+    const struct {
+        const char* name;
+        bool incomplete;
+        bool unsupported;
+        bool failed;
+        int opened;
+    } cases[] = {
+        {"failed only", false, false, true, 2},
+        {"unsupported and failed", false, true, true, 1},
+        {"incomplete", true, false, true, 0},
+    };
+    for (const auto& c : cases) {
+        scan::ScanReport report;
+        report.target = fixture_.models;
+        report.models_found = 3;
+        const fs::path deep = fixture_.models / std::string(120, 'd') / "character_with_a_long_name.mdl";
+        if (c.incomplete) {
+            report.models.push_back({deep, scan::PARSE_STATUS_INCOMPLETE, "flexes: truncated", 49, 1, 0, 1, {}});
+        }
+        if (c.unsupported) {
+            report.unsupported_models.emplace_back(deep, "version 37");
+        }
+        if (c.failed) {
+            report.failed_models.emplace_back(deep, "bones: " + std::string(300, 'r'));
+        }
+        ASSERT_TRUE(show_finished_scan(report)) << c.name;
+        QDialog* dialog = open_read_issues_dialog(&window_, *tab()->report());
+        auto* tabs = dialog->findChild<QTabWidget*>();
+        EXPECT_EQ(tabs->currentIndex(), c.opened) << c.name;
+        QTableView* table = tabs->currentWidget()->findChild<QTableView*>();
+        ASSERT_NE(table, nullptr);
+        EXPECT_TRUE(table->wordWrap()) << c.name;
+        EXPECT_GE(table->rowHeight(0), 2 * QFontMetrics(table->font()).lineSpacing()) << c.name;
+        EXPECT_NE(table->itemDelegateForColumn(0), nullptr) << c.name;  // the path's, cut in the middle
+        dialog->close();
+    }
 }
 
 class ScanExportTest : public ScanTabTest {

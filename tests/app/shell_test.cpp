@@ -4,6 +4,7 @@
 #include "app/file_actions.h"
 #include "app/main_window.h"
 #include "app/operation_guard.h"
+#include "app/prompts.h"
 #include "app/settings.h"
 #include "app_fixture.h"
 #include "window_checks.h"
@@ -203,8 +204,65 @@ TEST(ShowInFolder, AMissingFileOrAFolderThatCannotBeOpenedIsOneErrorBox) {
     EXPECT_EQ(recorder.messages[0].kind, MessageKind::error);
     EXPECT_EQ(recorder.messages[0].title, QStringLiteral("Korvel"));
     EXPECT_EQ(recorder.messages[0].text, QStringLiteral("This file no longer exists:\n") + text_of(missing));
-    EXPECT_EQ(recorder.messages[1].text, QStringLiteral("Could not open File Explorer:\nNo such program"));
+    // The file manager is named as the platform names it.
+    const QString manager = common::current_platform() == common::Platform::windows
+                                ? QStringLiteral("Could not open File Explorer:")
+                                : QStringLiteral("Could not open the file manager:");
+    EXPECT_EQ(recorder.messages[1].text, manager + QStringLiteral("\nNo such program"));
     EXPECT_EQ(desktop.started.size(), 1U);
+}
+
+// Clicks while the file manager has not answered are answered by the call
+// already made: a slow desktop gives one error box, not one per click.
+TEST(ShowInFolder, ClicksWhileTheCallIsPendingMakeNoFurtherCalls) {
+    if (common::current_platform() != common::Platform::linux) {
+        GTEST_SKIP() << "a Linux desktop's file manager";
+    }
+    const korvel::testing::TempDir dir;
+    const fs::path model = dir.file("a.mdl", "model");
+    PromptRecorder recorder;
+    FakeDesktop desktop(true);
+    desktop.start_error = QStringLiteral("No such program");
+    QWidget window;
+    for (int click = 0; click < 3; ++click) {
+        reveal_in_file_manager(&window, model);
+    }
+    EXPECT_EQ(desktop.asked.size(), 1);
+    desktop.reply(false);
+    EXPECT_EQ(desktop.started.size(), 1U);
+    EXPECT_EQ(recorder.messages.size(), 1U);
+
+    // Once answered, the next click asks again.
+    reveal_in_file_manager(&window, model);
+    EXPECT_EQ(desktop.asked.size(), 2);
+    desktop.reply(true);
+    EXPECT_EQ(recorder.messages.size(), 1U);
+}
+
+// The form follows the name the person gave: a save dialog that appends the
+// selected type's extension to a typed one has it taken off again.
+TEST(SaveDialog, TheTypedExtensionWinsOverTheSelectedType) {
+    const QStringList offered =
+        filter_extensions({QStringLiteral("TXT (*.txt)"), QStringLiteral("TSV (*.tsv)"),
+                           QStringLiteral("JSON (*.json)"), QStringLiteral("All files (*.*)")});
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("txt"), QStringLiteral("tsv"), QStringLiteral("json")}));
+    const struct {
+        const char* chosen;
+        const char* kept;
+    } cases[] = {
+        {"/d/x.tsv.txt", "/d/x.tsv"},
+        {"/d/cmp.json.txt", "/d/cmp.json"},
+        {"/d/X.TSV.txt", "/d/X.TSV"},
+        {"C:\\Users\\u\\cmp.json.txt", "C:\\Users\\u\\cmp.json"},
+        {"/d/x.txt", "/d/x.txt"},                // one extension: as chosen
+        {"/d/x.txt.txt", "/d/x.txt.txt"},        // the same one twice was typed so
+        {"/d/notes.v2.txt", "/d/notes.v2.txt"},  // not an offered extension
+        {"/d/.tsv.txt", "/d/.tsv.txt"},          // a hidden name, not an extension
+        {"/d/x.tsv.bak", "/d/x.tsv.bak"},        // not appended by the dialog
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(typed_extension_kept(QString::fromUtf8(c.chosen), offered), QString::fromUtf8(c.kept)) << c.chosen;
+    }
 }
 
 TEST(Settings, TheOverrideFolderHoldsBothFilesWhateverLocalAppDataSays) {

@@ -329,6 +329,19 @@ TEST(Discovery, SkipsFoldersThatCannotBeListed) {
     dir.file("zz/after.mdl", "x");
     fs::permissions(dir.path() / "closed", fs::perms::none);
     EXPECT_EQ(found_names(dir.path()), (std::vector<std::string>{"open.mdl", "zz/after.mdl"}));
+
+    // Each skipped folder is reported with the system's reason, the walked
+    // folder itself included.
+    std::vector<std::pair<fs::path, std::string>> unread;
+    const auto on_unread = [&unread](UnreadFolder folder) { unread.emplace_back(folder.path, folder.reason); };
+    std::vector<fs::path> found;
+    find_mdl_files(dir.path(), [&found](fs::path path) { found.push_back(std::move(path)); }, on_unread);
+    EXPECT_EQ(found.size(), 2U);
+    find_mdl_files(dir.path() / "closed", [&found](fs::path path) { found.push_back(std::move(path)); }, on_unread);
+    EXPECT_EQ(found.size(), 2U);
+    using Unread = std::pair<fs::path, std::string>;
+    EXPECT_EQ(unread, (std::vector<Unread>{{dir.path() / "closed", "Permission denied"},
+                                           {dir.path() / "closed", "Permission denied"}}));
     fs::permissions(dir.path() / "closed", fs::perms::owner_all);
 }
 

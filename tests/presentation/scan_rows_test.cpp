@@ -372,6 +372,44 @@ TEST(Provenance, SingleModelSummaries) {
                 ElementsAre("x.mdl", "MDL version unknown", "Read failed", "bones: too short"));
 }
 
+TEST(ScanTexts, FoldersNotReadAndAScannedFolderThatCannotBeRead) {
+    EXPECT_EQ(format_unread_folders_summary(0), "");
+    EXPECT_EQ(format_unread_folders_summary(1), "1 folder not read");
+    EXPECT_EQ(format_unread_folders_summary(1200), "1,200 folders not read");
+
+    scan::ScanReport report;
+    report.target = fs::path("/m");
+    EXPECT_EQ(unreadable_target_text(report), std::nullopt);
+    report.unread_folders = {{"/m/sub", "Permission denied"}};
+    EXPECT_EQ(unreadable_target_text(report), std::nullopt);  // a subfolder: the result stands
+    report.unread_folders.emplace_back("/m", "Permission denied");
+    EXPECT_EQ(unreadable_target_text(report), "Could not read the folder: Permission denied");
+}
+
+TEST(ScanTexts, PathsWithinTheScannedFolder) {
+    const fs::path root = fs::path("/lib") / "models";
+    const struct {
+        fs::path path;
+        std::optional<fs::path> root;
+        fs::path shown;
+    } cases[] = {
+        {root / "tf" / "scout.mdl", root, fs::path("tf") / "scout.mdl"},
+        {root / "scout.mdl", root, "scout.mdl"},
+        {fs::path("/elsewhere") / "scout.mdl", root, fs::path("/elsewhere") / "scout.mdl"},
+        {fs::path("/lib") / "models2" / "a.mdl", root, fs::path("/lib") / "models2" / "a.mdl"},  // not below it
+        {root / "tf" / "scout.mdl", std::nullopt, root / "tf" / "scout.mdl"},
+        {root / "scout.mdl", root / "scout.mdl", root / "scout.mdl"},  // a single model scanned
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(path_within_scan(c.path, c.root), c.shown.string()) << c.path;
+    }
+}
+
+TEST(ShowInFolder, AFailureNamesThePlatformsFileManager) {
+    EXPECT_EQ(show_in_folder_failure_text(common::Platform::windows), "Could not open File Explorer:");
+    EXPECT_EQ(show_in_folder_failure_text(common::Platform::linux), "Could not open the file manager:");
+}
+
 TEST(ShowInFolder, BuildsThePlatformsArgumentVector) {
     EXPECT_THAT(show_in_folder_command("C:\\models\\hero.mdl", common::Platform::windows),
                 ElementsAre("explorer", "/select,C:\\models\\hero.mdl"));

@@ -185,8 +185,8 @@ bool compare_pictures(MainWindow& window, const fs::path& scout, const fs::path&
     return true;
 }
 
-// A folder of a whole model and two unreadable ones: the Issues dialog on
-// its "Failed" tab.
+// A folder of a whole model and two unreadable ones: the Issues dialog, which
+// opens on its first tab with rows.
 bool issues_picture(MainWindow& window, const fs::path& folder, const fs::path& out) {
     window.tabs()->setCurrentIndex(0);
     korvel::app::ScanGuiApp* tab = window.scan_tab();
@@ -199,11 +199,6 @@ bool issues_picture(MainWindow& window, const fs::path& folder, const fs::path& 
     for (QPushButton* button : tab->findChildren<QPushButton*>()) {
         if (button->text() == QStringLiteral("View Model Read Issues")) {
             QTest::mouseClick(button, Qt::LeftButton);
-        }
-    }
-    for (QDialog* dialog : window.findChildren<QDialog*>()) {
-        if (dialog->windowTitle() == QStringLiteral("Issues")) {
-            dialog->findChild<QTabWidget*>()->setCurrentIndex(2);
         }
     }
     save_dialog(window, QStringLiteral("Issues"), out / "scan-issues.png");
