@@ -25,20 +25,6 @@ struct CompareOptions {
     OutputFile txt_out{"--txt", ""};
 };
 
-// The models whose file could not be read at all (missing, unreadable, not a
-// model), as "old model PATH could not be read: reason"; empty when both were.
-std::vector<std::string> unread_models(const compare::DiffReport& report) {
-    std::vector<std::string> unread;
-    for (const auto& [side, snapshot] :
-         {std::pair("old", report.old_snapshot), std::pair("new", report.new_snapshot)}) {
-        if (!snapshot->header.ok()) {
-            unread.push_back(std::string(side) + " model " + common::path_text(snapshot->source_path) +
-                             " could not be read: " + snapshot->header.message);
-        }
-    }
-    return unread;
-}
-
 // 0 when no comparable section changed, 1 when one did, as diff does; 2,
 // after the report, when a model could not be read at all, so that a script
 // never takes an unreadable model for an unchanged one.
@@ -52,7 +38,7 @@ int run_compare(const CompareOptions& options) {
     write_output(options.txt_out, [&](const fs::path& path) {
         common::write_text_file(path, presentation::format_comparison_txt_report(report));
     });
-    if (const std::vector<std::string> unread = unread_models(report); !unread.empty()) {
+    if (const std::vector<std::string> unread = compare::unread_models(report); !unread.empty()) {
         return fail(common::join(unread, "; "));
     }
     return report.any_comparable_section_has_changes() ? 1 : 0;

@@ -1,5 +1,6 @@
 #include "compare/diff_engine.h"
 
+#include "common/path_text.h"
 #include "compare/sections.h"
 
 #include <memory>
@@ -35,6 +36,18 @@ DiffReport build_diff_report(StructuralSnapshot old_snapshot, StructuralSnapshot
     report.old_snapshot = old_held;
     report.new_snapshot = new_held;
     return report;
+}
+
+std::vector<std::string> unread_models(const DiffReport& report) {
+    std::vector<std::string> unread;
+    for (const auto& [side, snapshot] :
+         {std::pair("old", report.old_snapshot), std::pair("new", report.new_snapshot)}) {
+        if (snapshot && !snapshot->header.ok()) {
+            unread.push_back(std::string(side) + " model " + common::path_text(snapshot->source_path) +
+                             " could not be read: " + snapshot->header.message);
+        }
+    }
+    return unread;
 }
 
 }  // namespace korvel::compare

@@ -6,6 +6,8 @@
 #include "compare/snapshot.h"
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace korvel::compare {
 
@@ -16,5 +18,10 @@ namespace korvel::compare {
 // The report for two snapshots; the report keeps them alive, since its added
 // and removed items are their records.
 [[nodiscard]] DiffReport build_diff_report(StructuralSnapshot old_snapshot, StructuralSnapshot new_snapshot);
+
+// The models of a report whose file could not be read at all (missing,
+// unreadable, not a model), as "old model PATH could not be read: reason";
+// empty when both were.
+[[nodiscard]] std::vector<std::string> unread_models(const DiffReport& report);
 
 }  // namespace korvel::compare
