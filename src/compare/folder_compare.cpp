@@ -7,12 +7,14 @@
 #include "compare/snapshot.h"
 #include "mdl/model_file.h"
 #include "scan/read_ahead.h"
+#include "scan/master.h"
 #include "scan/scan.h"
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
@@ -106,6 +108,25 @@ void mark_unreadable(FolderPair& pair, std::string problem) {
     pair.problem = std::move(problem);
 }
 
+// Why a compared pair counts as unreadable: a model that could not be read
+// at all, as the two-model comparison says, or one whose tables could not be
+// read (a truncated file), which it would only show as sections that are not
+// comparable; empty when both models were read.
+std::vector<std::string> unreadable_models(const DiffReport& report) {
+    std::vector<std::string> problems = unread_models(report);
+    if (!problems.empty()) {
+        return problems;
+    }
+    for (const auto& [side, snapshot] :
+         {std::pair("old", report.old_snapshot), std::pair("new", report.new_snapshot)}) {
+        if (snapshot && snapshot->model_report.parse_status == scan::PARSE_STATUS_FAILED) {
+            problems.push_back(std::string(side) + " model " + common::path_text(snapshot->source_path) +
+                               " could not be read: " + snapshot->model_report.status_detail);
+        }
+    }
+    return problems;
+}
+
 void compare_read_pair(FolderPair& pair) {
     StructuralSnapshot old_snapshot;
     StructuralSnapshot new_snapshot;
@@ -124,7 +145,7 @@ void compare_read_pair(FolderPair& pair) {
     const DiffReport report = build_diff_report(std::move(old_snapshot), std::move(new_snapshot));
     pair.state = pair_state(report);
     if (pair.state == PairState::unreadable) {
-        pair.problem = common::join(unread_models(report), "; ");
+        pair.problem = common::join(unreadable_models(report), "; ");
     } else {
         pair.sections = section_counts(report);
     }
@@ -246,7 +267,7 @@ bool FolderComparison::all_unchanged() const {
 }
 
 PairState pair_state(const DiffReport& report) {
-    if (!unread_models(report).empty()) {
+    if (!unreadable_models(report).empty()) {
         return PairState::unreadable;
     }
     return report.any_comparable_section_has_changes() ? PairState::changed : PairState::unchanged;
@@ -333,6 +354,19 @@ FolderComparison compare_folders(const fs::path& old_folder, const fs::path& new
         compare_in_parallel(result.pairs, todo, threads, options);
     }
     return result;
+}
+
+scan::ScanReport scan_new_models(const FolderComparison& comparison, const fs::path& master_path) {
+    scan::ScanAggregator aggregator(std::make_shared<const scan::MasterIndex>(scan::load_master_index(master_path)));
+    for (const FolderPair& pair : comparison.pairs) {
+        if ((pair.state != PairState::changed && pair.state != PairState::added) || !pair.new_path) {
+            continue;
+        }
+        const mdl::ModelFile model = mdl::load_model_file(*pair.new_path);
+        common::TextArena decoded;
+        aggregator.add_model(scan::report_or_failure(model, decoded));
+    }
+    return aggregator.build_report(comparison.new_folder, master_path);
 }
 
 }  // namespace korvel::compare

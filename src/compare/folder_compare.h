@@ -7,6 +7,7 @@
 
 #include "common/stop_request.h"
 #include "compare/diff_report.h"
+#include "scan/scan.h"
 
 #include <array>
 #include <cstdint>
@@ -21,7 +22,8 @@ namespace korvel::compare {
 
 // What became of one model between the two folders. `unchanged`, `changed`
 // and `unreadable` are what the two-model comparison says with its exit
-// status 0, 1 and 2.
+// status 0, 1 and 2, except that a model whose tables could not be read at
+// all (a truncated file) makes its pair unreadable rather than unchanged.
 enum class PairState : std::uint8_t { unchanged, changed, added, removed, unreadable };
 
 // "unchanged", "changed", "added", "removed", "unreadable".
@@ -98,7 +100,14 @@ void compare_pair(FolderPair& pair);
                                                const std::filesystem::path& new_folder,
                                                const FolderCompareOptions& options = {});
 
-// The pair state that a two-model comparison implies.
+// The new folder's changed and added models scanned against the Master at
+// `master_path` (loaded afresh; its errors reach the caller), in relative-
+// path order: the controls of this update for a Master snippet.
+[[nodiscard]] scan::ScanReport scan_new_models(const FolderComparison& comparison,
+                                               const std::filesystem::path& master_path);
+
+// The pair state that a two-model comparison implies (with a model whose
+// tables could not be read making it unreadable).
 [[nodiscard]] PairState pair_state(const DiffReport& report);
 // Every section's status and counts, in section order.
 [[nodiscard]] std::vector<SectionCounts> section_counts(const DiffReport& report);

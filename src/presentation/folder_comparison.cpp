@@ -104,6 +104,10 @@ std::string format_folder_rollup(const FolderComparison& comparison) {
     return common::join(parts, " \u00b7 ");
 }
 
+std::string format_comparing_status(std::int64_t done, std::int64_t total) {
+    return "Comparing models\u2026 " + common::grouped(done) + " / " + common::grouped(total);
+}
+
 std::string format_pair_counts(const FolderPair& pair) {
     std::vector<std::string> parts;
     for (const compare::SectionCounts& counts : pair.sections) {

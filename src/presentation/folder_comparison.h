@@ -20,6 +20,9 @@ namespace korvel::presentation {
 // when a pair could not be compared.
 [[nodiscard]] std::string format_folder_rollup(const compare::FolderComparison& comparison);
 
+// "Comparing models… 3 / 250", the progress of a folder comparison.
+[[nodiscard]] std::string format_comparing_status(std::int64_t done, std::int64_t total);
+
 // The sections of a pair that changed, with their counts: "bones +1 −1,
 // attachments −1"; empty when none did.
 [[nodiscard]] std::string format_pair_counts(const compare::FolderPair& pair);
