@@ -125,7 +125,7 @@ void FolderComparePanel::build_result(QLayout* layout) {
         }
     });
     connect(table_, &QTableView::doubleClicked, this, &FolderComparePanel::open_selected_pair);
-    for (const QKeySequence key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
         auto* shortcut = new QShortcut(key, table_);
         shortcut->setContext(Qt::WidgetShortcut);
         connect(shortcut, &QShortcut::activated, this, &FolderComparePanel::open_selected_pair);

@@ -7,6 +7,8 @@
 #include "window_checks.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>

@@ -56,13 +56,15 @@ TEST(FolderComparisonText, ListsEveryPairThatIsNotUnchangedThenTheRollup) {
     const ModelFolders folders;
     const FolderComparison comparison = compared(folders);
     const std::string props = fs::path("props/attachment.mdl").make_preferred().string();
-    ASSERT_EQ(comparison.pairs[7].relative_path, "short.mdl");
     EXPECT_EQ(format_folder_comparison_text(comparison),
               "added       added.mdl\n"
-              "changed     bone_renamed.mdl  bones +1 \u22121, hierarchy ~1, procedural +1 \u22121, ik_chains ~1\n"
+              "changed     bone_renamed.mdl  bones +1 \u22121, hierarchy ~1, procedural +1 \u22121, attachments ~1, "
+              "hitboxes ~1, ik_chains ~1\n"
               "changed     " + props + "  attachments \u22121\n"
               "removed     removed.mdl\n"
-              "unreadable  short.mdl  " + comparison.pairs[7].problem + "\n"
+              "unreadable  short.mdl  new model " + (folders.new_folder() / "short.mdl").string() +
+              " could not be read: bones: File is only 100 bytes; need at least 164 to read the bone table header "
+              "fields\n"
               "unreadable  tables_cut.mdl  " + comparison.pairs[8].problem + "\n"
               "2 changed \u00b7 1 added \u00b7 1 removed \u00b7 3 unchanged \u00b7 2 unreadable\n");
 }
@@ -112,7 +114,8 @@ TEST(FolderComparisonJson, HasTheFoldersSummaryAndEveryPair) {
 TEST(FolderComparisonJson, SectionCountsEqualTheTwoModelJson) {
     const ModelFolders folders;
     const FolderComparison comparison = compared(folders);
-    const Json& models = member(folder_comparison_to_json(comparison), "models");
+    const Json document = folder_comparison_to_json(comparison);
+    const Json& models = member(document, "models");
     int changed = 0;
     for (std::size_t i = 0; i < comparison.pairs.size(); ++i) {
         const compare::FolderPair& pair = comparison.pairs[i];
