@@ -120,6 +120,7 @@ DiffGuiApp::DiffGuiApp(QWidget* parent, QWidget* root, SharedOperationGuard& sha
     new_row_.entry->setText(QString::fromStdString(setting_text(settings, "diff_new_path", "")));
     build_status_row(layout);
     build_results(layout);
+    build_folder_mode(layout);
     connect_filters();
     setAcceptDrops(true);
     set_busy(guard_.running());
@@ -147,9 +148,12 @@ ModelPathRow DiffGuiApp::make_path_row(QWidget* parent, QBoxLayout* column, cons
     line->setSpacing(6);
     line->addWidget(row.entry, 1);
     row.browse = make_button(parent, QStringLiteral("Browse"));
+    row.choose_folder = make_button(parent, QStringLiteral("Folder\u2026"));
+    row.choose_folder->setToolTip(QStringLiteral("Choose a folder of models to compare with another folder"));
     row.show_in_folder = make_button(parent, QStringLiteral("Show in Folder"));
     row.copy_path = make_button(parent, QStringLiteral("Copy Model Path"));
     line->addWidget(row.browse);
+    line->addWidget(row.choose_folder);
     line->addWidget(row.show_in_folder);
     line->addWidget(row.copy_path);
     column->addLayout(line);
@@ -157,6 +161,7 @@ ModelPathRow DiffGuiApp::make_path_row(QWidget* parent, QBoxLayout* column, cons
     QLineEdit* entry = row.entry;
     connect(entry, &QLineEdit::returnPressed, this, &DiffGuiApp::request_compare);
     connect(row.browse, &QPushButton::clicked, this, [this, entry] { browse(entry); });
+    connect(row.choose_folder, &QPushButton::clicked, this, [this, entry] { browse_folder(entry); });
     connect(row.show_in_folder, &QPushButton::clicked, this, [this, entry] { reveal(entry); });
     connect(row.copy_path, &QPushButton::clicked, this, [this, entry] { copy_path(entry); });
     return row;
@@ -205,6 +210,7 @@ void DiffGuiApp::build_status_row(QVBoxLayout* layout) {
 void DiffGuiApp::build_results(QVBoxLayout* layout) {
     layout->addSpacing(8);
     auto* group = new QGroupBox(QStringLiteral("Results"), this);
+    results_group_ = group;
     auto* column = new QVBoxLayout(group);
     column->setContentsMargins(10, 10, 10, 10);
     column->setSpacing(0);
@@ -223,10 +229,14 @@ void DiffGuiApp::build_results(QVBoxLayout* layout) {
     export_->setEnabled(false);
     clear_ = make_button(group, QStringLiteral("Clear Results"));
     bottom->addWidget(export_);
+    back_to_folder_ = make_button(group, QStringLiteral("Back to the folder"));
+    back_to_folder_->hide();
+    bottom->addWidget(back_to_folder_);
     bottom->addStretch(1);
     bottom->addWidget(clear_);
     column->addLayout(bottom);
     layout->addWidget(group, 1);
+    connect(back_to_folder_, &QPushButton::clicked, this, &DiffGuiApp::back_to_folder);
     connect(export_, &QPushButton::clicked, this, &DiffGuiApp::export_comparison);
     connect(clear_, &QPushButton::clicked, this, &DiffGuiApp::clear_results);
 }
@@ -568,6 +578,9 @@ void DiffGuiApp::request_compare() {
         show_error(root_, QStringLiteral("Choose both an Old Model and a New Model first."));
         return;
     }
+    if (request_folder_compare(old_path, new_path)) {
+        return;
+    }
     if (!is_file(old_path)) {
         show_error(root_, QStringLiteral("Old Model path does not exist:\n") + old_path);
         return;
@@ -579,16 +592,25 @@ void DiffGuiApp::request_compare() {
     if (!guard_.try_start()) {
         return;
     }
+    show_folder_mode(false);
+    back_to_folder_->hide();
+    save_paths(old_path, new_path);
+    start_compare(old_path, new_path);
+}
+
+void DiffGuiApp::save_paths(const QString& old_path, const QString& new_path) {
+    Settings compare_settings = Settings::object();
+    compare_settings["diff_old_path"] = old_path.toStdString();
+    compare_settings["diff_new_path"] = new_path.toStdString();
+    save_config(compare_settings);
+}
+
+void DiffGuiApp::start_compare(const QString& old_path, const QString& new_path) {
     clear_results();
     status_label_->setText(qt_text(pres::STATUS_COMPARING));
     status_row_->show();
     progress_->setRange(0, 0);  // indeterminate: Qt animates it on its own
     progress_->show();
-
-    Settings compare_settings = Settings::object();
-    compare_settings["diff_old_path"] = old_path.toStdString();
-    compare_settings["diff_new_path"] = new_path.toStdString();
-    save_config(compare_settings);
 
     // Detached: a worker never keeps the process alive; the queue outlives the tab.
     std::thread([old_file = to_path(old_path), new_file = to_path(new_path), queue = queue_] {

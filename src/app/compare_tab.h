@@ -34,6 +34,7 @@ namespace korvel::app {
 using CompareQueue = MessageQueue<CompareMessage>;
 
 class SectionsTableModel;
+class FolderComparePanel;
 class ChangesTableModel;
 class OverlapTableModel;
 
@@ -58,6 +59,7 @@ struct ModelPathRow {
     QLabel* label = nullptr;
     QLineEdit* entry = nullptr;
     QPushButton* browse = nullptr;
+    QPushButton* choose_folder = nullptr;  // "Folder…": a folder of models instead of one
     QPushButton* show_in_folder = nullptr;
     QPushButton* copy_path = nullptr;
 };
@@ -132,6 +134,12 @@ public:
     [[nodiscard]] QPushButton* details_button() const { return details_; }
     [[nodiscard]] QPushButton* copy_name_button() const { return copy_name_; }
     [[nodiscard]] QLabel* footer_label() const { return footer_; }
+    // Folder mode (compare_tab_folders.cpp).
+    [[nodiscard]] FolderComparePanel* folder_panel() const { return folder_panel_; }
+    [[nodiscard]] QWidget* results_group() const { return results_group_; }
+    [[nodiscard]] QPushButton* back_to_folder_button() const { return back_to_folder_; }
+    // Shows the folder comparison again after one of its pairs.
+    void back_to_folder();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -152,6 +160,16 @@ private:
     QWidget* build_overlap_filter_row(QWidget* parent);
     void connect_filters();
     void browse(QLineEdit* entry);
+    void browse_folder(QLineEdit* entry);
+    // Folder mode (compare_tab_folders.cpp): both paths name folders, or
+    // one does and a message says so; false when neither does.
+    bool request_folder_compare(const QString& old_path, const QString& new_path);
+    void build_folder_mode(QVBoxLayout* layout);
+    void open_folder_pair(const std::filesystem::path& old_model, const std::filesystem::path& new_model);
+    void show_folder_mode(bool on);
+    // Starts the two-model worker on two model files.
+    void start_compare(const QString& old_path, const QString& new_path);
+    void save_paths(const QString& old_path, const QString& new_path);
     void reveal(QLineEdit* entry);
     void copy_path(QLineEdit* entry);
 
@@ -225,6 +243,9 @@ private:
     QPushButton* details_ = nullptr;
     QPushButton* copy_name_ = nullptr;
     QLabel* footer_ = nullptr;
+    QWidget* results_group_ = nullptr;
+    FolderComparePanel* folder_panel_ = nullptr;
+    QPushButton* back_to_folder_ = nullptr;  // shown while a pair of a folder comparison is on screen
 
     std::shared_ptr<const compare::DiffReport> report_;
     bool has_run_ = false;

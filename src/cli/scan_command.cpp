@@ -3,6 +3,7 @@
 #include "capture/temp_storage.h"
 #include "cli/commands.h"
 #include "cli/output_files.h"
+#include "cli/progress_bar.h"
 #include "common/path_text.h"
 #include "common/platform.h"
 #include "common/stop_request.h"
@@ -77,45 +78,6 @@ int cancelled() {
     std::cerr << "korvel-cli: scan cancelled\n";
     return 128 + static_cast<int>(interrupt_signal);
 }
-
-// "Scanning models… n / total" with a bar, redrawn on standard error while
-// it is a terminal.
-class ProgressBar {
-public:
-    ProgressBar() : enabled_(common::stderr_is_terminal()) {}
-    ~ProgressBar() {
-        if (drawn_) {
-            std::cerr << '\n';
-        }
-    }
-    ProgressBar(const ProgressBar&) = delete;
-    ProgressBar& operator=(const ProgressBar&) = delete;
-
-    [[nodiscard]] scan::ProgressCallback callback() {
-        if (!enabled_) {
-            return {};
-        }
-        return [this](std::int64_t done, std::int64_t total) { draw(done, total); };
-    }
-
-private:
-    void draw(std::int64_t done, std::int64_t total) {
-        constexpr std::int64_t WIDTH = 30;
-        const std::int64_t filled = total > 0 ? done * WIDTH / total : WIDTH;
-        if (drawn_ && filled == last_filled_ && done != total && done % 100 != 0) {
-            return;
-        }
-        last_filled_ = filled;
-        drawn_ = true;
-        std::cerr << '\r' << presentation::format_scanning_status(done, total) << " ["
-                  << std::string(static_cast<std::size_t>(filled), '#')
-                  << std::string(static_cast<std::size_t>(WIDTH - filled), ' ') << ']' << std::flush;
-    }
-
-    bool enabled_;
-    bool drawn_ = false;
-    std::int64_t last_filled_ = -1;
-};
 
 // The summary lines, the controls in their default order with the columns
 // of the Controls table, and the models that could not be read whole.
@@ -251,7 +213,7 @@ int run_scan(const ScanOptions& options) {
     }
     const capture::ScanOutcome outcome = [&] {
         // The bar ends its line before anything else is printed.
-        ProgressBar progress;
+        ProgressBar progress(presentation::format_scanning_status);
         return capture::run_scan_session(request, capture_instance, progress.callback(), &interrupt_request);
     }();
     if (outcome.failure) {

@@ -159,6 +159,17 @@ std::string grouped(std::int64_t value) {
     return out;
 }
 
+std::string change_counts_text(std::int64_t added, std::int64_t removed, std::int64_t changed) {
+    std::vector<std::string> parts;
+    const std::pair<std::string_view, std::int64_t> counts[] = {{"+", added}, {"\u2212", removed}, {"~", changed}};
+    for (const auto& [sign, count] : counts) {
+        if (count != 0) {
+            parts.push_back(std::string(sign) + grouped(count));
+        }
+    }
+    return join(parts, " ");
+}
+
 std::string tsv_field(std::string_view field) {
     if (field.find_first_of("\t\"\r\n") == std::string_view::npos) {
         return std::string(field);

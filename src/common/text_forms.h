@@ -29,6 +29,10 @@ namespace korvel::common {
 // Decimal with a comma between every group of three digits: 1,234,567.
 [[nodiscard]] std::string grouped(std::int64_t value);
 
+// Counts of added, removed and changed entries as "+2 −1 ~3" (U+2212 for the
+// minus), each grouped, leaving out the zero ones; empty when all are zero.
+[[nodiscard]] std::string change_counts_text(std::int64_t added, std::int64_t removed, std::int64_t changed);
+
 // One tab-separated field: enclosed in double quotes (inner quotes doubled)
 // when it holds a tab, a double quote, a carriage return or a line feed.
 [[nodiscard]] std::string tsv_field(std::string_view field);

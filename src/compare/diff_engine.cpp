@@ -1,5 +1,6 @@
 #include "compare/diff_engine.h"
 
+#include "common/path_text.h"
 #include "compare/sections.h"
 
 #include <memory>
@@ -35,6 +36,26 @@ DiffReport build_diff_report(StructuralSnapshot old_snapshot, StructuralSnapshot
     report.old_snapshot = old_held;
     report.new_snapshot = new_held;
     return report;
+}
+
+std::vector<UnreadModel> unread_models(const DiffReport& report) {
+    std::vector<UnreadModel> unread;
+    for (const UnreadModel side :
+         {UnreadModel{"old", report.old_snapshot.get()}, UnreadModel{"new", report.new_snapshot.get()}}) {
+        if (side.snapshot != nullptr && !side.snapshot->header.ok()) {
+            unread.push_back(side);
+        }
+    }
+    return unread;
+}
+
+std::vector<std::string> unread_model_messages(const DiffReport& report) {
+    std::vector<std::string> messages;
+    for (const UnreadModel& model : unread_models(report)) {
+        messages.push_back(std::string(model.side) + " model " + common::path_text(model.snapshot->source_path) +
+                           " could not be read: " + model.snapshot->header.message);
+    }
+    return messages;
 }
 
 }  // namespace korvel::compare

@@ -6,6 +6,9 @@
 #include "compare/snapshot.h"
 
 #include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace korvel::compare {
 
@@ -16,5 +19,16 @@ namespace korvel::compare {
 // The report for two snapshots; the report keeps them alive, since its added
 // and removed items are their records.
 [[nodiscard]] DiffReport build_diff_report(StructuralSnapshot old_snapshot, StructuralSnapshot new_snapshot);
+
+// A model of a report whose file could not be read at all (missing,
+// unreadable, not a model): "old" or "new", and its snapshot.
+struct UnreadModel {
+    std::string_view side;
+    const StructuralSnapshot* snapshot = nullptr;
+};
+// The unread models, old first; empty when both files were read.
+[[nodiscard]] std::vector<UnreadModel> unread_models(const DiffReport& report);
+// The same as "old model PATH could not be read: reason", one per model.
+[[nodiscard]] std::vector<std::string> unread_model_messages(const DiffReport& report);
 
 }  // namespace korvel::compare

@@ -207,20 +207,9 @@ std::string format_rollup_summary(const DiffRollup& rollup) {
     return out;
 }
 
-std::vector<UnreadModel> unread_models(const compare::DiffReport& report) {
-    std::vector<UnreadModel> unread;
-    for (const UnreadModel side :
-         {UnreadModel{"old", report.old_snapshot.get()}, UnreadModel{"new", report.new_snapshot.get()}}) {
-        if (side.snapshot != nullptr && !side.snapshot->header.ok()) {
-            unread.push_back(side);
-        }
-    }
-    return unread;
-}
-
 std::string format_unread_models_headline(const compare::DiffReport& report) {
     std::vector<std::string> lines;
-    for (const UnreadModel& model : unread_models(report)) {
+    for (const compare::UnreadModel& model : compare::unread_models(report)) {
         lines.push_back("The " + std::string(model.side) +
                         " model could not be read: " + model.snapshot->header.message);
     }

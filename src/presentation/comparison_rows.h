@@ -93,14 +93,6 @@ struct DiffChangeRow {
 [[nodiscard]] DiffRollup compute_diff_rollup(const compare::DiffReport& report);
 [[nodiscard]] std::string format_rollup_summary(const DiffRollup& rollup);
 
-// A model of the comparison whose file could not be read at all (missing,
-// unreadable, not a model file): its side, "old" or "new", and its snapshot.
-struct UnreadModel {
-    std::string_view side;
-    const compare::StructuralSnapshot* snapshot = nullptr;
-};
-// The unread models, old first; empty when both files were read.
-[[nodiscard]] std::vector<UnreadModel> unread_models(const compare::DiffReport& report);
 // "The old model could not be read: {reason}", one line per unread model,
 // which heads the result instead of the rollup: without a model there are no
 // differences to speak of. Empty when both were read.

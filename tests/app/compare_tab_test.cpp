@@ -136,7 +136,10 @@ TEST_F(CompareTabTest, InvalidRequestsShowTheirMessageAndChangeNothing) {
         {text_of(model), QStringLiteral("   "), QStringLiteral("Choose both an Old Model and a New Model first.")},
         {missing, text_of(model), QStringLiteral("Old Model path does not exist:\n") + missing},
         {text_of(model), missing, QStringLiteral("New Model path does not exist:\n") + missing},
-        {text_of(model), text_of(dir.path()), QStringLiteral("New Model path does not exist:\n") + text_of(dir.path())},
+        // A folder beside a model file is neither comparison.
+        {text_of(model), text_of(dir.path()),
+         QStringLiteral("New Model is a folder but Old Model is not:\n") + text_of(model) +
+             QStringLiteral("\n\nChoose two folders or two model files.")},
     };
     for (const Case& c : cases) {
         tab()->old_entry()->setText(c.old_path);
@@ -301,7 +304,7 @@ TEST_F(CompareTabTest, TheTableModelsKeepTheItemModelRulesAcrossSectionsAndViews
     }
     compare(pair->scout, pair->male_07);
     const auto testers = testing_support::watch_table_models(*tab());
-    ASSERT_EQ(testers.size(), 3U);
+    ASSERT_EQ(testers.size(), 4U);  // sections, changes, full list, and the folder mode's pairs
     using enum compare::SectionKey;
     for (const compare::SectionKey key : {bones, hierarchy, flex_ui, attachments, hitboxes}) {
         select(key);

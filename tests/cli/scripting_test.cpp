@@ -87,7 +87,6 @@ TEST(CliScripting, CompareExitsTwoAfterItsReportWhenAModelCannotBeReadAtAll) {
         {model, text, "new model " + text + " could not be read: " + not_mdl},
         {empty, model,
          "old model " + empty + " could not be read: File is only 0 bytes; the verified header region needs 80"},
-        {dir.path().string(), model, "old model " + dir.path().string() + " could not be read: " + no_file},
         {missing, text,
          "old model " + missing + " could not be read: " + no_file + "; new model " + text +
              " could not be read: " + not_mdl},
@@ -101,6 +100,17 @@ TEST(CliScripting, CompareExitsTwoAfterItsReportWhenAModelCannotBeReadAtAll) {
         EXPECT_NE(run.out.find("Not comparable"), std::string::npos) << c.error;
         EXPECT_EQ(file_text(json).rfind(korvel::testing::native_line_ends("{\n"), 0), 0u) << c.error;
     }
+
+    // A folder beside a model is neither comparison: one line names the
+    // mismatch, and nothing is compared or written.
+    const fs::path json = dir.path() / "report.json";
+    fs::remove(json);
+    const CliRun folder = run_cli({"compare", dir.path().string(), model, "--json", json.string()});
+    EXPECT_EQ(folder.exit_code, 2);
+    EXPECT_EQ(folder.err, "korvel-cli: old path " + dir.path().string() + " is a folder but new path " + model +
+                              " is not: compare two folders or two model files\n");
+    EXPECT_EQ(folder.out, "");
+    EXPECT_FALSE(fs::exists(json));
 
     // A model of a version no reader takes was still read: that is the
     // report's business, not trouble.

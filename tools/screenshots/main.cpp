@@ -4,6 +4,7 @@
 //
 //     korvel_screenshots OUTPUT_FOLDER CORPUS_FOLDER
 #include "app/compare_tab.h"
+#include "app/folder_compare_panel.h"
 #include "app/main_window.h"
 #include "app/prompts.h"
 #include "app/scan_tab.h"
@@ -21,9 +22,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -185,6 +190,83 @@ bool compare_pictures(MainWindow& window, const fs::path& scout, const fs::path&
     return true;
 }
 
+// Copies every model of `from` (at any depth) into `to` under the same
+// relative paths; the number copied.
+int copy_models(const fs::path& from, const fs::path& to) {
+    int copied = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(from)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".mdl") {
+            const fs::path target = to / entry.path().lexically_relative(from);
+            fs::create_directories(target.parent_path());
+            fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing);
+            ++copied;
+        }
+    }
+    return copied;
+}
+
+// An update of a pack of real models: the old pack is the corpus's models;
+// in the new one the scout has a bone renamed, a prop lost, another added,
+// a model renamed in letter case only and one cut short. The folder
+// comparison, sorted changed first.
+bool folder_pictures(MainWindow& window, const fs::path& corpus, const fs::path& work, const fs::path& out) {
+    const fs::path old_pack = work / "pack-1.0";
+    const fs::path new_pack = work / "pack-1.1";
+    for (const char* part : {"tf", "lambdagon", "momentum", "amongus"}) {
+        copy_models(corpus / "models" / part, old_pack / part);
+        copy_models(corpus / "models" / part, new_pack / part);
+    }
+    const fs::path scout = new_pack / "tf/models/player/scout.mdl";
+    std::ifstream in(scout, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const std::size_t at = bytes.find(std::string("bip_pelvis\0", 11));
+    if (at == std::string::npos) {
+        return false;
+    }
+    bytes[at + 9] = 'X';
+    std::ofstream(scout, std::ios::binary) << bytes;
+    std::vector<fs::path> momentum;
+    for (const auto& entry : fs::recursive_directory_iterator(new_pack / "momentum")) {
+        if (entry.is_regular_file()) {
+            momentum.push_back(entry.path());
+        }
+    }
+    std::sort(momentum.begin(), momentum.end());
+    if (momentum.size() < 4) {
+        return false;
+    }
+    fs::remove(momentum[0]);
+    std::string recased = momentum[1].filename().string();
+    recased[0] = static_cast<char>(std::islower(static_cast<unsigned char>(recased[0])) != 0
+                                       ? std::toupper(static_cast<unsigned char>(recased[0]))
+                                       : std::tolower(static_cast<unsigned char>(recased[0])));
+    fs::rename(momentum[1], momentum[1].parent_path() / recased);
+    copy_head(momentum[2], momentum[2].string() + ".tmp", 300);
+    fs::rename(momentum[2].string() + ".tmp", momentum[2]);
+    fs::copy_file(corpus / "models/tf/models/player/scout.mdl", new_pack / "tf/models/player/scout_alt.mdl");
+
+    window.tabs()->setCurrentIndex(1);
+    korvel::app::DiffGuiApp* compare = window.compare_tab();
+    compare->old_entry()->setText(QString::fromStdString(old_pack.string()));
+    compare->new_entry()->setText(QString::fromStdString(new_pack.string()));
+    QTest::mouseClick(compare->compare_button(), Qt::LeftButton);
+    if (!wait_idle(window)) {
+        return false;
+    }
+    compare->folder_panel()->pairs_table()->selectRow(0);
+    save(&window, out / "compare-folders.png");
+    save_at_minimum(window, out / "compare-folders-minimum.png");
+    compare->folder_panel()->open_selected_pair();
+    if (!wait_idle(window)) {
+        return false;
+    }
+    compare->select_section(korvel::compare::SectionKey::bones);
+    save(&window, out / "compare-folders-pair.png");
+    compare->back_to_folder();
+    return true;
+}
+
 // A folder of a whole model and two unreadable ones: the Issues dialog, which
 // opens on its first tab with rows.
 bool issues_picture(MainWindow& window, const fs::path& folder, const fs::path& out) {
@@ -243,6 +325,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const bool taken = scan_pictures(window, corpus, out) && skeleton_pictures(window, scout, corpus, out) &&
-                       compare_pictures(window, scout, male_07, cut, out) && issues_picture(window, damaged, out);
+                       compare_pictures(window, scout, male_07, cut, out) && issues_picture(window, damaged, out) &&
+                       folder_pictures(window, corpus, fs::path(work.path().toStdString()), out);
     return taken ? 0 : 1;
 }
