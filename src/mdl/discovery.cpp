@@ -23,8 +23,16 @@ namespace {
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+std::string ascii_lowered(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered) {
+        c = ascii_lower(c);
+    }
+    return lowered;
+}
+
 #ifdef _WIN32
-void walk(const fs::path& root, const std::function<void(FoundFile)>& visit) {
+void walk(const fs::path& root, const std::function<void(FoundFile)>& visit, bool list_companions) {
     std::error_code ec;
     fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
     const fs::recursive_directory_iterator end;
@@ -32,7 +40,11 @@ void walk(const fs::path& root, const std::function<void(FoundFile)>& visit) {
         const fs::directory_entry& entry = *it;
         std::error_code entry_ec;
         if (has_mdl_extension(entry.path()) && entry.is_regular_file(entry_ec)) {
-            visit(FoundFile{entry.path(), nullptr});
+            std::shared_ptr<const FolderFiles> companions;
+            if (list_companions) {
+                companions = std::make_shared<const FolderFiles>(list_companion_files(entry.path().parent_path()));
+            }
+            visit(FoundFile{entry.path(), nullptr, std::move(companions)});
         }
         it.increment(ec);
         if (ec) {
@@ -82,8 +94,9 @@ struct Entry {
 };
 
 // The folder's entries that the walk may take, sorted by key: sub-folders
-// and files named like models. A listing that fails part way ends there.
-std::vector<Entry> sorted_entries(int folder, std::vector<char>& buffer) {
+// and files named like models; with `companions`, the names of the models'
+// companions go there. A listing that fails part way ends there.
+std::vector<Entry> sorted_entries(int folder, std::vector<char>& buffer, std::vector<std::string>* companions) {
     std::vector<Entry> entries;
     for (;;) {
         const ssize_t got = ::getdents64(folder, buffer.data(), buffer.size());
@@ -95,6 +108,10 @@ std::vector<Entry> sorted_entries(int folder, std::vector<char>& buffer) {
             at += entry->d_reclen;
             const std::string_view name = entry->d_name;
             if (name == "." || name == "..") {
+                continue;
+            }
+            if (companions != nullptr && entry->d_type != DT_DIR && is_companion_name(name)) {
+                companions->emplace_back(name);
                 continue;
             }
             const unsigned char kind = entry_kind(folder, entry->d_name, entry->d_type);
@@ -114,19 +131,26 @@ struct WalkState {
     std::string path;          // the folder's path text, ending in a separator
     std::vector<char> buffer;  // one listing at a time
     const std::function<void(FoundFile)>& visit;
+    bool list_companions = false;
 };
 
 // Walks the folder open as `handle`, which closes when the walk and every
 // file found in it let go, also when `visit` throws.
 void walk_folder(common::FileHandle handle, WalkState& state) {
-    const std::vector<Entry> entries = sorted_entries(handle.descriptor(), state.buffer);
+    std::vector<std::string> names;
+    const std::vector<Entry> entries =
+        sorted_entries(handle.descriptor(), state.buffer, state.list_companions ? &names : nullptr);
     const auto folder = std::make_shared<const common::FileHandle>(std::move(handle));
+    std::shared_ptr<const FolderFiles> companions;
+    if (state.list_companions) {
+        companions = std::make_shared<const FolderFiles>(companion_files(names));
+    }
     const std::size_t length = state.path.size();
     for (const Entry& entry : entries) {
         state.path.resize(length);
         state.path += entry.key;
         if (!entry.is_folder) {
-            state.visit(FoundFile{fs::path(state.path), folder});
+            state.visit(FoundFile{fs::path(state.path), folder, companions});
             continue;
         }
         const std::string name = entry.key.substr(0, entry.key.size() - 1);
@@ -139,12 +163,12 @@ void walk_folder(common::FileHandle handle, WalkState& state) {
     state.path.resize(length);
 }
 
-void walk(const fs::path& root, const std::function<void(FoundFile)>& visit) {
+void walk(const fs::path& root, const std::function<void(FoundFile)>& visit, bool list_companions) {
     common::FileHandle handle(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!handle.is_open()) {
         return;
     }
-    WalkState state{root.native(), std::vector<char>(LISTING_BUFFER_BYTES), visit};
+    WalkState state{root.native(), std::vector<char>(LISTING_BUFFER_BYTES), visit, list_companions};
     if (!state.path.empty() && state.path.back() != '/') {
         state.path += '/';
     }
@@ -167,12 +191,47 @@ bool name_has_mdl_extension(std::string_view name) {
 
 bool has_mdl_extension(const fs::path& path) { return name_has_mdl_extension(common::path_text(path.filename())); }
 
-void walk_mdl_files(const fs::path& root, const std::function<void(FoundFile)>& visit) {
+void walk_mdl_files(const fs::path& root, const std::function<void(FoundFile)>& visit, bool list_companions) {
     std::error_code ec;
     if (!fs::is_directory(root, ec)) {
         return;
     }
-    walk(root, visit);
+    walk(root, visit, list_companions);
+}
+
+const std::string* FolderFiles::find(std::string_view lowered) const {
+    const auto at = std::lower_bound(names.begin(), names.end(), lowered,
+                                     [](const auto& entry, std::string_view key) { return entry.first < key; });
+    return at != names.end() && at->first == lowered ? &at->second : nullptr;
+}
+
+bool is_companion_name(std::string_view name) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) {
+        return false;
+    }
+    const std::string ext = ascii_lowered(name.substr(dot));
+    return ext == ".vvd" || ext == ".vtx" || ext == ".phy";
+}
+
+FolderFiles companion_files(const std::vector<std::string>& names) {
+    FolderFiles files;
+    for (const std::string& name : names) {
+        if (is_companion_name(name)) {
+            files.names.emplace_back(ascii_lowered(name), name);
+        }
+    }
+    std::sort(files.names.begin(), files.names.end());
+    return files;
+}
+
+FolderFiles list_companion_files(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        names.push_back(common::path_text(it->path().filename()));
+    }
+    return companion_files(names);
 }
 
 void find_mdl_files(const fs::path& root, const std::function<void(fs::path)>& visit) {

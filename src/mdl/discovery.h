@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace korvel::mdl {
@@ -27,6 +29,23 @@ inline constexpr bool WALK_IN_PATH_TEXT_ORDER = false;
 inline constexpr bool WALK_IN_PATH_TEXT_ORDER = true;
 #endif
 
+// The files that go with a folder's models (".vvd", ".vtx" and ".phy" in any
+// letter case), listed once per folder, so that whether a model has its
+// companions is answered without asking the file system for each one.
+struct FolderFiles {
+    // (name with ASCII letters lower-cased, name as listed), sorted.
+    std::vector<std::pair<std::string, std::string>> names;
+
+    // The listed name whose lower-cased form is `lowered`, if any.
+    [[nodiscard]] const std::string* find(std::string_view lowered) const;
+};
+
+[[nodiscard]] bool is_companion_name(std::string_view name);
+// The companions among `names` (a folder's entries).
+[[nodiscard]] FolderFiles companion_files(const std::vector<std::string>& names);
+// One listing of the folder's companions; empty when it cannot be listed.
+[[nodiscard]] FolderFiles list_companion_files(const std::filesystem::path& folder);
+
 // A model file the walk found, with the folder it was found in, held open
 // where the platform allows, so that the file can be opened by its own name
 // without looking up every folder on its path again. The folder closes when
@@ -34,12 +53,16 @@ inline constexpr bool WALK_IN_PATH_TEXT_ORDER = true;
 struct FoundFile {
     std::filesystem::path path;
     std::shared_ptr<const common::FileHandle> folder;
+    // The folder's companion files, when the walk was asked to list them.
+    std::shared_ptr<const FolderFiles> companions;
 };
 
 // Every regular file under `root` whose extension is ".mdl" in any case,
 // handed to `visit` as the walk proceeds, in the order above.
 void find_mdl_files(const std::filesystem::path& root, const std::function<void(std::filesystem::path)>& visit);
-void walk_mdl_files(const std::filesystem::path& root, const std::function<void(FoundFile)>& visit);
+// With `list_companions`, each file found carries its folder's companions.
+void walk_mdl_files(const std::filesystem::path& root, const std::function<void(FoundFile)>& visit,
+                    bool list_companions = false);
 [[nodiscard]] std::vector<std::filesystem::path> find_mdl_files(const std::filesystem::path& root);
 
 // The folder's own entries that are regular files with extension ".mdl" in
