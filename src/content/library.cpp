@@ -58,11 +58,13 @@ struct ContentLibrary::State {
     const ContentRoot& root(const fs::path& path) {
         bool made = false;
         auto found = slot(roots, common::path_text(path), &made);
+        std::call_once(found->once, [&] { found->value = index_root(path); });
         if (made) {
+            // Listed once indexed, so that a listing never reads a root
+            // another thread is still filling.
             const std::lock_guard lock(mutex);
             order.push_back(found);
         }
-        std::call_once(found->once, [&] { found->value = index_root(path); });
         return found->value;
     }
 
@@ -102,6 +104,7 @@ struct ContentLibrary::State {
             }
             seen.push_back(text);
             const ContentRoot& found = root(path);
+            content.searched.push_back(&found);
             if (!found.problem.empty()) {
                 content.problems.push_back({text, found.problem});
             }
@@ -145,8 +148,25 @@ std::vector<RootListing> ContentLibrary::roots_used() const {
     const std::lock_guard lock(state_->mutex);
     std::vector<RootListing> listing;
     for (const auto& slot : state_->order) {
-        const ContentRoot& root = slot->value;
-        listing.push_back({common::path_text(root.path), root.kind, file_count(root), root.missing, root.problem});
+        listing.push_back(listing_of(slot->value));
+    }
+    return listing;
+}
+
+RootListing listing_of(const ContentRoot& root) {
+    return {common::path_text(root.path), root.kind, file_count(root), root.missing, root.problem};
+}
+
+std::vector<RootListing> list_roots(const std::vector<const ModelContent*>& contents) {
+    std::vector<const ContentRoot*> seen;
+    std::vector<RootListing> listing;
+    for (const ModelContent* content : contents) {
+        for (const ContentRoot* root : content->searched) {
+            if (std::find(seen.begin(), seen.end(), root) == seen.end()) {
+                seen.push_back(root);
+                listing.push_back(listing_of(*root));
+            }
+        }
     }
     return listing;
 }

@@ -29,6 +29,7 @@ struct ContentProblem {
 struct ModelContent {
     std::optional<std::filesystem::path> game_folder;
     std::vector<const ContentRoot*> roots;     // present roots only; owned by the library
+    std::vector<const ContentRoot*> searched;  // every root in search order, missing ones included
     std::vector<ContentProblem> problems;
 };
 
@@ -57,13 +58,21 @@ public:
     // and parsed once per run.
     [[nodiscard]] std::shared_ptr<const Material> material(const ContentRoot& root, std::string_view normalised);
 
-    // Every root used so far (missing ones included), in the order first used.
+    // Every root used so far (missing ones included), in the order first
+    // used. With several threads that order depends on their timing: for a
+    // stable order use list_roots over the models in their own order.
     [[nodiscard]] std::vector<RootListing> roots_used() const;
 
 private:
     struct State;
     std::unique_ptr<State> state_;
 };
+
+[[nodiscard]] RootListing listing_of(const ContentRoot& root);
+
+// Every root the models search (missing ones included), each once, in the
+// order the models, taken in the order given, search them.
+[[nodiscard]] std::vector<RootListing> list_roots(const std::vector<const ModelContent*>& contents);
 
 // The first of `roots` that contains `normalised`, or nullptr.
 [[nodiscard]] const ContentRoot* first_holding(const ModelContent& content, std::string_view normalised);

@@ -94,6 +94,29 @@ TEST(ContentLibrary, GivesAModelsRootsInSearchOrderEachOnce) {
     EXPECT_EQ(listing[3].path, g.extra.string());
 }
 
+TEST(ContentLibrary, ListsRootsInTheOrderOfTheModelsGiven) {
+    const Game g;
+    write_file(g.extra / "models" / "other.mdl", "IDST");
+    ContentLibrary library({});
+    const auto in_game = library.content_for(g.game / "models" / "a.mdl");
+    const auto in_extra = library.content_for(g.extra / "models" / "other.mdl");
+    EXPECT_EQ(in_extra->game_folder, g.extra);
+    const auto paths = [](const std::vector<RootListing>& listing) {
+        std::vector<std::string> out;
+        for (const RootListing& root : listing) {
+            out.push_back(root.path);
+        }
+        return out;
+    };
+    const std::vector<std::string> game_first{g.game.string(), g.vpk.string(), (g.root.path() / "nowhere").string(),
+                                              g.extra.string()};
+    EXPECT_EQ(paths(list_roots({in_game.get(), in_extra.get(), in_game.get()})), game_first);
+    EXPECT_EQ(paths(list_roots({in_extra.get(), in_game.get()})),
+              (std::vector<std::string>{g.extra.string(), g.game.string(), g.vpk.string(),
+                                        (g.root.path() / "nowhere").string()}));
+    EXPECT_EQ(paths(library.roots_used()), game_first);
+}
+
 TEST(ContentLibrary, IndexesEachRootOncePerRun) {
     const Game g;
     ContentLibrary library({});
