@@ -115,9 +115,12 @@ std::size_t folders_kept_open() {
     return std::min(common::open_handle_limit() / 4, MOST);
 }
 
-void sort_by_path_text(std::vector<fs::path>& paths) {
-    std::stable_sort(paths.begin(), paths.end(),
-                     [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
+// The folder's companion files, listed once, when they are asked for.
+std::shared_ptr<const mdl::FolderFiles> listed_companions(const fs::path& folder, bool wanted) {
+    if (!wanted) {
+        return nullptr;
+    }
+    return std::make_shared<const mdl::FolderFiles>(mdl::list_companion_files(folder.empty() ? fs::path(".") : folder));
 }
 
 }  // namespace
@@ -346,10 +349,10 @@ ScanReport ScanAggregator::build_report(const std::optional<fs::path>& target,
 }
 
 void discover_mdl_targets(const fs::path& target_path, bool recursive, const common::StopRequest* stop,
-                          const std::function<void(mdl::FoundFile)>& visit) {
+                          const std::function<void(mdl::FoundFile)>& visit, bool list_companions) {
     std::error_code ec;
     if (fs::is_regular_file(target_path, ec)) {
-        visit(mdl::FoundFile{target_path, nullptr});
+        visit(mdl::FoundFile{target_path, nullptr, listed_companions(target_path.parent_path(), list_companions)});
         return;
     }
     if (!fs::is_directory(target_path, ec)) {
@@ -358,22 +361,31 @@ void discover_mdl_targets(const fs::path& target_path, bool recursive, const com
     // A walk in path-text order hands each file on as it is found; any
     // other list is sorted first.
     const bool handed_as_found = recursive && mdl::WALK_IN_PATH_TEXT_ORDER;
-    std::vector<fs::path> paths;
+    std::vector<mdl::FoundFile> files;
     if (recursive) {
-        mdl::walk_mdl_files(target_path, [&](mdl::FoundFile file) {
-            common::stop_if_requested(stop);
-            if (handed_as_found) {
-                visit(std::move(file));
-            } else {
-                paths.push_back(std::move(file.path));
-            }
-        });
+        mdl::walk_mdl_files(
+            target_path,
+            [&](mdl::FoundFile file) {
+                common::stop_if_requested(stop);
+                if (handed_as_found) {
+                    visit(std::move(file));
+                } else {
+                    file.folder = nullptr;
+                    files.push_back(std::move(file));
+                }
+            },
+            list_companions);
     } else {
-        paths = mdl::list_mdl_files(target_path);
+        const auto companions = listed_companions(target_path, list_companions);
+        for (fs::path& path : mdl::list_mdl_files(target_path)) {
+            files.push_back(mdl::FoundFile{std::move(path), nullptr, companions});
+        }
     }
-    sort_by_path_text(paths);
-    for (fs::path& path : paths) {
-        visit(mdl::FoundFile{std::move(path), nullptr});
+    std::stable_sort(files.begin(), files.end(), [](const mdl::FoundFile& a, const mdl::FoundFile& b) {
+        return a.path.native() < b.path.native();
+    });
+    for (mdl::FoundFile& file : files) {
+        visit(std::move(file));
     }
 }
 
@@ -387,9 +399,9 @@ std::vector<fs::path> discover_mdl_targets(const fs::path& target_path, bool rec
 
 ScanAggregator run_scan_loop(const fs::path& target, std::shared_ptr<const MasterIndex> master_index, bool recursive,
                              const ProgressCallback& progress_callback, const ModelReportHook& on_model_report,
-                             const common::StopRequest* stop, unsigned threads) {
+                             const common::StopRequest* stop, unsigned threads, ModelWork* work) {
     ScanAggregator aggregator(std::move(master_index));
-    ReadAhead models(threads > 0 ? threads : default_read_threads());
+    ReadAhead models(threads > 0 ? threads : default_read_threads(), work);
     std::int64_t done = 0;
     const auto file_next = [&] {
         ReadModel& model = models.next();
@@ -407,20 +419,24 @@ ScanAggregator run_scan_loop(const fs::path& target, std::shared_ptr<const Maste
     // limit, the walk waits while the caller reads, or, when models cannot
     // be filed yet, a model is opened by its whole path instead.
     const std::size_t folders_kept = folders_kept_open();
-    discover_mdl_targets(target, recursive, stop, [&](mdl::FoundFile file) {
-        if (file.folder) {
-            while (file_while_walking && models.waiting() >= folders_kept && models.next_can_be_read()) {
+    const bool list_companions = work != nullptr && work->wants_companions();
+    discover_mdl_targets(
+        target, recursive, stop,
+        [&](mdl::FoundFile file) {
+            if (file.folder) {
+                while (file_while_walking && models.waiting() >= folders_kept && models.next_can_be_read()) {
+                    file_next();
+                }
+                if (models.waiting() >= folders_kept) {
+                    file.folder = nullptr;
+                }
+            }
+            models.add(std::move(file));
+            while (file_while_walking && models.next_is_read()) {
                 file_next();
             }
-            if (models.waiting() >= folders_kept) {
-                file.folder = nullptr;
-            }
-        }
-        models.add(std::move(file));
-        while (file_while_walking && models.next_is_read()) {
-            file_next();
-        }
-    });
+        },
+        list_companions);
     models.finish();
     const auto total = static_cast<std::int64_t>(models.size());
     if (progress_callback) {
@@ -441,7 +457,7 @@ ScanAggregator run_scan_loop(const fs::path& target, std::shared_ptr<const Maste
 
 ScanReport run_model_scan(const fs::path& target, const std::optional<fs::path>& master_path, bool recursive,
                           const ProgressCallback& progress_callback, const ScanModelHook& on_model_report,
-                          const common::StopRequest* stop, unsigned threads) {
+                          const common::StopRequest* stop, unsigned threads, ModelWork* work) {
     std::shared_ptr<const MasterIndex> master_index;
     if (master_path) {
         master_index = std::make_shared<const MasterIndex>(load_master_index(*master_path));
@@ -452,7 +468,8 @@ ScanReport run_model_scan(const fs::path& target, const std::optional<fs::path>&
             on_model_report(report, model, master_index.get());
         };
     }
-    ScanAggregator aggregator = run_scan_loop(target, master_index, recursive, progress_callback, hook, stop, threads);
+    ScanAggregator aggregator =
+        run_scan_loop(target, master_index, recursive, progress_callback, hook, stop, threads, work);
     return aggregator.build_report(target, master_path);
 }
 
