@@ -23,20 +23,25 @@ std::string_view without_leading_dots(std::string_view path) {
 
 }  // namespace
 
-std::string normalise_path(std::string_view path) {
-    path = without_leading_dots(path);
-    std::string out;
-    out.reserve(path.size());
-    for (const char c : path) {
-        const char ch = c == '\\' ? '/' : lower_char(c);
-        if (ch == '/' && !out.empty() && out.back() == '/') {
+void normalise_path_in_place(std::string& path) {
+    const std::size_t start = path.size() - without_leading_dots(path).size();
+    std::size_t written = 0;
+    for (std::size_t at = start; at < path.size(); ++at) {
+        const char c = path[at] == '\\' ? '/' : lower_char(path[at]);
+        if (c == '/' && written > 0 && path[written - 1] == '/') {
             continue;
         }
-        out.push_back(ch);
+        path[written++] = c;
     }
-    if (!out.empty() && out.back() == '/') {
-        out.pop_back();
+    if (written > 0 && path[written - 1] == '/') {
+        --written;
     }
+    path.resize(written);
+}
+
+std::string normalise_path(std::string_view path) {
+    std::string out(path);
+    normalise_path_in_place(out);
     return out;
 }
 

@@ -11,6 +11,7 @@ namespace korvel::content {
 // `\` read as `/`, runs of `/` as one, a leading `/` or `./` dropped (and a
 // trailing `/`), ASCII letters lower-cased.
 [[nodiscard]] std::string normalise_path(std::string_view path);
+void normalise_path_in_place(std::string& path);
 
 // The text with ASCII letters lower-cased, other bytes as they are.
 [[nodiscard]] std::string lower_ascii(std::string_view text);

@@ -4,6 +4,7 @@
 #include "content/paths.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace korvel::content {
 
@@ -68,7 +69,26 @@ public:
     TreeReader(const common::ByteView& tree_bytes, std::int64_t tree_start, VpkTree& tree)
         : bytes_(tree_bytes), text_(tree_bytes.as_chars()), tree_start_(tree_start), tree_(tree) {}
 
+    // Reads the tree, then keys the entries read (all, or those before the
+    // damage) by their paths.
     void run() {
+        read_extensions();
+        tree_.paths = std::make_unique<const std::string>(std::move(paths_));
+        tree_.entries.reserve(pending_.size());
+        for (const Pending& entry : pending_) {
+            tree_.entries.try_emplace(std::string_view(*tree_.paths).substr(entry.path_at, entry.path_length),
+                                      entry.entry);
+        }
+    }
+
+private:
+    struct Pending {
+        std::size_t path_at = 0;
+        std::size_t path_length = 0;
+        VpkEntry entry;
+    };
+
+    void read_extensions() {
         for (;;) {
             const auto extension = next_string();
             if (!extension || extension->empty()) {
@@ -80,7 +100,6 @@ public:
         }
     }
 
-private:
     bool read_folders(std::string_view extension) {
         for (;;) {
             const auto folder = next_string();
@@ -105,13 +124,14 @@ private:
             if (name->empty()) {
                 return true;
             }
-            if (!read_entry(full_path(extension, folder, *name))) {
+            if (!read_entry(extension, folder, *name)) {
                 return false;
             }
         }
     }
 
-    bool read_entry(std::string path) {
+    bool read_entry(std::string_view extension, std::string_view folder, std::string_view name) {
+        const std::string& path = full_path(extension, folder, name);
         const auto fixed = bytes_.slice(at_, ENTRY_SIZE);
         if (!fixed) {
             return damaged("the entry of " + path + " runs past the end of the tree");
@@ -131,7 +151,8 @@ private:
         }
         entry.preload_offset = tree_start_ + at_;
         at_ += entry.preload_length;
-        tree_.entries.try_emplace(std::move(path), entry);
+        pending_.push_back({paths_.size(), path.size(), entry});
+        paths_ += path;
         return true;
     }
 
@@ -148,8 +169,10 @@ private:
         return text_.substr(start, end - start);
     }
 
-    static std::string full_path(std::string_view extension, std::string_view folder, std::string_view name) {
-        std::string path;
+    // The entry's normalised path, in storage reused from entry to entry.
+    const std::string& full_path(std::string_view extension, std::string_view folder, std::string_view name) {
+        std::string& path = scratch_;
+        path.clear();
         if (folder != " ") {
             path.append(folder).push_back('/');
         }
@@ -157,7 +180,8 @@ private:
         if (extension != " ") {
             path.append(".").append(extension);
         }
-        return normalise_path(path);
+        normalise_path_in_place(path);
+        return path;
     }
 
     bool damaged(std::string what) {
@@ -170,6 +194,9 @@ private:
     std::int64_t tree_start_ = 0;
     std::int64_t at_ = 0;
     VpkTree& tree_;
+    std::string scratch_;
+    std::string paths_;
+    std::vector<Pending> pending_;
 };
 
 }  // namespace

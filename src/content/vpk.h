@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -35,13 +36,15 @@ struct PathHash {
         return std::hash<std::string_view>{}(text);
     }
 };
-using PathMap = std::unordered_map<std::string, VpkEntry, PathHash, std::equal_to<>>;
 
 struct VpkTree {
     std::uint32_t version = 0;
     std::int64_t header_size = 0;
     std::int64_t tree_size = 0;
-    PathMap entries;                 // by normalised path ("materials/x/y.vmt")
+    // Every entry's normalised path ("materials/x/y.vmt"), held once for
+    // the whole tree; the keys of `entries` view it.
+    std::unique_ptr<const std::string> paths;
+    std::unordered_map<std::string_view, VpkEntry> entries;
     std::string problem;             // why the tree is damaged; entries read before it are kept
 };
 
