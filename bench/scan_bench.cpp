@@ -3,9 +3,10 @@
 // same warm files, runs alternating.
 //
 //   korvel_scan_bench [--models N [--model-bytes B] [--keep DIR]] [--dir FOLDER [--master FILE]]
-//                     [--repeat R] [--threads T]
+//                     [--repeat R] [--threads T] [--vpk-entries E]
 //
-// measures a generated tree of N models, a real folder, or both in one run.
+// measures a generated tree of N models, a real folder, or both in one run;
+// with --vpk-entries, also the time to index a VPK tree of E entries.
 //
 // Reports models per second, peak memory per model-control pair and the
 // ratio of scan time to the read-once floor by wall clock and by processor
@@ -14,6 +15,7 @@
 
 #include "measure.h"
 #include "model_tree.h"
+#include "vpk_index.h"
 
 #include "common/platform.h"
 #include "scan/scan.h"
@@ -49,6 +51,7 @@ struct Options {
     int repeat = 5;
     unsigned threads = 0;  // the scan's own choice
     bool no_master = false;
+    std::size_t vpk_entries = 0;
 };
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -70,13 +73,15 @@ std::optional<Options> parse(int argc, char** argv) {
             options.threads = static_cast<unsigned>(std::max(0, std::atoi(argv[++i])));
         } else if (arg == "--repeat" && has_value) {
             options.repeat = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--vpk-entries" && has_value) {
+            options.vpk_entries = static_cast<std::size_t>(std::max(0LL, std::atoll(argv[++i])));
         } else if (arg == "--no-master") {
             options.no_master = true;
         } else {
             return std::nullopt;
         }
     }
-    if (options.models <= 0 && !options.dir) {
+    if (options.models <= 0 && !options.dir && options.vpk_entries == 0) {
         return std::nullopt;
     }
     return options;
@@ -153,10 +158,13 @@ int main(int argc, char** argv) {
     const auto parsed = parse(argc, argv);
     if (!parsed) {
         std::cerr << "usage: korvel_scan_bench [--models N [--model-bytes B] [--keep DIR]] [--dir FOLDER [--master "
-                     "FILE]] [--repeat R] [--threads T] [--no-master]\n";
+                     "FILE]] [--repeat R] [--threads T] [--no-master] [--vpk-entries E]\n";
         return 2;
     }
     const Options& options = *parsed;
+    if (options.vpk_entries > 0) {
+        korvel::bench::measure_vpk_index(options.vpk_entries, options.repeat);
+    }
     // The real folder first: its peak is then its own.
     if (options.dir) {
         measure_tree("folder", *options.dir, options.no_master ? std::nullopt : options.master, options.repeat,

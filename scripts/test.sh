@@ -61,6 +61,8 @@ for target in build-fuzz/tests/fuzz/fuzz_*; do
   case "$name" in
     fuzz_master) target_seeds=() ; [ -d ../shared/corpus/masters ] && target_seeds=(../shared/corpus/masters/tf/cfg) ;;
     fuzz_compare) target_seeds=("$built/pairs") ;;
+    fuzz_vpk) target_seeds=("$built/vpks") ;;
+    fuzz_material) target_seeds=("$built/materials") ; [ -d ../shared/corpus/packs/wire/materials ] && target_seeds+=(../shared/corpus/packs/wire/materials) ;;
     *) target_seeds=("${seeds[@]}") ;;
   esac
   work=$(mktemp -d)

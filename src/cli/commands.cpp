@@ -13,6 +13,7 @@ void register_commands(CLI::App& app, Commands& commands) {
     register_audit(app, commands);
     register_compare(app, commands);
     register_skeleton(app, commands);
+    register_check(app, commands);
     // Which version wrote a file: on the program and on every command.
     const std::string version = "korvel-cli " + std::string(common::PACKAGE_VERSION);
     app.set_version_flag("--version", version, "Print the version and exit");

@@ -24,6 +24,7 @@ void register_scan(CLI::App& app, Commands& commands);
 void register_audit(CLI::App& app, Commands& commands);
 void register_compare(CLI::App& app, Commands& commands);
 void register_skeleton(CLI::App& app, Commands& commands);
+void register_check(CLI::App& app, Commands& commands);
 
 // The text with its line breaks turned into blanks, so an error stays one line.
 [[nodiscard]] std::string one_line(std::string text);

@@ -2,6 +2,7 @@
 #include "capture/scan_session.h"
 #include "capture/temp_storage.h"
 #include "cli/commands.h"
+#include "cli/long_runs.h"
 #include "cli/output_files.h"
 #include "cli/progress_bar.h"
 #include "common/path_text.h"
@@ -14,7 +15,6 @@
 #include "presentation/scan_rows.h"
 #include "scan/scan.h"
 
-#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -44,40 +44,10 @@ struct ScanOptions {
     }
 };
 
-// SIGINT and SIGTERM ask the scan to stop between two models, so that it
-// ends leaving no file at the user's paths and no instance folder.
-common::StopRequest interrupt_request;
-volatile std::sig_atomic_t interrupt_signal = 0;
-
-void on_interrupt(int signal_number) {
-    interrupt_signal = signal_number;
-    interrupt_request.request();
-}
-
-// Routes both signals to the stop request for as long as it lives.
-class InterruptStops {
-public:
-    InterruptStops()
-        : previous_interrupt_(std::signal(SIGINT, on_interrupt)),
-          previous_terminate_(std::signal(SIGTERM, on_interrupt)) {}
-    ~InterruptStops() {
-        std::signal(SIGINT, previous_interrupt_);
-        std::signal(SIGTERM, previous_terminate_);
-    }
-    InterruptStops(const InterruptStops&) = delete;
-    InterruptStops& operator=(const InterruptStops&) = delete;
-
-private:
-    using Handler = void (*)(int);
-    Handler previous_interrupt_;
-    Handler previous_terminate_;
-};
-
-// The exit status of a scan stopped by a signal, as a shell reports it.
-int cancelled() {
-    std::cerr << "korvel-cli: scan cancelled\n";
-    return 128 + static_cast<int>(interrupt_signal);
-}
+// SIGINT and SIGTERM (InterruptStops) ask the scan to stop between two
+// models, so that it ends leaving no file at the user's paths and no
+// instance folder.
+int cancelled() { return cli::cancelled("scan"); }
 
 // The summary lines, the controls in their default order with the columns
 // of the Controls table, and the models that could not be read whole.
@@ -154,13 +124,13 @@ void write_missing_snippet(const ScanOptions& options, const scan::ScanReport& r
 void write_exports(const ScanOptions& options, const scan::ScanReport& report,
                    const std::vector<presentation::ControlRow>& rows) {
     for (const OutputFile* current_results : {&options.controls_txt, &options.controls_tsv}) {
-        common::stop_if_requested(&interrupt_request);
+        common::stop_if_requested(&interrupt_request());
         write_output(*current_results, [&](const fs::path& path) { presentation::write_current_results(rows, path); });
     }
-    common::stop_if_requested(&interrupt_request);
+    common::stop_if_requested(&interrupt_request());
     write_output(options.full_tsv, [&](const fs::path& path) { presentation::write_full_scan_data_tsv(report, path); });
     if (options.missing_snippet.requested()) {
-        common::stop_if_requested(&interrupt_request);
+        common::stop_if_requested(&interrupt_request());
         write_missing_snippet(options, report);
     }
 }
@@ -192,7 +162,7 @@ std::optional<std::string> publish_sqlite(const capture::ScanOutcome& outcome, c
     if (!outcome.cache_path) {
         return outcome.capture_failure_reason;
     }
-    capture::export_scan_cache(*outcome.cache_path, destination, false, &interrupt_request);
+    capture::export_scan_cache(*outcome.cache_path, destination, false, &interrupt_request());
     return std::nullopt;
 }
 
@@ -214,12 +184,12 @@ int run_scan(const ScanOptions& options) {
     const capture::ScanOutcome outcome = [&] {
         // The bar ends its line before anything else is printed.
         ProgressBar progress(presentation::format_scanning_status);
-        return capture::run_scan_session(request, capture_instance, progress.callback(), &interrupt_request);
+        return capture::run_scan_session(request, capture_instance, progress.callback(), &interrupt_request());
     }();
     if (outcome.failure) {
         return fail(scan_failure_line(*outcome.failure, options.target, options.master));
     }
-    if (outcome.stopped || interrupt_request.requested()) {
+    if (outcome.stopped || interrupt_request().requested()) {
         return cancelled();
     }
     const scan::ScanReport& report = *outcome.report;

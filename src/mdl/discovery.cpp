@@ -25,35 +25,54 @@ namespace {
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+std::string ascii_lowered(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered) {
+        c = ascii_lower(c);
+    }
+    return lowered;
+}
+
 #ifdef _WIN32
 // Lists one folder, handing on its models and collecting its sub-folders
 // (links to folders are not entered); a listing that fails is reported with
 // the system's reason.
-void list_folder(const fs::path& folder, const std::function<void(FoundFile)>& visit,
-                 const UnreadFolderVisit& on_unread, std::vector<fs::path>& subfolders) {
+void list_folder(const fs::path& folder, const std::function<void(FoundFile)>& visit, const WalkOptions& options,
+                 std::vector<fs::path>& subfolders) {
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
+    std::vector<fs::path> models;
+    std::vector<std::string> names;
     for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
         const fs::directory_entry& entry = *it;
         std::error_code entry_ec;
         if (!entry.is_symlink(entry_ec) && entry.is_directory(entry_ec)) {
             subfolders.push_back(entry.path());
         } else if (has_mdl_extension(entry.path()) && entry.is_regular_file(entry_ec)) {
-            visit(FoundFile{entry.path(), nullptr});
+            models.push_back(entry.path());
+        } else if (options.list_companions) {
+            names.push_back(common::path_text(entry.path().filename()));
         }
     }
-    if (ec && on_unread) {
-        on_unread(UnreadFolder{folder, ec.message()});
+    if (ec && options.on_unread) {
+        options.on_unread(UnreadFolder{folder, ec.message()});
+    }
+    std::shared_ptr<const FolderFiles> companions;
+    if (options.list_companions) {
+        companions = std::make_shared<const FolderFiles>(companion_files(names));
+    }
+    for (fs::path& model : models) {
+        visit(FoundFile{std::move(model), nullptr, companions});
     }
 }
 
-void walk(const fs::path& root, const std::function<void(FoundFile)>& visit, const UnreadFolderVisit& on_unread) {
+void walk(const fs::path& root, const std::function<void(FoundFile)>& visit, const WalkOptions& options) {
     std::vector<fs::path> pending{root};
     while (!pending.empty()) {
         const fs::path folder = std::move(pending.back());
         pending.pop_back();
         std::vector<fs::path> subfolders;
-        list_folder(folder, visit, on_unread, subfolders);
+        list_folder(folder, visit, options, subfolders);
         pending.insert(pending.end(), std::make_move_iterator(subfolders.rbegin()),
                        std::make_move_iterator(subfolders.rend()));
     }
@@ -98,9 +117,11 @@ struct Entry {
 std::string error_text(int error) { return std::system_category().message(error); }
 
 // The folder's entries that the walk may take, sorted by key: sub-folders
-// and files named like models. A listing that fails part way ends there,
-// with the error number in `error`.
-std::vector<Entry> sorted_entries(int folder, std::vector<char>& buffer, int& error) {
+// and files named like models; with `companions`, the names of the models'
+// companions go there. A listing that fails part way ends there, with the
+// error number in `error`.
+std::vector<Entry> sorted_entries(int folder, std::vector<char>& buffer, int& error,
+                                  std::vector<std::string>* companions) {
     std::vector<Entry> entries;
     for (;;) {
         const ssize_t got = ::getdents64(folder, buffer.data(), buffer.size());
@@ -115,6 +136,10 @@ std::vector<Entry> sorted_entries(int folder, std::vector<char>& buffer, int& er
             at += entry->d_reclen;
             const std::string_view name = entry->d_name;
             if (name == "." || name == "..") {
+                continue;
+            }
+            if (companions != nullptr && entry->d_type != DT_DIR && is_companion_name(name)) {
+                companions->emplace_back(name);
                 continue;
             }
             const unsigned char kind = entry_kind(folder, entry->d_name, entry->d_type);
@@ -134,15 +159,15 @@ struct WalkState {
     std::string path;          // the folder's path text, ending in a separator
     std::vector<char> buffer;  // one listing at a time
     const std::function<void(FoundFile)>& visit;
-    const UnreadFolderVisit& on_unread;
+    const WalkOptions& options;
 
     // Reports the folder whose path text `path` holds now.
     void unread(int error) const {
-        if (!on_unread) {
+        if (!options.on_unread) {
             return;
         }
         const std::size_t length = path.size() > 1 ? path.size() - 1 : path.size();
-        on_unread(UnreadFolder{fs::path(path.substr(0, length)), error_text(error)});
+        options.on_unread(UnreadFolder{fs::path(path.substr(0, length)), error_text(error)});
     }
 };
 
@@ -150,17 +175,23 @@ struct WalkState {
 // file found in it let go, also when `visit` throws.
 void walk_folder(common::FileHandle handle, WalkState& state) {
     int listing_error = 0;
-    const std::vector<Entry> entries = sorted_entries(handle.descriptor(), state.buffer, listing_error);
+    std::vector<std::string> names;
+    const std::vector<Entry> entries = sorted_entries(handle.descriptor(), state.buffer, listing_error,
+                                                      state.options.list_companions ? &names : nullptr);
     if (listing_error != 0) {
         state.unread(listing_error);
     }
     const auto folder = std::make_shared<const common::FileHandle>(std::move(handle));
+    std::shared_ptr<const FolderFiles> companions;
+    if (state.options.list_companions) {
+        companions = std::make_shared<const FolderFiles>(companion_files(names));
+    }
     const std::size_t length = state.path.size();
     for (const Entry& entry : entries) {
         state.path.resize(length);
         state.path += entry.key;
         if (!entry.is_folder) {
-            state.visit(FoundFile{fs::path(state.path), folder});
+            state.visit(FoundFile{fs::path(state.path), folder, companions});
             continue;
         }
         const std::string name = entry.key.substr(0, entry.key.size() - 1);
@@ -175,15 +206,15 @@ void walk_folder(common::FileHandle handle, WalkState& state) {
     state.path.resize(length);
 }
 
-void walk(const fs::path& root, const std::function<void(FoundFile)>& visit, const UnreadFolderVisit& on_unread) {
+void walk(const fs::path& root, const std::function<void(FoundFile)>& visit, const WalkOptions& options) {
     common::FileHandle handle(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!handle.is_open()) {
-        if (on_unread) {
-            on_unread(UnreadFolder{root, error_text(errno)});
+        if (options.on_unread) {
+            options.on_unread(UnreadFolder{root, error_text(errno)});
         }
         return;
     }
-    WalkState state{root.native(), std::vector<char>(LISTING_BUFFER_BYTES), visit, on_unread};
+    WalkState state{root.native(), std::vector<char>(LISTING_BUFFER_BYTES), visit, options};
     if (!state.path.empty() && state.path.back() != '/') {
         state.path += '/';
     }
@@ -206,19 +237,53 @@ bool name_has_mdl_extension(std::string_view name) {
 
 bool has_mdl_extension(const fs::path& path) { return name_has_mdl_extension(common::path_text(path.filename())); }
 
-void walk_mdl_files(const fs::path& root, const std::function<void(FoundFile)>& visit,
-                    const UnreadFolderVisit& on_unread) {
+void walk_mdl_files(const fs::path& root, const std::function<void(FoundFile)>& visit, const WalkOptions& options) {
     std::error_code ec;
     if (!fs::is_directory(root, ec)) {
         return;
     }
-    walk(root, visit, on_unread);
+    walk(root, visit, options);
 }
 
 void find_mdl_files(const fs::path& root, const std::function<void(fs::path)>& visit,
                     const UnreadFolderVisit& on_unread) {
     walk_mdl_files(
-        root, [&visit](FoundFile file) { visit(std::move(file.path)); }, on_unread);
+        root, [&visit](FoundFile file) { visit(std::move(file.path)); }, WalkOptions{on_unread, false});
+}
+
+const std::string* FolderFiles::find(std::string_view lowered) const {
+    const auto at = std::lower_bound(names.begin(), names.end(), lowered,
+                                     [](const auto& entry, std::string_view key) { return entry.first < key; });
+    return at != names.end() && at->first == lowered ? &at->second : nullptr;
+}
+
+bool is_companion_name(std::string_view name) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) {
+        return false;
+    }
+    const std::string ext = ascii_lowered(name.substr(dot));
+    return ext == ".vvd" || ext == ".vtx" || ext == ".phy";
+}
+
+FolderFiles companion_files(const std::vector<std::string>& names) {
+    FolderFiles files;
+    for (const std::string& name : names) {
+        if (is_companion_name(name)) {
+            files.names.emplace_back(ascii_lowered(name), name);
+        }
+    }
+    std::sort(files.names.begin(), files.names.end());
+    return files;
+}
+
+FolderFiles list_companion_files(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        names.push_back(common::path_text(it->path().filename()));
+    }
+    return companion_files(names);
 }
 
 std::vector<fs::path> find_mdl_files(const fs::path& root) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace korvel::mdl {
@@ -28,6 +29,23 @@ inline constexpr bool WALK_IN_PATH_TEXT_ORDER = false;
 inline constexpr bool WALK_IN_PATH_TEXT_ORDER = true;
 #endif
 
+// The files that go with a folder's models (".vvd", ".vtx" and ".phy" in any
+// letter case), listed once per folder, so that whether a model has its
+// companions is answered without asking the file system for each one.
+struct FolderFiles {
+    // (name with ASCII letters lower-cased, name as listed), sorted.
+    std::vector<std::pair<std::string, std::string>> names;
+
+    // The listed name whose lower-cased form is `lowered`, if any.
+    [[nodiscard]] const std::string* find(std::string_view lowered) const;
+};
+
+[[nodiscard]] bool is_companion_name(std::string_view name);
+// The companions among `names` (a folder's entries).
+[[nodiscard]] FolderFiles companion_files(const std::vector<std::string>& names);
+// One listing of the folder's companions; empty when it cannot be listed.
+[[nodiscard]] FolderFiles list_companion_files(const std::filesystem::path& folder);
+
 // A model file the walk found, with the folder it was found in, held open
 // where the platform allows, so that the file can be opened by its own name
 // without looking up every folder on its path again. The folder closes when
@@ -35,6 +53,8 @@ inline constexpr bool WALK_IN_PATH_TEXT_ORDER = true;
 struct FoundFile {
     std::filesystem::path path;
     std::shared_ptr<const common::FileHandle> folder;
+    // The folder's companion files, when the walk was asked to list them.
+    std::shared_ptr<const FolderFiles> companions;
 };
 
 // A folder the walk could not list (or not to its end), with the system's
@@ -45,13 +65,20 @@ struct UnreadFolder {
 };
 using UnreadFolderVisit = std::function<void(UnreadFolder)>;
 
+// What a walk reports besides the models: the folders it cannot list, and,
+// with `list_companions`, each model's folder's companion files.
+struct WalkOptions {
+    UnreadFolderVisit on_unread;
+    bool list_companions = false;
+};
+
 // Every regular file under `root` whose extension is ".mdl" in any case,
 // handed to `visit` as the walk proceeds, in the order above. Each folder it
 // cannot list, `root` included, goes to `on_unread` when one is given.
 void find_mdl_files(const std::filesystem::path& root, const std::function<void(std::filesystem::path)>& visit,
                     const UnreadFolderVisit& on_unread = {});
 void walk_mdl_files(const std::filesystem::path& root, const std::function<void(FoundFile)>& visit,
-                    const UnreadFolderVisit& on_unread = {});
+                    const WalkOptions& options = {});
 [[nodiscard]] std::vector<std::filesystem::path> find_mdl_files(const std::filesystem::path& root);
 
 // The folder's own entries that are regular files with extension ".mdl" in

@@ -329,6 +329,33 @@ SurfaceMetadataResult extract_surface_metadata(const ModelFile& model) {
     return result;
 }
 
+MaterialNames read_material_names(const ModelFile& model) {
+    MaterialNames names;
+    if (!model.header.ok() || !model.header.version ||
+        !AUDIT_SUPPORTED_MDL_VERSIONS.contains(*model.header.version)) {
+        return names;
+    }
+    const ByteView file = model.view();
+    const SurfaceHeader header = read_surface_header(file);
+    if (insane_count_message(header)) {
+        return names;
+    }
+    const common::TableBounds textures =
+        common::check_table_bounds(header.numtextures, header.textureindex, TEXTURE_STRIDE, file.size());
+    if (textures.outcome == common::TableBoundsOutcome::valid) {
+        const ByteView table = *file.slice(textures.start, textures.end - textures.start);
+        for (TextureRecord& texture : read_textures(table, textures.start, header.numtextures, file)) {
+            if (texture.name) {
+                names.textures.push_back(std::move(*texture.name));
+            }
+        }
+    }
+    SurfaceMetadataResult paths;
+    read_search_paths(header, file, paths);
+    names.search_paths = std::move(paths.texture_search_paths);
+    return names;
+}
+
 SurfaceMetadataResult extract_surface_metadata(const std::filesystem::path& path) {
     return extract_surface_metadata(load_model_file(path));
 }

@@ -175,6 +175,16 @@ void visit_fields(const SurfaceMetadataResult& r, Visit&& visit) {
 [[nodiscard]] SurfaceMetadataResult extract_surface_metadata(const ModelFile& model);
 [[nodiscard]] SurfaceMetadataResult extract_surface_metadata(const std::filesystem::path& path);
 
+// The texture names and search paths alone, for looking the model's
+// materials up. Their header fields and records are the same in every
+// supported version (44 to 49), so any of them is read; a field past the end
+// of a short file reads as zero, and a table that does not fit gives nothing.
+struct MaterialNames {
+    std::vector<std::string> textures;      // each non-empty name's display text, in table order
+    std::vector<std::string> search_paths;  // non-empty, in array order
+};
+[[nodiscard]] MaterialNames read_material_names(const ModelFile& model);
+
 // The texture name that a mesh's raw `material` maps to in a skin family, or
 // nothing when any step of the remap leaves the tables or the texture has no
 // name.

@@ -3,6 +3,7 @@
 #include "common/text_forms.h"
 #include "common/unicode.h"
 #include "common/value.h"
+#include "compare/diff_engine.h"
 #include "compare/item_records.h"
 #include "compare/snapshot.h"
 

@@ -54,7 +54,7 @@ void report_or_failure(const mdl::ModelFile& model, common::TextArena& decoded, 
     }
 }
 
-ReadAhead::ReadAhead(unsigned threads) : slots_(1) {
+ReadAhead::ReadAhead(unsigned threads, ModelWork* model_work) : slots_(1), work_(model_work) {
     if (threads <= 1) {
         return;
     }
@@ -119,6 +119,10 @@ void ReadAhead::read_batch(Batch& slot, ReaderTables& tables) {
             model.decoded.clear();
             mdl::FoundFile& file = *slot.files[i];
             model.file = mdl::load_model_file(file.path, false, std::move(buffer), file.folder.get());
+            if (work_ != nullptr) {
+                work_->on_model(slot.first + i, file, model.file);
+                file.companions = nullptr;
+            }
             file.folder = nullptr;  // the folder may close once its last model is read
             report_or_failure(model.file, model.decoded, model.report, tables);
             draft_control_facts(model.report, model.facts);
@@ -162,6 +166,7 @@ void ReadAhead::read_claimed_batch(std::unique_lock<std::mutex>& lock, ReaderTab
     Batch& slot = slots_[batch % slots_.size()];
     const std::size_t first = batch * batch_size_;
     slot.files.clear();
+    slot.first = first;
     for (std::size_t i = first; i < std::min(first + batch_size_, added_); ++i) {
         slot.files.push_back(&files_[i]);
     }
@@ -200,6 +205,7 @@ ReadModel& ReadAhead::next() {
     const std::size_t place = index % batch_size_;
     if (!threaded_) {
         slot.files.assign(1, &files_[index]);
+        slot.first = index;
         read_batch(slot, caller_tables_);
     } else if (place == 0) {
         std::unique_lock lock(mutex_);

@@ -33,6 +33,20 @@ inline constexpr unsigned MAX_READ_THREADS = 4;
 void report_or_failure(const mdl::ModelFile& model, common::TextArena& decoded, ModelReportView& report,
                        ReaderTables& tables);
 
+// Work done for each model on the reading threads, from the bytes the scan
+// has already read (such as a health check): the scan knows nothing of it
+// beyond this. The work keeps its own results, by the model's place in the
+// order the models were found.
+class ModelWork {
+public:
+    virtual ~ModelWork() = default;
+    // Whether each file found should carry its folder's companion files.
+    [[nodiscard]] virtual bool wants_companions() const { return false; }
+    // Once per model, on any reading thread, while the model's folder is
+    // still open; `index` is its place in the order found. Must not throw.
+    virtual void on_model(std::size_t index, const mdl::FoundFile& file, const mdl::ModelFile& model) = 0;
+};
+
 // A model file as read, with the report built from its bytes and the facts
 // drafted from the report, whose texts view those bytes and the names that
 // had to be decoded.
@@ -57,7 +71,8 @@ struct ReadModel {
 // to batch. Destroying it stops the reading and joins every thread.
 class ReadAhead {
 public:
-    explicit ReadAhead(unsigned threads);
+    // With `work`, which outlives the reading, each model read is handed to it.
+    explicit ReadAhead(unsigned threads, ModelWork* model_work = nullptr);
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
@@ -90,6 +105,7 @@ private:
         std::vector<mdl::FoundFile*> files;
         std::vector<ReadModel> models;  // kept from batch to batch for their buffers
         std::vector<std::exception_ptr> errors;
+        std::size_t first = 0;  // the first file's place in the order added
         bool ready = false;
     };
 
@@ -121,6 +137,7 @@ private:
     std::size_t handed_ = 0;   // models handed to the caller
     bool stopping_ = false;
     bool threaded_ = false;  // models are read in batches, by the threads below and the caller
+    ModelWork* work_ = nullptr;
     ReaderTables caller_tables_;  // each thread reads through tables of its own
     std::vector<std::thread> workers_;
 };

@@ -115,9 +115,12 @@ std::size_t folders_kept_open() {
     return std::min(common::open_handle_limit() / 4, MOST);
 }
 
-void sort_by_path_text(std::vector<fs::path>& paths) {
-    std::stable_sort(paths.begin(), paths.end(),
-                     [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
+// The folder's companion files, listed once, when they are asked for.
+std::shared_ptr<const mdl::FolderFiles> listed_companions(const fs::path& folder, bool wanted) {
+    if (!wanted) {
+        return nullptr;
+    }
+    return std::make_shared<const mdl::FolderFiles>(mdl::list_companion_files(folder.empty() ? fs::path(".") : folder));
 }
 
 }  // namespace
@@ -351,10 +354,10 @@ void ScanAggregator::add_unread_folder(mdl::UnreadFolder folder) {
 }
 
 void discover_mdl_targets(const fs::path& target_path, bool recursive, const common::StopRequest* stop,
-                          const std::function<void(mdl::FoundFile)>& visit, const mdl::UnreadFolderVisit& on_unread) {
+                          const std::function<void(mdl::FoundFile)>& visit, const mdl::WalkOptions& options) {
     std::error_code ec;
     if (fs::is_regular_file(target_path, ec)) {
-        visit(mdl::FoundFile{target_path, nullptr});
+        visit(mdl::FoundFile{target_path, nullptr, listed_companions(target_path.parent_path(), options.list_companions)});
         return;
     }
     if (!fs::is_directory(target_path, ec)) {
@@ -363,7 +366,7 @@ void discover_mdl_targets(const fs::path& target_path, bool recursive, const com
     // A walk in path-text order hands each file on as it is found; any
     // other list is sorted first.
     const bool handed_as_found = recursive && mdl::WALK_IN_PATH_TEXT_ORDER;
-    std::vector<fs::path> paths;
+    std::vector<mdl::FoundFile> files;
     if (recursive) {
         mdl::walk_mdl_files(
             target_path,
@@ -372,16 +375,22 @@ void discover_mdl_targets(const fs::path& target_path, bool recursive, const com
                 if (handed_as_found) {
                     visit(std::move(file));
                 } else {
-                    paths.push_back(std::move(file.path));
+                    file.folder = nullptr;
+                    files.push_back(std::move(file));
                 }
             },
-            on_unread);
+            options);
     } else {
-        paths = mdl::list_mdl_files(target_path);
+        const auto companions = listed_companions(target_path, options.list_companions);
+        for (fs::path& path : mdl::list_mdl_files(target_path)) {
+            files.push_back(mdl::FoundFile{std::move(path), nullptr, companions});
+        }
     }
-    sort_by_path_text(paths);
-    for (fs::path& path : paths) {
-        visit(mdl::FoundFile{std::move(path), nullptr});
+    std::stable_sort(files.begin(), files.end(), [](const mdl::FoundFile& a, const mdl::FoundFile& b) {
+        return a.path.native() < b.path.native();
+    });
+    for (mdl::FoundFile& file : files) {
+        visit(std::move(file));
     }
 }
 
@@ -395,9 +404,9 @@ std::vector<fs::path> discover_mdl_targets(const fs::path& target_path, bool rec
 
 ScanAggregator run_scan_loop(const fs::path& target, std::shared_ptr<const MasterIndex> master_index, bool recursive,
                              const ProgressCallback& progress_callback, const ModelReportHook& on_model_report,
-                             const common::StopRequest* stop, unsigned threads) {
+                             const common::StopRequest* stop, unsigned threads, ModelWork* work) {
     ScanAggregator aggregator(std::move(master_index));
-    ReadAhead models(threads > 0 ? threads : default_read_threads());
+    ReadAhead models(threads > 0 ? threads : default_read_threads(), work);
     std::int64_t done = 0;
     const auto file_next = [&] {
         ReadModel& model = models.next();
@@ -415,9 +424,9 @@ ScanAggregator run_scan_loop(const fs::path& target, std::shared_ptr<const Maste
     // limit, the walk waits while the caller reads, or, when models cannot
     // be filed yet, a model is opened by its whole path instead.
     const std::size_t folders_kept = folders_kept_open();
-    const mdl::UnreadFolderVisit on_unread = [&aggregator](mdl::UnreadFolder folder) {
-        aggregator.add_unread_folder(std::move(folder));
-    };
+    mdl::WalkOptions walk_options;
+    walk_options.on_unread = [&aggregator](mdl::UnreadFolder folder) { aggregator.add_unread_folder(std::move(folder)); };
+    walk_options.list_companions = work != nullptr && work->wants_companions();
     discover_mdl_targets(
         target, recursive, stop,
         [&](mdl::FoundFile file) {
@@ -434,7 +443,7 @@ ScanAggregator run_scan_loop(const fs::path& target, std::shared_ptr<const Maste
                 file_next();
             }
         },
-        on_unread);
+        walk_options);
     models.finish();
     const auto total = static_cast<std::int64_t>(models.size());
     if (progress_callback) {
@@ -455,7 +464,7 @@ ScanAggregator run_scan_loop(const fs::path& target, std::shared_ptr<const Maste
 
 ScanReport run_model_scan(const fs::path& target, const std::optional<fs::path>& master_path, bool recursive,
                           const ProgressCallback& progress_callback, const ScanModelHook& on_model_report,
-                          const common::StopRequest* stop, unsigned threads) {
+                          const common::StopRequest* stop, unsigned threads, ModelWork* work) {
     std::shared_ptr<const MasterIndex> master_index;
     if (master_path) {
         master_index = std::make_shared<const MasterIndex>(load_master_index(*master_path));
@@ -466,7 +475,8 @@ ScanReport run_model_scan(const fs::path& target, const std::optional<fs::path>&
             on_model_report(report, model, master_index.get());
         };
     }
-    ScanAggregator aggregator = run_scan_loop(target, master_index, recursive, progress_callback, hook, stop, threads);
+    ScanAggregator aggregator =
+        run_scan_loop(target, master_index, recursive, progress_callback, hook, stop, threads, work);
     return aggregator.build_report(target, master_path);
 }
 

@@ -15,6 +15,7 @@
 #include "scan/facts_draft.h"
 #include "scan/master.h"
 #include "scan/model_report.h"
+#include "scan/read_ahead.h"
 
 #include <array>
 #include <cstdint>
@@ -384,10 +385,11 @@ private:
 // The same, each file handed to `visit` as soon as its place in that order
 // is certain: during the walk where the walk is in path-text order, with the
 // folder it was found in where the walk holds it open. The folders that a
-// recursive walk skips because it cannot list them go to `on_unread`.
+// recursive walk skips because it cannot list them go to the options'
+// `on_unread`; with their `list_companions`, each file carries its folder's
+// companion files, listed once per folder.
 void discover_mdl_targets(const std::filesystem::path& target_path, bool recursive, const common::StopRequest* stop,
-                          const std::function<void(mdl::FoundFile)>& visit,
-                          const mdl::UnreadFolderVisit& on_unread = {});
+                          const std::function<void(mdl::FoundFile)>& visit, const mdl::WalkOptions& options = {});
 
 // The one loop; the returned aggregator is not yet finalized. Models are
 // read and parsed on `threads` threads (0: the machine's cores, at most a
@@ -397,12 +399,14 @@ void discover_mdl_targets(const std::filesystem::path& target_path, bool recursi
 // total, once the walk is done: without a hook, the models filed during the
 // walk are counted in one report after it. With `stop`, a requested stop
 // raises common::Stopped at the next model, once every reading thread has
-// ended.
+// ended. With `work`, each model is also handed to it on the reading
+// threads.
 [[nodiscard]] ScanAggregator run_scan_loop(const std::filesystem::path& target,
                                            std::shared_ptr<const MasterIndex> master_index = nullptr,
                                            bool recursive = true, const ProgressCallback& progress_callback = {},
                                            const ModelReportHook& on_model_report = {},
-                                           const common::StopRequest* stop = nullptr, unsigned threads = 0);
+                                           const common::StopRequest* stop = nullptr, unsigned threads = 0,
+                                           ModelWork* work = nullptr);
 
 // The scan of the Scan Models tab: loads the Master afresh (when given)
 // before anything is discovered, then runs the loop and finalizes.
@@ -410,6 +414,7 @@ void discover_mdl_targets(const std::filesystem::path& target_path, bool recursi
                                         const std::optional<std::filesystem::path>& master_path = std::nullopt,
                                         bool recursive = true, const ProgressCallback& progress_callback = {},
                                         const ScanModelHook& on_model_report = {},
-                                        const common::StopRequest* stop = nullptr, unsigned threads = 0);
+                                        const common::StopRequest* stop = nullptr, unsigned threads = 0,
+                                        ModelWork* work = nullptr);
 
 }  // namespace korvel::scan

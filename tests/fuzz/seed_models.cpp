@@ -2,9 +2,11 @@
 // builder, whole and in the damaged shapes, so that a short run executes
 // thousands of inputs a second from meaningful structure. "models" holds one
 // model per file; "pairs" holds two, behind the four-byte split that the
-// comparison target reads.
+// comparison target reads; "vpks" holds VPK directory files of both
+// versions and "materials" small material texts.
 #include "support/damaged_models.h"
 #include "support/model_builder.h"
+#include "support/vpk_builder.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -70,6 +72,28 @@ std::string pair_input(const std::string& old_model, const std::string& new_mode
     return bytes + old_model + new_model;
 }
 
+// Directory files with data in every place a VPK keeps it.
+std::vector<std::string> seed_vpks() {
+    std::vector<std::string> vpks;
+    for (const std::uint32_t version : {1u, 2u}) {
+        VpkSpec spec;
+        spec.version = version;
+        spec.files = {{"materials/models/crate.vmt", "VertexLitGeneric { $basetexture models/crate }", 0, VPK_IN_DIRECTORY},
+                      {"materials/models/crate.vtf", "VTF", 0, 0},
+                      {"materials/models/pre.vmt", "patch { include materials/models/crate.vmt }", 12, VPK_IN_DIRECTORY},
+                      {"readme", "no folder and no extension", 0, VPK_IN_DIRECTORY}};
+        vpks.push_back(build_vpk(spec).directory);
+    }
+    return vpks;
+}
+
+std::vector<std::string> seed_materials() {
+    return {"\"VertexLitGeneric\"\n{\n  \"$basetexture\" \"models/crate\" // note\n  $bumpmap models/crate_n [$WIN32]\n"
+            "  \">=dx90\" { \"$envmap\" env_cubemap }\n}\n",
+            "patch { include \"materials/models/base.vmt\" insert { $basetexture \"_rt_camera\" } }",
+            "GameInfo { FileSystem { SearchPaths { game+mod |gameinfo_path|. game |all_source_engine_paths|hl2/x.vpk } } }"};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,6 +108,14 @@ int main(int argc, char** argv) {
         const std::string& other = models[(i + 1) % models.size()];
         write_file(folder / "pairs" / ("seed" + std::to_string(i) + ".pair"), pair_input(models[i], other));
         write_file(folder / "pairs" / ("self" + std::to_string(i) + ".pair"), pair_input(models[i], models[i]));
+    }
+    const std::vector<std::string> vpks = seed_vpks();
+    for (std::size_t i = 0; i < vpks.size(); ++i) {
+        write_file(folder / "vpks" / ("seed" + std::to_string(i) + "_dir.vpk"), vpks[i]);
+    }
+    const std::vector<std::string> materials = seed_materials();
+    for (std::size_t i = 0; i < materials.size(); ++i) {
+        write_file(folder / "materials" / ("seed" + std::to_string(i) + ".vmt"), materials[i]);
     }
     return 0;
 }

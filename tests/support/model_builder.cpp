@@ -271,6 +271,18 @@ std::int64_t add_search_paths(ByteImage& image, const std::vector<SearchPathSpec
     return table;
 }
 
+std::int64_t add_included_models(ByteImage& image, const std::vector<std::string>& names) {
+    constexpr std::int64_t stride = 8;
+    const std::int64_t table = image.reserve(stride * static_cast<std::int64_t>(names.size()));
+    image.put_i32(hdr::NUMINCLUDEMODELS, static_cast<std::int32_t>(names.size()));
+    image.put_i32(hdr::INCLUDEMODELINDEX, static_cast<std::int32_t>(table));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::int64_t record = table + stride * static_cast<std::int64_t>(i);
+        image.name_ref(record + 4, record, names[i]);
+    }
+    return table;
+}
+
 std::int64_t add_skin_table(ByteImage& image, const SkinTableSpec& skins) {
     const std::int64_t table = image.reserve(2 * static_cast<std::int64_t>(skins.entries.size()));
     image.put_i32(hdr::NUMSKINREF, skins.num_skin_ref);

@@ -42,6 +42,8 @@ inline constexpr std::int64_t NUMFLEXCONTROLLERS = 268;
 inline constexpr std::int64_t FLEXCONTROLLERINDEX = 272;
 inline constexpr std::int64_t NUMIKCHAINS = 284;
 inline constexpr std::int64_t IKCHAININDEX = 288;
+inline constexpr std::int64_t NUMINCLUDEMODELS = 336;
+inline constexpr std::int64_t INCLUDEMODELINDEX = 340;
 inline constexpr std::int64_t NUMFLEXCONTROLLERUI = 384;
 inline constexpr std::int64_t FLEXCONTROLLERUIINDEX = 388;
 inline constexpr std::int64_t SIZE = 408;
@@ -249,6 +251,10 @@ std::int64_t add_skin_table(ByteImage& image, const SkinTableSpec& skins);
 // Appends the bodypart table, each bodypart's models after it and each
 // model's meshes after those; writes numbodyparts/bodypartindex.
 std::int64_t add_bodyparts(ByteImage& image, const std::vector<BodypartSpec>& bodyparts);
+
+// Appends the included-models table (8-byte records whose second field is
+// the name's offset from the record) and writes its header fields.
+std::int64_t add_included_models(ByteImage& image, const std::vector<std::string>& names);
 
 // Overwrites a 32-bit field of finished bytes, for damage done after finish().
 void overwrite_i32(std::string& bytes, std::int64_t offset, std::int32_t value);

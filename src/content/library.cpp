@@ -1,0 +1,198 @@
+#include "content/library.h"
+
+#include "common/path_text.h"
+#include "content/paths.h"
+
+#include <algorithm>
+#include <map>
+#include <system_error>
+#include <utility>
+
+namespace korvel::content {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A value computed once by whichever thread first asks for it; the others
+// wait for it.
+template <typename T>
+struct OnceSlot {
+    std::once_flag once;
+    T value;
+};
+
+fs::path absolute_path(const fs::path& path) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec);
+    return (ec ? path : absolute).lexically_normal();
+}
+
+}  // namespace
+
+struct ContentLibrary::State {
+    std::vector<fs::path> extra_roots;
+    std::mutex mutex;  // guards the maps and `order`, never held while reading the disk
+    std::map<std::string, std::shared_ptr<OnceSlot<ContentRoot>>> roots;
+    std::vector<std::shared_ptr<OnceSlot<ContentRoot>>> order;
+    std::map<std::string, std::shared_ptr<OnceSlot<std::optional<fs::path>>>> game_folders;  // by model folder
+    std::map<std::string, std::shared_ptr<OnceSlot<std::shared_ptr<const ModelContent>>>> contents;  // by game folder
+    std::map<std::pair<const ContentRoot*, std::string>, std::shared_ptr<OnceSlot<std::shared_ptr<const Material>>>>
+        materials;
+
+    // The slot for `key` in `map`, made on first use; `made` tells whether
+    // this call made it.
+    template <typename Map>
+    auto slot(Map& map, const typename Map::key_type& key, bool* made = nullptr) {
+        const std::lock_guard lock(mutex);
+        auto [it, inserted] = map.try_emplace(key);
+        if (inserted) {
+            it->second = std::make_shared<typename Map::mapped_type::element_type>();
+        }
+        if (made != nullptr) {
+            *made = inserted;
+        }
+        return it->second;
+    }
+
+    const ContentRoot& root(const fs::path& path) {
+        bool made = false;
+        auto found = slot(roots, common::path_text(path), &made);
+        std::call_once(found->once, [&] { found->value = index_root(path); });
+        if (made) {
+            // Listed once indexed, so that a listing never reads a root
+            // another thread is still filling.
+            const std::lock_guard lock(mutex);
+            order.push_back(found);
+        }
+        return found->value;
+    }
+
+    std::optional<fs::path> game_folder(const fs::path& model) {
+        auto found = slot(game_folders, common::path_text(model.parent_path()));
+        std::call_once(found->once, [&] { found->value = game_folder_of(model); });
+        return found->value;
+    }
+
+    std::shared_ptr<const ModelContent> content(const std::optional<fs::path>& game) {
+        auto found = slot(contents, game ? common::path_text(*game) : std::string());
+        std::call_once(found->once, [&] { found->value = std::make_shared<const ModelContent>(gather(game)); });
+        return found->value;
+    }
+
+    // The roots in search order, each path once.
+    ModelContent gather(const std::optional<fs::path>& game) {
+        ModelContent content;
+        content.game_folder = game;
+        std::vector<fs::path> paths;
+        if (game) {
+            paths.push_back(*game);
+            const GameInfo info = read_gameinfo(*game);
+            if (!info.problem.empty()) {
+                content.problems.push_back({common::path_text(info.file), info.problem});
+            }
+            for (const SearchPath& search : info.search_paths) {
+                paths.push_back(search.path);
+            }
+        }
+        paths.insert(paths.end(), extra_roots.begin(), extra_roots.end());
+        std::vector<std::string> seen;
+        for (const fs::path& path : paths) {
+            const std::string text = common::path_text(path);
+            if (std::find(seen.begin(), seen.end(), text) != seen.end()) {
+                continue;
+            }
+            seen.push_back(text);
+            const ContentRoot& found = root(path);
+            content.searched.push_back(&found);
+            if (!found.problem.empty()) {
+                content.problems.push_back({text, found.problem});
+            }
+            if (!found.missing) {
+                content.roots.push_back(&found);
+            }
+        }
+        return content;
+    }
+};
+
+ContentLibrary::ContentLibrary(std::vector<fs::path> extra_roots) : state_(std::make_unique<State>()) {
+    for (const fs::path& path : extra_roots) {
+        state_->extra_roots.push_back(absolute_path(path));
+    }
+}
+
+ContentLibrary::~ContentLibrary() = default;
+
+std::shared_ptr<const ModelContent> ContentLibrary::content_for(const fs::path& model) {
+    const fs::path absolute = absolute_path(model);
+    return state_->content(state_->game_folder(absolute));
+}
+
+std::shared_ptr<const Material> ContentLibrary::material(const ContentRoot& root, std::string_view normalised) {
+    auto found = state_->slot(state_->materials, {&root, std::string(normalised)});
+    std::call_once(found->once, [&] {
+        const FileBytes bytes = read(root, normalised);
+        Material parsed;
+        if (!bytes.problem.empty()) {
+            parsed.problem = bytes.problem;
+        } else {
+            parsed = parse_material(bytes.bytes);
+        }
+        found->value = std::make_shared<const Material>(std::move(parsed));
+    });
+    return found->value;
+}
+
+std::vector<RootListing> ContentLibrary::roots_used() const {
+    const std::lock_guard lock(state_->mutex);
+    std::vector<RootListing> listing;
+    for (const auto& slot : state_->order) {
+        listing.push_back(listing_of(slot->value));
+    }
+    return listing;
+}
+
+RootListing listing_of(const ContentRoot& root) {
+    return {common::path_text(root.path), root.kind, file_count(root), root.missing, root.problem};
+}
+
+std::vector<RootListing> list_roots(const std::vector<const ModelContent*>& contents) {
+    std::vector<const ContentRoot*> seen;
+    std::vector<RootListing> listing;
+    for (const ModelContent* content : contents) {
+        for (const ContentRoot* root : content->searched) {
+            if (std::find(seen.begin(), seen.end(), root) == seen.end()) {
+                seen.push_back(root);
+                listing.push_back(listing_of(*root));
+            }
+        }
+    }
+    return listing;
+}
+
+const ContentRoot* first_holding(const ModelContent& content, std::string_view normalised) {
+    for (const ContentRoot* root : content.roots) {
+        if (contains(*root, normalised)) {
+            return root;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<std::string> extra_root_error(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (!fs::exists(status)) {
+        return common::path_text(path) + " does not exist";
+    }
+    if (fs::is_directory(status)) {
+        return std::nullopt;
+    }
+    if (fs::is_regular_file(status) && ends_with_ignoring_case(common::path_text(path.filename()), ".vpk")) {
+        return std::nullopt;
+    }
+    return common::path_text(path) + " is neither a folder nor a .vpk file";
+}
+
+}  // namespace korvel::content

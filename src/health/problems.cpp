@@ -1,0 +1,29 @@
+#include "health/problems.h"
+
+namespace korvel::health {
+
+std::string_view problem_kind_text(ProblemKind kind) {
+    switch (kind) {
+        case ProblemKind::companion_missing:
+            return "companion_missing";
+        case ProblemKind::companion_checksum_mismatch:
+            return "companion_checksum_mismatch";
+        case ProblemKind::companion_unreadable:
+            return "companion_unreadable";
+        case ProblemKind::material_missing:
+            return "material_missing";
+        case ProblemKind::texture_missing:
+            return "texture_missing";
+        case ProblemKind::material_include_missing:
+            return "material_include_missing";
+        case ProblemKind::include_missing:
+            return "include_missing";
+        case ProblemKind::content_unreadable:
+            return "content_unreadable";
+        case ProblemKind::size_mismatch:
+            break;
+    }
+    return "size_mismatch";
+}
+
+}  // namespace korvel::health
