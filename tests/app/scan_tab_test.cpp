@@ -1,4 +1,5 @@
 #include "app/scan_tab.h"
+#include "app/compare_tab.h"
 #include "app/capture_instance.h"
 #include "app/choice_dialog.h"
 #include "app/main_window.h"
