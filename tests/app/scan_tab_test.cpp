@@ -1,7 +1,7 @@
 #include "app/scan_tab.h"
-#include "app/compare_tab.h"
 #include "app/capture_instance.h"
 #include "app/choice_dialog.h"
+#include "app/compare_tab.h"
 #include "app/main_window.h"
 #include "app/scan_dialogs.h"
 #include "app/settings.h"
