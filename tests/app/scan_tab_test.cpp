@@ -565,6 +565,19 @@ TEST_F(ScanTabTest, FoldersThatCannotBeReadAreNamedNotShownAsEmpty) {
     EXPECT_EQ(column_texts(folders, 1), QStringList{QStringLiteral("Permission denied")});
     dialog->close();
 
+    // No model found, but a subfolder skipped: both are said.
+    scan::ScanReport empty;
+    empty.target = fixture_.models;
+    empty.unread_folders = {{closed, "Permission denied"}};
+    ASSERT_TRUE(show_finished_scan(empty));
+    texts.clear();
+    for (const QLabel* label : tab()->results_body()->findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("1 folder not read"),
+                                  QStringLiteral("No .mdl files were found in the selected folder.")}));
+    EXPECT_NE(button(tab()->results_body(), QStringLiteral("View Model Read Issues")), nullptr);
+
     // The scanned folder itself.
     scan::ScanReport refused;
     refused.target = closed;
