@@ -5,12 +5,12 @@
 #include "app/skeleton_view.h"
 #include "app/widgets.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QListView>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
@@ -46,8 +46,8 @@ constexpr int PICKER_ROWS = 5;
 // within the scanned folder, cut in its middle so that the file name stays
 // (the whole path in its tool tip), and above it, for more than one model,
 // a search field that keeps the paths holding its text.
-QListView* add_model_picker(QWidget* holder, QVBoxLayout* side, const pres::ControlRow& row,
-                            const std::optional<std::filesystem::path>& scanned) {
+QTableView* add_model_picker(QWidget* holder, QVBoxLayout* side, const pres::ControlRow& row,
+                             const std::optional<std::filesystem::path>& scanned) {
     auto* items = new QStandardItemModel(holder);
     int index = 0;
     for (const std::string_view path : row.model_paths) {
@@ -61,15 +61,26 @@ QListView* add_model_picker(QWidget* holder, QVBoxLayout* side, const pres::Cont
     auto* found = new QSortFilterProxyModel(holder);
     found->setSourceModel(items);
     found->setFilterCaseSensitivity(Qt::CaseInsensitive);
-    auto* list = new QListView(holder);
+    // One column as wide as the side, so that a long path is cut in its
+    // middle rather than scrolled sideways.
+    auto* list = new QTableView(holder);
     list->setModel(found);
     list->setAccessibleName(QStringLiteral("Models"));
     list->setTextElideMode(Qt::ElideMiddle);
     list->setWordWrap(false);
-    list->setUniformItemSizes(true);
+    list->setShowGrid(false);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->horizontalHeader()->hide();
+    list->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    list->verticalHeader()->hide();
+    list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    const int row_height = QFontMetrics(list->font()).height() + 4;
+    list->verticalHeader()->setDefaultSectionSize(row_height);
     const int rows = std::clamp(items->rowCount(), 1, PICKER_ROWS);
-    list->setFixedHeight(rows * QFontMetrics(list->font()).lineSpacing() + 4 * list->frameWidth() + 2 * rows);
+    list->setFixedHeight(rows * row_height + 2 * list->frameWidth());
     if (items->rowCount() > 1) {
         auto* search = new QLineEdit(holder);
         search->setClearButtonEnabled(true);
@@ -185,7 +196,7 @@ QWidget* with_control_skeleton(QWidget* parent, QWidget* details, const pres::Co
     for (const std::string_view path : row.model_paths) {
         paths.emplace_back(std::string(path));
     }
-    QListView* models = add_model_picker(holder, side, row, scanned);
+    QTableView* models = add_model_picker(holder, side, row, scanned);
     auto* picture = new SkeletonView(holder);
     picture->setMinimumWidth(SKELETON_MIN_WIDTH);
     side->addWidget(picture, 1);

@@ -116,22 +116,19 @@ MdlHeaderInfo parse_mdl_header(const fs::path& path, bool compute_hash) {
 SurveyResult survey_directory(const fs::path& root) {
     SurveyResult survey;
     survey.root = root;
-    const auto on_unread = [&survey](UnreadFolder folder) { survey.unread_folders.push_back(std::move(folder)); };
-    find_mdl_files(
-        root,
-        [&](const fs::path& file) {
-            ++survey.total_files;
-            const MdlHeaderInfo header = parse_mdl_header(file);
-            if (header.ok()) {
-                ++survey.version_counts[*header.version];
-            } else if (header.status == STATUS_UNREADABLE) {
-                ++survey.unreadable_count;
-                survey.errors.push_back(common::path_text(file) + ": " + header.message);
-            } else {
-                ++survey.invalid_count;
-            }
-        },
-        on_unread);
+    const auto tally = [&survey](const fs::path& file) {
+        ++survey.total_files;
+        const MdlHeaderInfo header = parse_mdl_header(file);
+        if (header.ok()) {
+            ++survey.version_counts[*header.version];
+        } else if (header.status == STATUS_UNREADABLE) {
+            ++survey.unreadable_count;
+            survey.errors.push_back(common::path_text(file) + ": " + header.message);
+        } else {
+            ++survey.invalid_count;
+        }
+    };
+    find_mdl_files(root, tally, [&survey](UnreadFolder folder) { survey.unread_folders.push_back(std::move(folder)); });
     return survey;
 }
 

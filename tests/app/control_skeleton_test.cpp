@@ -14,7 +14,6 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QTableView>
 #include <QTest>
 
@@ -154,7 +153,7 @@ TEST_F(ControlSkeletonTest, DetailsDialogDrawsTheFirstModelAndAnotherPicked) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->size(), QSize(1020, 380));
     // The models are listed within the scanned folder, each whole in its tool tip.
-    auto* models = testing_support::find_named<QListView>(dialog, QStringLiteral("Models"));
+    auto* models = testing_support::find_named<QTableView>(dialog, QStringLiteral("Models"));
     ASSERT_NE(models, nullptr);
     const QAbstractItemModel* listed = models->model();
     ASSERT_EQ(listed->rowCount(), 2);

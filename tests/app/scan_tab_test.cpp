@@ -1,6 +1,7 @@
 #include "app/scan_tab.h"
 #include "app/capture_instance.h"
 #include "app/choice_dialog.h"
+#include "app/compare_tab.h"
 #include "app/main_window.h"
 #include "app/scan_dialogs.h"
 #include "app/settings.h"
@@ -563,6 +564,19 @@ TEST_F(ScanTabTest, FoldersThatCannotBeReadAreNamedNotShownAsEmpty) {
     EXPECT_EQ(column_texts(folders, 0), QStringList{text_of(closed)});
     EXPECT_EQ(column_texts(folders, 1), QStringList{QStringLiteral("Permission denied")});
     dialog->close();
+
+    // No model found, but a subfolder skipped: both are said.
+    scan::ScanReport empty;
+    empty.target = fixture_.models;
+    empty.unread_folders = {{closed, "Permission denied"}};
+    ASSERT_TRUE(show_finished_scan(empty));
+    texts.clear();
+    for (const QLabel* label : tab()->results_body()->findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("1 folder not read"),
+                                  QStringLiteral("No .mdl files were found in the selected folder.")}));
+    EXPECT_NE(button(tab()->results_body(), QStringLiteral("View Model Read Issues")), nullptr);
 
     // The scanned folder itself.
     scan::ScanReport refused;

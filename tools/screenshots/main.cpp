@@ -283,6 +283,17 @@ bool issues_picture(MainWindow& window, const fs::path& folder, const fs::path& 
             QTest::mouseClick(button, Qt::LeftButton);
         }
     }
+    // Where the walk was kept out of a folder (run as a user that permission
+    // bits keep out), its tab too.
+    for (QDialog* dialog : window.findChildren<QDialog*>()) {
+        auto* tabs = dialog->windowTitle() == QStringLiteral("Issues") ? dialog->findChild<QTabWidget*>() : nullptr;
+        if (tabs != nullptr && tabs->count() > 3) {
+            const int opened = tabs->currentIndex();
+            tabs->setCurrentIndex(3);
+            save(dialog, out / "scan-issues-folders.png");
+            tabs->setCurrentIndex(opened);
+        }
+    }
     save_dialog(window, QStringLiteral("Issues"), out / "scan-issues.png");
     return true;
 }
@@ -324,8 +335,13 @@ int main(int argc, char** argv) {
     if (!QTest::qWaitForWindowExposed(&window)) {
         return 1;
     }
+    // A folder that refuses listing, for a run as a user it keeps out.
+    const fs::path closed = damaged / "closed";
+    fs::create_directories(closed);
+    fs::permissions(closed, fs::perms::none);
     const bool taken = scan_pictures(window, corpus, out) && skeleton_pictures(window, scout, corpus, out) &&
                        compare_pictures(window, scout, male_07, cut, out) && issues_picture(window, damaged, out) &&
                        folder_pictures(window, corpus, fs::path(work.path().toStdString()), out);
+    fs::permissions(closed, fs::perms::owner_all, ec);  // so that the temporary folder can go
     return taken ? 0 : 1;
 }
