@@ -6,8 +6,8 @@
 #include "compare/diff_engine.h"
 #include "compare/snapshot.h"
 #include "mdl/model_file.h"
-#include "scan/read_ahead.h"
 #include "scan/master.h"
+#include "scan/read_ahead.h"
 #include "scan/scan.h"
 
 #include <algorithm>
@@ -314,9 +314,8 @@ std::vector<FolderPair> pair_folder_models(const fs::path& old_folder, const fs:
             pairs.push_back(one_side(model, PairState::added));
         }
     }
-    std::stable_sort(pairs.begin(), pairs.end(), [](const FolderPair& a, const FolderPair& b) {
-        return a.relative_path < b.relative_path;
-    });
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const FolderPair& a, const FolderPair& b) { return a.relative_path < b.relative_path; });
     return pairs;
 }
 

@@ -137,7 +137,8 @@ TEST_F(FolderCompareTabTest, AFolderBesideAFileIsRefusedWithOneMessage) {
     tab()->new_entry()->setText(text_of(folders_.new_folder() / "same.mdl"));
     QTest::mouseClick(tab()->compare_button(), Qt::LeftButton);
     ASSERT_EQ(prompts_.messages.size(), 1U);
-    EXPECT_TRUE(prompts_.messages.back().text.startsWith(QStringLiteral("Old Model is a folder but New Model is not:")));
+    EXPECT_TRUE(
+        prompts_.messages.back().text.startsWith(QStringLiteral("Old Model is a folder but New Model is not:")));
     EXPECT_FALSE(window_.guard().running());
     EXPECT_FALSE(panel()->isVisible());
 }
