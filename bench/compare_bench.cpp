@@ -168,8 +168,8 @@ void run_folders(FolderRuns& runs, const fs::path& old_folder, const fs::path& n
     one.threads = 1;
     korvel::bench::time_run(runs.one_thread,
                             [&] { (void)korvel::compare::compare_folders(old_folder, new_folder, one); });
-    const ProcessRun process = korvel::bench::run_process(KORVEL_CLI_PATH, {"compare", old_folder.string(),
-                                                                            new_folder.string()});
+    const ProcessRun process =
+        korvel::bench::run_process(KORVEL_CLI_PATH, {"compare", old_folder.string(), new_folder.string()});
     runs.process.add(process.wall, process.cpu);
 }
 

@@ -231,6 +231,7 @@ void DiffGuiApp::build_results(QVBoxLayout* layout) {
     bottom->addWidget(export_);
     back_to_folder_ = make_button(group, QStringLiteral("Back to the folder"));
     back_to_folder_->hide();
+    bottom->addSpacing(6);
     bottom->addWidget(back_to_folder_);
     bottom->addStretch(1);
     bottom->addWidget(clear_);

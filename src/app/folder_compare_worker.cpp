@@ -14,8 +14,8 @@ void run_folder_compare_job(const std::filesystem::path& old_folder, const std::
         options.progress = [&post](std::int64_t done, std::int64_t total) {
             post({FolderCompareMessageKind::progress, done, total, nullptr, {}});
         };
-        message.comparison =
-            std::make_shared<const compare::FolderComparison>(compare::compare_folders(old_folder, new_folder, options));
+        message.comparison = std::make_shared<const compare::FolderComparison>(
+            compare::compare_folders(old_folder, new_folder, options));
         message.kind = FolderCompareMessageKind::done;
     } catch (const common::Stopped&) {
         message.kind = FolderCompareMessageKind::stopped;

@@ -135,13 +135,14 @@ int run_compare_paths(const CompareOptions& options) {
 
 void register_compare(CLI::App& app, Commands& commands) {
     auto options = std::make_shared<CompareOptions>();
-    CLI::App* sub = app.add_subcommand("compare", "Compare two models section by section");
+    CLI::App* sub =
+        app.add_subcommand("compare", "Compare two models section by section, or two folders of models pair by pair");
     sub->add_option("OLD", options->old_model, "Old model file (.mdl), or old folder of models")->required();
     sub->add_option("NEW", options->new_model, "New model file (.mdl), or new folder of models")->required();
     add_output_option(*sub, options->json_out, "Write the comparison JSON to this file");
     add_output_option(*sub, options->txt_out, "Write the comparison TXT report to this file");
-    CLI::Option* master = sub->add_option(
-        "--master", options->master, "Animation Groups Master that --new-controls checks the controls against");
+    CLI::Option* master = sub->add_option("--master", options->master,
+                                          "Animation Groups Master that --new-controls checks the controls against");
     add_output_option(*sub, options->new_controls,
                       "Folders: write the changed and added models' controls that the Master does not list, as a "
                       "Master snippet")

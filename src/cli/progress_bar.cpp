@@ -7,8 +7,7 @@
 
 namespace korvel::cli {
 
-ProgressBar::ProgressBar(StatusText status)
-    : status_(std::move(status)), enabled_(common::stderr_is_terminal()) {}
+ProgressBar::ProgressBar(StatusText status) : status_(std::move(status)), enabled_(common::stderr_is_terminal()) {}
 
 ProgressBar::~ProgressBar() {
     if (drawn_) {

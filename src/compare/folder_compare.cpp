@@ -6,8 +6,8 @@
 #include "compare/diff_engine.h"
 #include "compare/snapshot.h"
 #include "mdl/model_file.h"
-#include "scan/read_ahead.h"
 #include "scan/master.h"
+#include "scan/read_ahead.h"
 #include "scan/scan.h"
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -97,9 +98,11 @@ void pair_by_letter_case(std::vector<FoundModel>& old_models, std::vector<FoundM
     }
 }
 
+// Byte for byte the same file: the answer equal sizes and equal SHA-256
+// digests give, without hashing either.
 bool same_bytes(const mdl::ModelFile& old_file, const mdl::ModelFile& new_file) {
-    return old_file.header.sha256 && new_file.header.sha256 && old_file.header.file_size &&
-           old_file.header.file_size == new_file.header.file_size && *old_file.header.sha256 == *new_file.header.sha256;
+    return old_file.header.file_size && old_file.header.file_size == new_file.header.file_size &&
+           old_file.bytes.view() == new_file.bytes.view();
 }
 
 void mark_unreadable(FolderPair& pair, std::string problem) {
@@ -127,27 +130,26 @@ std::vector<std::string> unreadable_models(const DiffReport& report) {
     return problems;
 }
 
-void compare_read_pair(FolderPair& pair) {
-    StructuralSnapshot old_snapshot;
-    StructuralSnapshot new_snapshot;
-    {
-        // Each file is read once, with its digest, as the two-model
-        // comparison reads it; the bytes go once the snapshots are built.
-        const mdl::ModelFile old_file = mdl::load_model_file(*pair.old_path, true);
-        const mdl::ModelFile new_file = mdl::load_model_file(*pair.new_path, true);
-        if (same_bytes(old_file, new_file)) {
-            pair.state = PairState::unchanged;
-            return;
-        }
-        old_snapshot = build_structural_snapshot(old_file);
-        new_snapshot = build_structural_snapshot(new_file);
+void compare_read_pair(FolderPair& pair, PairBuffers& buffers) {
+    // Each file is read once, into the buffers of the pair before. No digest
+    // is taken: nothing of a pair's result depends on one.
+    mdl::ModelFile old_file = mdl::load_model_file(*pair.old_path, false, std::move(buffers.old_bytes));
+    mdl::ModelFile new_file = mdl::load_model_file(*pair.new_path, false, std::move(buffers.new_bytes));
+    std::optional<DiffReport> report;
+    if (!same_bytes(old_file, new_file)) {
+        report = build_diff_report(build_structural_snapshot(old_file), build_structural_snapshot(new_file));
     }
-    const DiffReport report = build_diff_report(std::move(old_snapshot), std::move(new_snapshot));
-    pair.state = pair_state(report);
+    buffers.old_bytes = std::move(old_file.bytes);
+    buffers.new_bytes = std::move(new_file.bytes);
+    if (!report) {
+        pair.state = PairState::unchanged;
+        return;
+    }
+    pair.state = pair_state(*report);
     if (pair.state == PairState::unreadable) {
-        pair.problem = common::join(unreadable_models(report), "; ");
+        pair.problem = common::join(unreadable_models(*report), "; ");
     } else {
-        pair.sections = section_counts(report);
+        pair.sections = section_counts(*report);
     }
 }
 
@@ -155,9 +157,10 @@ void compare_read_pair(FolderPair& pair) {
 void compare_in_turn(std::vector<FolderPair>& pairs, const std::vector<std::size_t>& todo,
                      const FolderCompareOptions& options) {
     const auto total = static_cast<std::int64_t>(todo.size());
+    PairBuffers buffers;
     for (std::size_t i = 0; i < todo.size(); ++i) {
         common::stop_if_requested(options.stop);
-        compare_pair(pairs[todo[i]]);
+        compare_pair(pairs[todo[i]], buffers);
         if (options.progress) {
             options.progress(static_cast<std::int64_t>(i) + 1, total);
         }
@@ -175,6 +178,7 @@ struct SharedRun {
 };
 
 void compare_taken_pairs(SharedRun& run, std::vector<FolderPair>& pairs, const std::vector<std::size_t>& todo) {
+    PairBuffers buffers;
     for (;;) {
         std::size_t index = 0;
         {
@@ -184,7 +188,7 @@ void compare_taken_pairs(SharedRun& run, std::vector<FolderPair>& pairs, const s
             }
             index = todo[run.next++];
         }
-        compare_pair(pairs[index]);
+        compare_pair(pairs[index], buffers);
         {
             const std::lock_guard lock(run.mutex);
             ++run.done;
@@ -310,20 +314,24 @@ std::vector<FolderPair> pair_folder_models(const fs::path& old_folder, const fs:
             pairs.push_back(one_side(model, PairState::added));
         }
     }
-    std::stable_sort(pairs.begin(), pairs.end(), [](const FolderPair& a, const FolderPair& b) {
-        return a.relative_path < b.relative_path;
-    });
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const FolderPair& a, const FolderPair& b) { return a.relative_path < b.relative_path; });
     return pairs;
 }
 
 void compare_pair(FolderPair& pair) {
+    PairBuffers buffers;
+    compare_pair(pair, buffers);
+}
+
+void compare_pair(FolderPair& pair, PairBuffers& buffers) {
     if (!pair.has_both()) {
         return;
     }
     pair.sections.clear();
     pair.problem.clear();
     try {
-        compare_read_pair(pair);
+        compare_read_pair(pair, buffers);
     } catch (const std::exception& error) {
         mark_unreadable(pair, error.what());
     } catch (...) {

@@ -5,6 +5,7 @@
 // is in relative-path order whatever the timing, so it equals a one-thread
 // run.
 
+#include "common/byte_buffer.h"
 #include "common/stop_request.h"
 #include "compare/diff_report.h"
 #include "scan/scan.h"
@@ -90,10 +91,20 @@ struct FolderCompareOptions {
                                                          const common::StopRequest* stop = nullptr);
 
 // The state and section counts of a pair with both models: files of the
-// same size and digest are unchanged without being parsed; any other pair
-// is compared as two models are. Never throws: a model that breaks the
-// comparison makes its pair unreadable.
+// same size and bytes (so the same SHA-256 digest) are unchanged without
+// being parsed or hashed; any other pair is compared as two models are.
+// Never throws: a model that breaks the comparison makes its pair
+// unreadable.
 void compare_pair(FolderPair& pair);
+
+// Read buffers kept from pair to pair, so that a run takes the memory for
+// its largest models once rather than for every file.
+struct PairBuffers {
+    common::ByteBuffer old_bytes;
+    common::ByteBuffer new_bytes;
+};
+// The same, reading into `buffers`.
+void compare_pair(FolderPair& pair, PairBuffers& buffers);
 
 // Pairs the folders' models and compares every pair.
 [[nodiscard]] FolderComparison compare_folders(const std::filesystem::path& old_folder,

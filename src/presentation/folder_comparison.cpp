@@ -30,7 +30,9 @@ int state_rank(PairState state) {
     return static_cast<int>(found - compare::PAIR_STATES.begin());
 }
 
-std::string counted(std::int64_t count, std::string_view noun) { return common::grouped(count) + " " + std::string(noun); }
+std::string counted(std::int64_t count, std::string_view noun) {
+    return common::grouped(count) + " " + std::string(noun);
+}
 
 std::string pair_line(const FolderPair& pair) {
     std::string line = common::pad_right(compare::pair_state_text(pair.state), STATE_WIDTH) + pair.relative_path;
@@ -94,8 +96,7 @@ std::size_t section_place(compare::SectionKey key) {
 
 std::string format_folder_rollup(const FolderComparison& comparison) {
     std::vector<std::string> parts;
-    for (const PairState state :
-         {PairState::changed, PairState::added, PairState::removed, PairState::unchanged}) {
+    for (const PairState state : {PairState::changed, PairState::added, PairState::removed, PairState::unchanged}) {
         parts.push_back(counted(comparison.count(state), compare::pair_state_text(state)));
     }
     if (const std::int64_t unreadable = comparison.count(PairState::unreadable); unreadable != 0) {
@@ -131,8 +132,8 @@ std::string format_folder_comparison_text(const FolderComparison& comparison) {
 
 common::Json folder_comparison_to_json(const FolderComparison& comparison) {
     common::Json summary = common::Json::object();
-    for (const PairState state : {PairState::unchanged, PairState::changed, PairState::added, PairState::removed,
-                                  PairState::unreadable}) {
+    for (const PairState state :
+         {PairState::unchanged, PairState::changed, PairState::added, PairState::removed, PairState::unreadable}) {
         summary.set(std::string(compare::pair_state_text(state)), comparison.count(state));
     }
     common::Json models = common::Json::array();
@@ -155,9 +156,7 @@ void write_folder_comparison_text(const FolderComparison& comparison, const fs::
     common::write_text_file(path, format_folder_comparison_text(comparison));
 }
 
-bool exports_as_json(const fs::path& path) {
-    return common::to_lower(common::path_text(path.extension())) == ".json";
-}
+bool exports_as_json(const fs::path& path) { return common::to_lower(common::path_text(path.extension())) == ".json"; }
 
 std::vector<TableColumn<FolderColumn>> folder_table_columns() {
     using Kind = FolderColumn::Kind;
@@ -218,8 +217,7 @@ std::vector<FolderPairRow> default_sorted_folder_rows(std::vector<FolderPairRow>
     return sort_folder_rows(std::move(rows), {FolderColumn::Kind::state}, false);
 }
 
-std::vector<FolderPairRow> sort_folder_rows(std::vector<FolderPairRow> rows, const FolderColumn& column,
-                                            bool reverse) {
+std::vector<FolderPairRow> sort_folder_rows(std::vector<FolderPairRow> rows, const FolderColumn& column, bool reverse) {
     const auto less = [&column](const FolderPairRow& a, const FolderPairRow& b) {
         switch (column.kind) {
             case FolderColumn::Kind::model:

@@ -132,12 +132,44 @@ TEST_F(FolderCompareTabTest, SearchesAndSortsThePairs) {
     EXPECT_EQ(column_texts(panel()->pairs_table(), 0).first(), QStringLiteral("added.mdl"));
 }
 
+TEST_F(FolderCompareTabTest, CancelStopsTheRunAndLeavesNoResult) {
+    // Enough pairs that the run is still going when Cancel is pressed.
+    const korvel::testing::TempDir dir;
+    const std::string model = korvel::testing::compared_model_bytes(korvel::testing::small_character());
+    korvel::testing::ComparedModel other = korvel::testing::small_character();
+    other.attachments.clear();
+    const std::string changed = korvel::testing::compared_model_bytes(other);
+    for (int i = 0; i < 400; ++i) {
+        const std::string name = "pack/m" + std::to_string(i) + ".mdl";
+        dir.file("old/" + name, model);
+        dir.file("new/" + name, changed);
+    }
+    tab()->old_entry()->setText(text_of(dir.path() / "old"));
+    tab()->new_entry()->setText(text_of(dir.path() / "new"));
+    QTest::mouseClick(tab()->compare_button(), Qt::LeftButton);
+    EXPECT_TRUE(panel()->cancel_button()->isVisible());
+    QTest::mouseClick(panel()->cancel_button(), Qt::LeftButton);
+    ASSERT_TRUE(testing_support::wait_until_idle(window_.guard()));
+    EXPECT_EQ(panel()->status_label()->text(), QStringLiteral("Comparison cancelled"));
+    EXPECT_TRUE(panel()->status_label()->isVisible());
+    EXPECT_FALSE(panel()->cancel_button()->isVisible());
+    EXPECT_FALSE(panel()->comparison());
+    EXPECT_FALSE(panel()->export_button()->isEnabled());
+    EXPECT_EQ(panel()->pairs_table()->model()->rowCount(), 0);
+    EXPECT_TRUE(prompts_.messages.empty());
+    // A new run afterwards completes.
+    compare(folders_.old_folder(), folders_.new_folder());
+    EXPECT_FALSE(panel()->status_label()->isVisible());
+    EXPECT_EQ(panel()->pairs_table()->model()->rowCount(), 9);
+}
+
 TEST_F(FolderCompareTabTest, AFolderBesideAFileIsRefusedWithOneMessage) {
     tab()->old_entry()->setText(text_of(folders_.old_folder()));
     tab()->new_entry()->setText(text_of(folders_.new_folder() / "same.mdl"));
     QTest::mouseClick(tab()->compare_button(), Qt::LeftButton);
     ASSERT_EQ(prompts_.messages.size(), 1U);
-    EXPECT_TRUE(prompts_.messages.back().text.startsWith(QStringLiteral("Old Model is a folder but New Model is not:")));
+    EXPECT_TRUE(
+        prompts_.messages.back().text.startsWith(QStringLiteral("Old Model is a folder but New Model is not:")));
     EXPECT_FALSE(window_.guard().running());
     EXPECT_FALSE(panel()->isVisible());
 }

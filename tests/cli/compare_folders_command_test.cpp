@@ -24,8 +24,7 @@ TEST(CompareFoldersCommand, PrintsThePairsThatChangedAndWritesBothFiles) {
     const CliRun run = run_cli({"compare", folders.old_folder().string(), folders.new_folder().string(), "--json",
                                 json.string(), "--txt", txt.string()});
     EXPECT_EQ(run.exit_code, 1) << run.err;
-    const compare::FolderComparison comparison =
-        compare::compare_folders(folders.old_folder(), folders.new_folder());
+    const compare::FolderComparison comparison = compare::compare_folders(folders.old_folder(), folders.new_folder());
     EXPECT_EQ(run.out, presentation::format_folder_comparison_text(comparison));
     EXPECT_EQ(file_text(txt), run.out);
     EXPECT_EQ(file_text(json), common::to_json_text(presentation::folder_comparison_to_json(comparison)));
@@ -43,8 +42,8 @@ TEST(CompareFoldersCommand, ExitsZeroWhenEveryPairIsUnchanged) {
     const CliRun run = run_cli({"compare", (dir.path() / "old").string(), (dir.path() / "new").string()});
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.out, "0 changed \u00b7 0 added \u00b7 0 removed \u00b7 2 unchanged\n");
-    const CliRun top = run_cli(
-        {"compare", (dir.path() / "old").string(), (dir.path() / "new").string(), "--no-subfolders"});
+    const CliRun top =
+        run_cli({"compare", (dir.path() / "old").string(), (dir.path() / "new").string(), "--no-subfolders"});
     EXPECT_EQ(top.out, "0 changed \u00b7 0 added \u00b7 0 removed \u00b7 1 unchanged\n");
 }
 

@@ -109,12 +109,8 @@ TEST(ChangeCounts, LeaveOutZeroCountsAndGroupTheRest) {
         std::int64_t added, removed, changed;
         std::string expected;
     } cases[] = {
-        {0, 0, 0, ""},
-        {1, 0, 0, "+1"},
-        {0, 2, 0, "\u22122"},
-        {0, 0, 3, "~3"},
-        {1, 1, 0, "+1 \u22121"},
-        {1234, 5, 67, "+1,234 \u22125 ~67"},
+        {0, 0, 0, ""},   {1, 0, 0, "+1"},         {0, 2, 0, "\u22122"},
+        {0, 0, 3, "~3"}, {1, 1, 0, "+1 \u22121"}, {1234, 5, 67, "+1,234 \u22125 ~67"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(change_counts_text(c.added, c.removed, c.changed), c.expected);

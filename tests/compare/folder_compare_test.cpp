@@ -194,8 +194,7 @@ TEST(FolderCompare, PairsAnExactNameBeforeOneThatDiffersInLetterCase) {
 
 TEST(FolderCompare, RefusesAFolderThatIsNotOne) {
     const ModelFolders folders;
-    EXPECT_THROW((void)compare_folders(folders.old_folder() / "same.mdl", folders.new_folder()),
-                 std::invalid_argument);
+    EXPECT_THROW((void)compare_folders(folders.old_folder() / "same.mdl", folders.new_folder()), std::invalid_argument);
     EXPECT_THROW((void)compare_folders(folders.old_folder(), folders.root() / "missing"), std::invalid_argument);
 }
 

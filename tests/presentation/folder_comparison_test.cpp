@@ -60,13 +60,18 @@ TEST(FolderComparisonText, ListsEveryPairThatIsNotUnchangedThenTheRollup) {
               "added       added.mdl\n"
               "changed     bone_renamed.mdl  bones +1 \u22121, hierarchy ~1, procedural +1 \u22121, attachments ~1, "
               "hitboxes ~1, ik_chains ~1\n"
-              "changed     " + props + "  attachments \u22121\n"
-              "removed     removed.mdl\n"
-              "unreadable  short.mdl  new model " + (folders.new_folder() / "short.mdl").string() +
-              " could not be read: bones: File is only 100 bytes; need at least 164 to read the bone table header "
-              "fields\n"
-              "unreadable  tables_cut.mdl  " + comparison.pairs[8].problem + "\n"
-              "2 changed \u00b7 1 added \u00b7 1 removed \u00b7 3 unchanged \u00b7 2 unreadable\n");
+              "changed     " +
+                  props +
+                  "  attachments \u22121\n"
+                  "removed     removed.mdl\n"
+                  "unreadable  short.mdl  new model " +
+                  (folders.new_folder() / "short.mdl").string() +
+                  " could not be read: bones: File is only 100 bytes; need at least 164 to read the bone table header "
+                  "fields\n"
+                  "unreadable  tables_cut.mdl  " +
+                  comparison.pairs[8].problem +
+                  "\n"
+                  "2 changed \u00b7 1 added \u00b7 1 removed \u00b7 3 unchanged \u00b7 2 unreadable\n");
 }
 
 TEST(FolderComparisonText, RollupLeavesOutUnreadableWhenThereIsNone) {
@@ -176,10 +181,10 @@ TEST(FolderRows, SortChangedFirstAndBySectionCounts) {
         order.push_back(row.relative_path + " " + std::string(compare::pair_state_text(row.state)));
     }
     const std::string props = fs::path("props/attachment.mdl").make_preferred().string();
-    EXPECT_EQ(order, (std::vector<std::string>{"bone_renamed.mdl changed", props + " changed", "added.mdl added",
-                                               "removed.mdl removed", "short.mdl unreadable",
-                                               "tables_cut.mdl unreadable", "letter.mdl unchanged",
-                                               "rebuilt.mdl unchanged", "same.mdl unchanged"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"bone_renamed.mdl changed", props + " changed", "added.mdl added",
+                                        "removed.mdl removed", "short.mdl unreadable", "tables_cut.mdl unreadable",
+                                        "letter.mdl unchanged", "rebuilt.mdl unchanged", "same.mdl unchanged"}));
     const FolderColumn bones{FolderColumn::Kind::section, compare::SectionKey::bones};
     const std::vector<FolderPairRow> most_bones = sort_folder_rows(rows, bones, true);
     EXPECT_EQ(most_bones.front().relative_path, "bone_renamed.mdl");
