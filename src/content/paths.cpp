@@ -79,15 +79,18 @@ std::string material_file(std::string_view name) {
 }
 
 std::optional<std::string> texture_file(std::string_view value) {
+    // The value is tested as a name (any case, any separator) but placed in
+    // the path as written, so that it is normalised once, as a whole path.
     const std::string name = normalise_path(value);
     if (name.empty() || name.starts_with("_rt_") || name == "env_cubemap") {
         return std::nullopt;
     }
-    std::string path = "materials/" + name;
-    if (!ends_with_ignoring_case(name, ".vtf")) {
+    std::string path = "materials/";
+    path += value;
+    if (!ends_with_ignoring_case(value, ".vtf")) {
         path += ".vtf";
     }
-    return path;
+    return normalise_path(path);
 }
 
 }  // namespace korvel::content

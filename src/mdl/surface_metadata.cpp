@@ -95,9 +95,14 @@ std::vector<TextureRecord> read_textures(const ByteView& table, std::int64_t sta
     return textures;
 }
 
-// Search paths whose offset array fits; a path with a bad offset or an empty
-// text is dropped without an anomaly.
-void read_search_paths(const SurfaceHeader& header, const ByteView& file, SurfaceMetadataResult& result) {
+// Whether an empty search path is kept: the record drops it, while the
+// engine searches the materials folder itself for it.
+enum class EmptySearchPaths : std::uint8_t { drop, keep };
+
+// Search paths whose offset array fits; a path with a bad offset is dropped
+// without an anomaly, and so is an empty one unless asked to keep it.
+void read_search_paths(const SurfaceHeader& header, const ByteView& file, SurfaceMetadataResult& result,
+                       EmptySearchPaths empty = EmptySearchPaths::drop) {
     const common::TableBounds bounds =
         common::check_table_bounds(header.numcdtextures, header.cdtextureindex, SEARCH_PATH_STRIDE, file.size());
     if (bounds.outcome == common::TableBoundsOutcome::out_of_bounds) {
@@ -111,7 +116,8 @@ void read_search_paths(const SurfaceHeader& header, const ByteView& file, Surfac
     for (std::int64_t i = 0; i < header.numcdtextures; ++i) {
         const common::NameRead read =
             common::read_bounded_name(file, table.i32_or0(SEARCH_PATH_STRIDE * i), file.size());
-        if (!read.raw.empty()) {
+        const bool kept_empty = empty == EmptySearchPaths::keep && read.anomaly == common::NameReadAnomaly::none;
+        if (!read.raw.empty() || kept_empty) {
             result.texture_search_paths.push_back(common::decode_utf8_lossy(read.raw));
         }
     }
@@ -351,7 +357,7 @@ MaterialNames read_material_names(const ModelFile& model) {
         }
     }
     SurfaceMetadataResult paths;
-    read_search_paths(header, file, paths);
+    read_search_paths(header, file, paths, EmptySearchPaths::keep);
     names.search_paths = std::move(paths.texture_search_paths);
     return names;
 }

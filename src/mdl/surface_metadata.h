@@ -181,7 +181,9 @@ void visit_fields(const SurfaceMetadataResult& r, Visit&& visit) {
 // of a short file reads as zero, and a table that does not fit gives nothing.
 struct MaterialNames {
     std::vector<std::string> textures;      // each non-empty name's display text, in table order
-    std::vector<std::string> search_paths;  // non-empty, in array order
+    // In array order, an empty one included (the materials folder itself);
+    // one whose offset leaves the file is dropped.
+    std::vector<std::string> search_paths;
 };
 [[nodiscard]] MaterialNames read_material_names(const ModelFile& model);
 

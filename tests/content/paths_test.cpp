@@ -42,6 +42,10 @@ TEST(TextureFile, NamesTheVtfOrNothingForEngineTextures) {
     }
     // Only the whole name env_cubemap is the engine's.
     EXPECT_EQ(texture_file("env_cubemap_hdr"), "materials/env_cubemap_hdr.vtf");
+    // The value is placed as written and the whole path normalised: only the
+    // path's own start loses a "./".
+    EXPECT_EQ(texture_file("\\models\\x"), "materials/models/x.vtf");
+    EXPECT_EQ(texture_file("./models/x"), "materials/./models/x.vtf");
 }
 
 }  // namespace

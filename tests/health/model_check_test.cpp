@@ -176,6 +176,22 @@ TEST(ModelCheck, MaterialsAreLookedUpThroughEachSearchPathInOrder) {
                 ::testing::ElementsAre("materials/models/player/hat.vmt", "materials/models/shared/hat.vmt"));
 }
 
+// Character models list "" among their search paths: the materials folder
+// itself, where the game finds their shared materials.
+TEST(ModelCheck, AnEmptySearchPathIsTheMaterialsFolderItself) {
+    const GameFolder game;
+    game.put("materials/models/player/scout/scout_head.vmt", "\"VertexLitGeneric\" { }");
+    CheckedModelSpec spec;
+    spec.textures = {"models/player/scout/scout_head", "eyeball_l"};
+    spec.search_paths = {"models\\player\\scout\\", ""};
+    content::ContentLibrary library({});
+    const ModelCheck check = check_file(game.model(spec), &library);
+    ASSERT_THAT(kinds(check), ::testing::ElementsAre("material_missing"));
+    EXPECT_EQ(check.problems[0].material, "eyeball_l");
+    EXPECT_THAT(check.problems[0].tried,
+                ::testing::ElementsAre("materials/models/player/scout/eyeball_l.vmt", "materials/eyeball_l.vmt"));
+}
+
 TEST(ModelCheck, AFoundMaterialsTexturesAndPatchIncludeMustExist) {
     const GameFolder game;
     game.put(
