@@ -4,6 +4,7 @@
 #include "common/text_file.h"
 #include "common/text_forms.h"
 #include "compare/item_records.h"
+#include "compare/sections.h"
 
 #include <utility>
 
@@ -156,33 +157,7 @@ Json overlap_json(const ControlOverlap& overlap) {
 
 }  // namespace
 
-std::string section_display_name(SectionKey key) {
-    switch (key) {
-        case SectionKey::bones:
-            return "BONES";
-        case SectionKey::hierarchy:
-            return "HIERARCHY";
-        case SectionKey::procedural:
-            return "PROCEDURAL";
-        case SectionKey::flex_ui:
-            return "FLEX UI";
-        case SectionKey::raw_flex:
-            return "RAW FLEX CONTROLLERS (informational -- not an animator-facing identity)";
-        case SectionKey::attachments:
-            return "ATTACHMENTS";
-        case SectionKey::hitboxes:
-            return "HITBOXES";
-        case SectionKey::ik_chains:
-            return "IK CHAINS";
-        case SectionKey::bodygroups:
-            return "BODYGROUPS";
-        case SectionKey::skins:
-            return "SKINS";
-        case SectionKey::materials:
-            break;
-    }
-    return "MATERIALS";
-}
+std::string section_display_name(SectionKey key) { return std::string(section_names(key).heading); }
 
 std::string format_diff_report(const DiffReport& report) {
     std::string out;

@@ -1,5 +1,7 @@
 #include "compare/diff_report.h"
 
+#include "compare/sections.h"
+
 #include <algorithm>
 
 namespace korvel::compare {
@@ -14,33 +16,7 @@ std::string_view status_text(SectionStatus status) {
     return "comparable";
 }
 
-std::string_view section_key_text(SectionKey key) {
-    switch (key) {
-        case SectionKey::bones:
-            return "bones";
-        case SectionKey::hierarchy:
-            return "hierarchy";
-        case SectionKey::procedural:
-            return "procedural";
-        case SectionKey::flex_ui:
-            return "flex_ui";
-        case SectionKey::raw_flex:
-            return "raw_flex";
-        case SectionKey::attachments:
-            return "attachments";
-        case SectionKey::hitboxes:
-            return "hitboxes";
-        case SectionKey::ik_chains:
-            return "ik_chains";
-        case SectionKey::bodygroups:
-            return "bodygroups";
-        case SectionKey::skins:
-            return "skins";
-        case SectionKey::materials:
-            break;
-    }
-    return "materials";
-}
+std::string_view section_key_text(SectionKey key) { return section_names(key).key_text; }
 
 bool DiffReport::any_comparable_section_has_changes() const {
     return std::any_of(sections.begin(), sections.end(),

@@ -4,6 +4,7 @@
 #include "compare/identity_groups.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
 #include <set>
@@ -132,6 +133,18 @@ Reason relationship_reason(const StructuralSnapshot& old_snapshot, const Structu
     return relationship_side_reason(new_snapshot.relationships, "new", family);
 }
 
+Reason attachments_reason(const StructuralSnapshot& old_snapshot, const StructuralSnapshot& new_snapshot) {
+    return relationship_reason(old_snapshot, new_snapshot, &mdl::RelationshipsResult::attachments_status);
+}
+
+Reason hitboxes_reason(const StructuralSnapshot& old_snapshot, const StructuralSnapshot& new_snapshot) {
+    return relationship_reason(old_snapshot, new_snapshot, &mdl::RelationshipsResult::hitbox_sets_status);
+}
+
+Reason ik_chains_reason(const StructuralSnapshot& old_snapshot, const StructuralSnapshot& new_snapshot) {
+    return relationship_reason(old_snapshot, new_snapshot, &mdl::RelationshipsResult::ik_chains_status);
+}
+
 Reason surface_side_reason(const mdl::SurfaceMetadataResult& result, std::string_view side) {
     if (!result.ok()) {
         return reader_reason(side, result.status, result.message, result.version);
@@ -235,10 +248,7 @@ std::optional<Value> bone_identity(const scan::BoneObservation& bone) {
     return std::nullopt;
 }
 
-SectionDiff bones_section(const StructuralSnapshot& old_snapshot, const StructuralSnapshot& new_snapshot) {
-    if (Reason reason = model_report_reason(old_snapshot, new_snapshot)) {
-        return not_comparable(*reason);
-    }
+SectionDiff bones_diff(const StructuralSnapshot& old_snapshot, const StructuralSnapshot& new_snapshot) {
     return diff_identity_groups<scan::BoneObservation>(old_snapshot.model_report.bones, new_snapshot.model_report.bones,
                                                        bone_identity, {});
 }
@@ -255,10 +265,7 @@ std::map<std::string, std::vector<const scan::BoneObservation*>> bones_by_name(
     return out;
 }
 
-SectionDiff hierarchy_section(const StructuralSnapshot& old_snapshot, const StructuralSnapshot& new_snapshot) {
-    if (Reason reason = model_report_reason(old_snapshot, new_snapshot)) {
-        return not_comparable(*reason);
-    }
+SectionDiff hierarchy_diff(const StructuralSnapshot& old_snapshot, const StructuralSnapshot& new_snapshot) {
     const auto old_bones = bones_by_name(old_snapshot.model_report.bones);
     const auto new_bones = bones_by_name(new_snapshot.model_report.bones);
     SectionDiff section;
@@ -301,10 +308,7 @@ std::vector<FieldChange> compare_procedural(const scan::BoneObservation& old_bon
     return changes;
 }
 
-SectionDiff procedural_section(const StructuralSnapshot& old_snapshot, const StructuralSnapshot& new_snapshot) {
-    if (Reason reason = model_report_reason(old_snapshot, new_snapshot)) {
-        return not_comparable(*reason);
-    }
+SectionDiff procedural_diff(const StructuralSnapshot& old_snapshot, const StructuralSnapshot& new_snapshot) {
     return diff_identity_groups<scan::BoneObservation>(old_snapshot.model_report.bones, new_snapshot.model_report.bones,
                                                        bone_identity, compare_procedural);
 }
@@ -326,10 +330,7 @@ std::vector<FieldChange> compare_flex_ui(const scan::FlexUIControlObservation& o
     return changes;
 }
 
-SectionDiff flex_ui_section(const StructuralSnapshot& old_snapshot, const StructuralSnapshot& new_snapshot) {
-    if (Reason reason = flex_reason(old_snapshot, new_snapshot)) {
-        return not_comparable(*reason);
-    }
+SectionDiff flex_ui_diff(const StructuralSnapshot& old_snapshot, const StructuralSnapshot& new_snapshot) {
     return diff_identity_groups<scan::FlexUIControlObservation>(old_snapshot.model_report.flex_ui_controls,
                                                                 new_snapshot.model_report.flex_ui_controls,
                                                                 flex_ui_identity, compare_flex_ui);
@@ -348,10 +349,7 @@ std::vector<FieldChange> compare_raw_flex(const scan::RawFlexControllerObservati
     return changes;
 }
 
-SectionDiff raw_flex_section(const StructuralSnapshot& old_snapshot, const StructuralSnapshot& new_snapshot) {
-    if (Reason reason = flex_reason(old_snapshot, new_snapshot)) {
-        return not_comparable(*reason);
-    }
+SectionDiff raw_flex_diff(const StructuralSnapshot& old_snapshot, const StructuralSnapshot& new_snapshot) {
     return diff_identity_groups<scan::RawFlexControllerObservation>(old_snapshot.model_report.raw_flex_controllers,
                                                                     new_snapshot.model_report.raw_flex_controllers,
                                                                     raw_flex_identity, compare_raw_flex);
@@ -373,11 +371,7 @@ std::vector<FieldChange> compare_attachments(const mdl::AttachmentRecord& old_at
     return changes;
 }
 
-SectionDiff attachments_section(const StructuralSnapshot& old_snapshot, const StructuralSnapshot& new_snapshot) {
-    if (Reason reason =
-            relationship_reason(old_snapshot, new_snapshot, &mdl::RelationshipsResult::attachments_status)) {
-        return not_comparable(*reason);
-    }
+SectionDiff attachments_diff(const StructuralSnapshot& old_snapshot, const StructuralSnapshot& new_snapshot) {
     return diff_identity_groups<mdl::AttachmentRecord>(old_snapshot.relationships.attachments,
                                                        new_snapshot.relationships.attachments, attachment_identity,
                                                        compare_attachments);
@@ -414,11 +408,7 @@ std::vector<FieldChange> compare_hitboxes(const HitboxItem& old_item, const Hitb
     return changes;
 }
 
-SectionDiff hitboxes_section(const StructuralSnapshot& old_snapshot, const StructuralSnapshot& new_snapshot) {
-    if (Reason reason =
-            relationship_reason(old_snapshot, new_snapshot, &mdl::RelationshipsResult::hitbox_sets_status)) {
-        return not_comparable(*reason);
-    }
+SectionDiff hitboxes_diff(const StructuralSnapshot& old_snapshot, const StructuralSnapshot& new_snapshot) {
     return diff_identity_groups<HitboxItem>(hitbox_items(old_snapshot.relationships),
                                             hitbox_items(new_snapshot.relationships), hitbox_identity,
                                             compare_hitboxes);
@@ -440,10 +430,7 @@ std::vector<FieldChange> compare_ik_chains(const mdl::IKChainRecord& old_chain, 
     return changes;
 }
 
-SectionDiff ik_chains_section(const StructuralSnapshot& old_snapshot, const StructuralSnapshot& new_snapshot) {
-    if (Reason reason = relationship_reason(old_snapshot, new_snapshot, &mdl::RelationshipsResult::ik_chains_status)) {
-        return not_comparable(*reason);
-    }
+SectionDiff ik_chains_diff(const StructuralSnapshot& old_snapshot, const StructuralSnapshot& new_snapshot) {
     return diff_identity_groups<mdl::IKChainRecord>(old_snapshot.relationships.ik_chains,
                                                     new_snapshot.relationships.ik_chains, ik_chain_identity,
                                                     compare_ik_chains);
@@ -486,10 +473,7 @@ std::vector<FieldChange> compare_bodygroups(const mdl::BodypartRecord& old_bodyp
     return changes;
 }
 
-SectionDiff bodygroups_section(const StructuralSnapshot& old_snapshot, const StructuralSnapshot& new_snapshot) {
-    if (Reason reason = surface_reason(old_snapshot, new_snapshot)) {
-        return not_comparable(*reason);
-    }
+SectionDiff bodygroups_diff(const StructuralSnapshot& old_snapshot, const StructuralSnapshot& new_snapshot) {
     return diff_identity_groups<mdl::BodypartRecord>(old_snapshot.surface_metadata.bodyparts,
                                                      new_snapshot.surface_metadata.bodyparts, bodypart_identity,
                                                      compare_bodygroups);
@@ -520,10 +504,7 @@ std::map<std::string, KeyedMesh> meshes_by_key(const mdl::SurfaceMetadataResult&
     return out;
 }
 
-SectionDiff skins_section(const StructuralSnapshot& old_snapshot, const StructuralSnapshot& new_snapshot) {
-    if (Reason reason = surface_reason(old_snapshot, new_snapshot)) {
-        return not_comparable(*reason);
-    }
+SectionDiff skins_diff(const StructuralSnapshot& old_snapshot, const StructuralSnapshot& new_snapshot) {
     const auto& old_surface = old_snapshot.surface_metadata;
     const auto& new_surface = new_snapshot.surface_metadata;
     SectionDiff section;
@@ -552,10 +533,7 @@ SectionDiff skins_section(const StructuralSnapshot& old_snapshot, const Structur
 
 std::optional<Value> texture_identity(const mdl::TextureRecord& texture) { return name_identity(texture.name); }
 
-SectionDiff materials_section(const StructuralSnapshot& old_snapshot, const StructuralSnapshot& new_snapshot) {
-    if (Reason reason = surface_reason(old_snapshot, new_snapshot)) {
-        return not_comparable(*reason);
-    }
+SectionDiff materials_diff(const StructuralSnapshot& old_snapshot, const StructuralSnapshot& new_snapshot) {
     return diff_identity_groups<mdl::TextureRecord>(old_snapshot.surface_metadata.textures,
                                                     new_snapshot.surface_metadata.textures, texture_identity, {});
 }
@@ -570,43 +548,63 @@ std::vector<std::optional<std::string>> usable_names(const std::vector<Item>& it
     return names;
 }
 
-using SectionBuilder = SectionDiff (*)(const StructuralSnapshot&, const StructuralSnapshot&);
+using ReasonCheck = Reason (*)(const StructuralSnapshot&, const StructuralSnapshot&);
+using SectionDiffer = SectionDiff (*)(const StructuralSnapshot&, const StructuralSnapshot&);
 
-SectionBuilder section_builder(SectionKey key) {
-    switch (key) {
-        case SectionKey::bones:
-            return bones_section;
-        case SectionKey::hierarchy:
-            return hierarchy_section;
-        case SectionKey::procedural:
-            return procedural_section;
-        case SectionKey::flex_ui:
-            return flex_ui_section;
-        case SectionKey::raw_flex:
-            return raw_flex_section;
-        case SectionKey::attachments:
-            return attachments_section;
-        case SectionKey::hitboxes:
-            return hitboxes_section;
-        case SectionKey::ik_chains:
-            return ik_chains_section;
-        case SectionKey::bodygroups:
-            return bodygroups_section;
-        case SectionKey::skins:
-            return skins_section;
-        case SectionKey::materials:
-            break;
+// One section: its names, why it cannot be compared (the readers it depends
+// on), and how two comparable sides differ (its identity and fields).
+struct SectionDescriptor {
+    SectionNames names;
+    ReasonCheck reason;
+    SectionDiffer diff;
+};
+
+// Key, report heading, label, identity column; reason; comparison.
+const std::array<SectionDescriptor, SECTION_ORDER.size()> SECTIONS{{
+    {{SectionKey::bones, "bones", "BONES", "Bones", "Bone Name"}, model_report_reason, bones_diff},
+    {{SectionKey::hierarchy, "hierarchy", "HIERARCHY", "Hierarchy", ""}, model_report_reason, hierarchy_diff},
+    {{SectionKey::procedural, "procedural", "PROCEDURAL", "Procedural", ""}, model_report_reason, procedural_diff},
+    {{SectionKey::flex_ui, "flex_ui", "FLEX UI", "Flex Controls", "Flex Control"}, flex_reason, flex_ui_diff},
+    {{SectionKey::raw_flex, "raw_flex", "RAW FLEX CONTROLLERS (informational -- not an animator-facing identity)",
+      "Underlying Flex Controllers", "Flex Controller"},
+     flex_reason,
+     raw_flex_diff},
+    {{SectionKey::attachments, "attachments", "ATTACHMENTS", "Attachments", "Attachment"},
+     attachments_reason,
+     attachments_diff},
+    {{SectionKey::hitboxes, "hitboxes", "HITBOXES", "Hitboxes", "Hitbox"}, hitboxes_reason, hitboxes_diff},
+    {{SectionKey::ik_chains, "ik_chains", "IK CHAINS", "IK Chains", "IK Chain"}, ik_chains_reason, ik_chains_diff},
+    {{SectionKey::bodygroups, "bodygroups", "BODYGROUPS", "Bodygroups", "Bodygroup"}, surface_reason, bodygroups_diff},
+    {{SectionKey::skins, "skins", "SKINS", "Skins", ""}, surface_reason, skins_diff},
+    {{SectionKey::materials, "materials", "MATERIALS", "Materials", "Material"}, surface_reason, materials_diff},
+}};
+
+const SectionDescriptor& section_descriptor(SectionKey key) {
+    for (const SectionDescriptor& section : SECTIONS) {
+        if (section.names.key == key) {
+            return section;
+        }
     }
-    return materials_section;
+    return SECTIONS.back();
+}
+
+SectionDiff build_section(const SectionDescriptor& section, const StructuralSnapshot& old_snapshot,
+                          const StructuralSnapshot& new_snapshot) {
+    if (Reason reason = section.reason(old_snapshot, new_snapshot)) {
+        return not_comparable(*reason);
+    }
+    return section.diff(old_snapshot, new_snapshot);
 }
 
 }  // namespace
+
+const SectionNames& section_names(SectionKey key) { return section_descriptor(key).names; }
 
 std::vector<std::pair<SectionKey, SectionDiff>> build_sections(const StructuralSnapshot& old_snapshot,
                                                                const StructuralSnapshot& new_snapshot) {
     std::vector<std::pair<SectionKey, SectionDiff>> sections;
     for (const SectionKey key : SECTION_ORDER) {
-        sections.emplace_back(key, section_builder(key)(old_snapshot, new_snapshot));
+        sections.emplace_back(key, build_section(section_descriptor(key), old_snapshot, new_snapshot));
     }
     return sections;
 }

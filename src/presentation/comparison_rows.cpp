@@ -5,6 +5,7 @@
 #include "common/value.h"
 #include "compare/diff_engine.h"
 #include "compare/item_records.h"
+#include "compare/sections.h"
 #include "compare/snapshot.h"
 
 #include <algorithm>
@@ -136,32 +137,7 @@ std::string format_not_comparable_reason(std::string_view reason) {
 }
 
 std::string section_label(compare::SectionKey section_key) {
-    using enum compare::SectionKey;
-    switch (section_key) {
-        case bones:
-            return "Bones";
-        case hierarchy:
-            return "Hierarchy";
-        case procedural:
-            return "Procedural";
-        case flex_ui:
-            return "Flex Controls";
-        case raw_flex:
-            return "Underlying Flex Controllers";
-        case attachments:
-            return "Attachments";
-        case hitboxes:
-            return "Hitboxes";
-        case ik_chains:
-            return "IK Chains";
-        case bodygroups:
-            return "Bodygroups";
-        case skins:
-            return "Skins";
-        case materials:
-            break;
-    }
-    return "Materials";
+    return std::string(compare::section_names(section_key).label);
 }
 
 DiffRollup compute_diff_rollup(const compare::DiffReport& report) {
@@ -236,30 +212,8 @@ std::string format_model_metadata(std::string_view label, const std::optional<st
 }
 
 std::string identity_column_label(compare::SectionKey section_key) {
-    using enum compare::SectionKey;
-    switch (section_key) {
-        case bones:
-            return "Bone Name";
-        case flex_ui:
-            return "Flex Control";
-        case raw_flex:
-            return "Flex Controller";
-        case attachments:
-            return "Attachment";
-        case hitboxes:
-            return "Hitbox";
-        case materials:
-            return "Material";
-        case bodygroups:
-            return "Bodygroup";
-        case ik_chains:
-            return "IK Chain";
-        case hierarchy:
-        case procedural:
-        case skins:
-            break;
-    }
-    return std::string(DEFAULT_IDENTITY_COLUMN_LABEL);
+    const std::string_view label = compare::section_names(section_key).identity_label;
+    return std::string(label.empty() ? DEFAULT_IDENTITY_COLUMN_LABEL : label);
 }
 
 std::string display_field_label(std::string_view field_name) {

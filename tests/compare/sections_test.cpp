@@ -1,5 +1,6 @@
 #include "compare/compare_fixtures.h"
 #include "compare/item_records.h"
+#include "compare/sections.h"
 
 #include "common/text_forms.h"
 
@@ -56,6 +57,7 @@ TEST(CompareSections, EachSectionKeyHasItsTextInSectionOrder) {
     };
     for (std::size_t i = 0; i < SECTION_ORDER.size(); ++i) {
         EXPECT_EQ(section_key_text(SECTION_ORDER[i]), texts[i]);
+        EXPECT_EQ(section_names(SECTION_ORDER[i]).key, SECTION_ORDER[i]);
     }
 }
 
