@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <map>
+#include <shared_mutex>
+#include <unordered_map>
 #include <system_error>
 #include <utility>
 
@@ -22,6 +24,13 @@ struct OnceSlot {
     T value;
 };
 
+// What separates a path's parts in its text.
+#ifdef _WIN32
+constexpr const char* FOLDER_SEPARATORS = "/\\";
+#else
+constexpr const char* FOLDER_SEPARATORS = "/";
+#endif
+
 fs::path absolute_path(const fs::path& path) {
     std::error_code ec;
     const fs::path absolute = fs::absolute(path, ec);
@@ -35,7 +44,11 @@ struct ContentLibrary::State {
     std::mutex mutex;  // guards the maps and `order`, never held while reading the disk
     std::map<std::string, std::shared_ptr<OnceSlot<ContentRoot>>> roots;
     std::vector<std::shared_ptr<OnceSlot<ContentRoot>>> order;
-    std::map<std::string, std::shared_ptr<OnceSlot<std::optional<fs::path>>>> game_folders;  // by model folder
+    std::shared_mutex folders_mutex;  // guards by_model_folder alone
+    std::unordered_map<std::string, std::shared_ptr<OnceSlot<std::shared_ptr<const ModelContent>>>, PathHash,
+                       std::equal_to<>>
+        by_model_folder;
+    std::map<std::string, std::shared_ptr<OnceSlot<bool>>> looks_like_game;                // by folder
     std::map<std::string, std::shared_ptr<OnceSlot<std::shared_ptr<const ModelContent>>>> contents;  // by game folder
     std::map<std::pair<const ContentRoot*, std::string>, std::shared_ptr<OnceSlot<std::shared_ptr<const Material>>>>
         materials;
@@ -68,9 +81,40 @@ struct ContentLibrary::State {
         return found->value;
     }
 
-    std::optional<fs::path> game_folder(const fs::path& model) {
-        auto found = slot(game_folders, common::path_text(model.parent_path()));
-        std::call_once(found->once, [&] { found->value = game_folder_of(model); });
+    // The content of the models in `model`'s folder, by that folder as the
+    // caller names it: after the folder's first model, a model costs one
+    // lookup under a shared lock, no path arithmetic and no disk access.
+    std::shared_ptr<const ModelContent> content_of_folder(const fs::path& model) {
+        const std::string text = common::path_text(model);
+        const std::string_view folder = std::string_view(text).substr(0, text.find_last_of(FOLDER_SEPARATORS));
+        std::shared_ptr<OnceSlot<std::shared_ptr<const ModelContent>>> found;
+        {
+            const std::shared_lock lock(folders_mutex);
+            const auto it = by_model_folder.find(folder);
+            if (it != by_model_folder.end()) {
+                found = it->second;
+            }
+        }
+        if (!found) {
+            const std::unique_lock lock(folders_mutex);
+            auto& made = by_model_folder.try_emplace(std::string(folder)).first->second;
+            if (!made) {
+                made = std::make_shared<OnceSlot<std::shared_ptr<const ModelContent>>>();
+            }
+            found = made;
+        }
+        std::call_once(found->once, [&] {
+            const auto game = game_folder_of(absolute_path(model),
+                                             [&](const fs::path& candidate) { return looks_like_game_folder(candidate); });
+            found->value = content(game);
+        });
+        return found->value;
+    }
+
+    // Many model folders share the folders above them: each is judged once.
+    bool looks_like_game_folder(const fs::path& folder) {
+        auto found = slot(looks_like_game, common::path_text(folder));
+        std::call_once(found->once, [&] { found->value = content::looks_like_game_folder(folder); });
         return found->value;
     }
 
@@ -125,8 +169,7 @@ ContentLibrary::ContentLibrary(std::vector<fs::path> extra_roots) : state_(std::
 ContentLibrary::~ContentLibrary() = default;
 
 std::shared_ptr<const ModelContent> ContentLibrary::content_for(const fs::path& model) {
-    const fs::path absolute = absolute_path(model);
-    return state_->content(state_->game_folder(absolute));
+    return state_->content_of_folder(model);
 }
 
 std::shared_ptr<const Material> ContentLibrary::material(const ContentRoot& root, std::string_view normalised) {
