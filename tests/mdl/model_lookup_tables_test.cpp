@@ -76,7 +76,8 @@ TEST(CompanionListing, TheWalkListsEachFoldersCompanionsWhenAsked) {
     dir.file("b/heavy.mdl", "x");
     dir.file("b/heavy.phy", "x");
     std::vector<FoundFile> found;
-    walk_mdl_files(dir.path(), [&](FoundFile file) { found.push_back(std::move(file)); }, true);
+    walk_mdl_files(
+        dir.path(), [&](FoundFile file) { found.push_back(std::move(file)); }, true);
     ASSERT_EQ(found.size(), 2U);
     ASSERT_TRUE(found[0].companions && found[1].companions);
     const std::string* vvd = found[0].companions->find("scout.vvd");
