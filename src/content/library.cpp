@@ -188,9 +188,13 @@ std::shared_ptr<const Material> ContentLibrary::material(const ContentRoot& root
 }
 
 std::vector<RootListing> ContentLibrary::roots_used() const {
-    const std::lock_guard lock(state_->mutex);
+    std::vector<std::shared_ptr<OnceSlot<ContentRoot>>> order;
+    {
+        const std::lock_guard lock(state_->mutex);
+        order = state_->order;
+    }
     std::vector<RootListing> listing;
-    for (const auto& slot : state_->order) {
+    for (const auto& slot : order) {
         listing.push_back(listing_of(slot->value));
     }
     return listing;
