@@ -4,10 +4,11 @@
 #include "content/paths.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <shared_mutex>
-#include <unordered_map>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 namespace korvel::content {
@@ -37,6 +38,29 @@ fs::path absolute_path(const fs::path& path) {
     return (ec ? path : absolute).lexically_normal();
 }
 
+// The slot for `key` in `map`, made on first use. Looking up one that exists
+// takes only a shared lock: the reading threads ask for the same few slots
+// over and over.
+template <typename Map>
+typename Map::mapped_type shared_slot(std::shared_mutex& mutex, Map& map, std::string_view key) {
+    {
+        const std::shared_lock lock(mutex);
+        const auto it = map.find(key);
+        if (it != map.end()) {
+            return it->second;
+        }
+    }
+    const std::unique_lock lock(mutex);
+    auto& made = map.try_emplace(std::string(key)).first->second;
+    if (!made) {
+        made = std::make_shared<typename Map::mapped_type::element_type>();
+    }
+    return made;
+}
+
+template <typename T>
+using SlotMap = std::unordered_map<std::string, std::shared_ptr<OnceSlot<T>>, PathHash, std::equal_to<>>;
+
 }  // namespace
 
 struct ContentLibrary::State {
@@ -45,13 +69,11 @@ struct ContentLibrary::State {
     std::map<std::string, std::shared_ptr<OnceSlot<ContentRoot>>> roots;
     std::vector<std::shared_ptr<OnceSlot<ContentRoot>>> order;
     std::shared_mutex folders_mutex;  // guards by_model_folder alone
-    std::unordered_map<std::string, std::shared_ptr<OnceSlot<std::shared_ptr<const ModelContent>>>, PathHash,
-                       std::equal_to<>>
-        by_model_folder;
+    SlotMap<std::shared_ptr<const ModelContent>> by_model_folder;
+    std::shared_mutex materials_mutex;  // guards materials alone
+    SlotMap<std::shared_ptr<const Material>> materials;  // by root and path
     std::map<std::string, std::shared_ptr<OnceSlot<bool>>> looks_like_game;                // by folder
     std::map<std::string, std::shared_ptr<OnceSlot<std::shared_ptr<const ModelContent>>>> contents;  // by game folder
-    std::map<std::pair<const ContentRoot*, std::string>, std::shared_ptr<OnceSlot<std::shared_ptr<const Material>>>>
-        materials;
 
     // The slot for `key` in `map`, made on first use; `made` tells whether
     // this call made it.
@@ -86,23 +108,10 @@ struct ContentLibrary::State {
     // lookup under a shared lock, no path arithmetic and no disk access.
     std::shared_ptr<const ModelContent> content_of_folder(const fs::path& model) {
         const std::string text = common::path_text(model);
-        const std::string_view folder = std::string_view(text).substr(0, text.find_last_of(FOLDER_SEPARATORS));
-        std::shared_ptr<OnceSlot<std::shared_ptr<const ModelContent>>> found;
-        {
-            const std::shared_lock lock(folders_mutex);
-            const auto it = by_model_folder.find(folder);
-            if (it != by_model_folder.end()) {
-                found = it->second;
-            }
-        }
-        if (!found) {
-            const std::unique_lock lock(folders_mutex);
-            auto& made = by_model_folder.try_emplace(std::string(folder)).first->second;
-            if (!made) {
-                made = std::make_shared<OnceSlot<std::shared_ptr<const ModelContent>>>();
-            }
-            found = made;
-        }
+        const std::size_t cut = text.find_last_of(FOLDER_SEPARATORS);
+        // "" is the top folder ("/x.mdl"); "." the current one ("x.mdl").
+        const std::string_view folder = cut == std::string::npos ? "." : std::string_view(text).substr(0, cut);
+        const auto found = shared_slot(folders_mutex, by_model_folder, folder);
         std::call_once(found->once, [&] {
             const auto game = game_folder_of(absolute_path(model),
                                              [&](const fs::path& candidate) { return looks_like_game_folder(candidate); });
@@ -173,7 +182,10 @@ std::shared_ptr<const ModelContent> ContentLibrary::content_for(const fs::path& 
 }
 
 std::shared_ptr<const Material> ContentLibrary::material(const ContentRoot& root, std::string_view normalised) {
-    auto found = state_->slot(state_->materials, {&root, std::string(normalised)});
+    // The same path in two roots may be two materials.
+    std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(&root));
+    key.append(":").append(normalised);
+    const auto found = shared_slot(state_->materials_mutex, state_->materials, key);
     std::call_once(found->once, [&] {
         const FileBytes bytes = read(root, normalised);
         Material parsed;
@@ -207,7 +219,12 @@ RootListing listing_of(const ContentRoot& root) {
 std::vector<RootListing> list_roots(const std::vector<const ModelContent*>& contents) {
     std::vector<const ContentRoot*> seen;
     std::vector<RootListing> listing;
+    const ModelContent* previous = nullptr;
     for (const ModelContent* content : contents) {
+        if (content == previous) {
+            continue;  // the models of one game folder come together
+        }
+        previous = content;
         for (const ContentRoot* root : content->searched) {
             if (std::find(seen.begin(), seen.end(), root) == seen.end()) {
                 seen.push_back(root);
