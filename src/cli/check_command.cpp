@@ -65,7 +65,7 @@ int run_check(const CheckOptions& options) {
     }
     const std::vector<health::ModelCheck> checks = check.take_checks();
     if (options.json) {
-        std::cout << common::to_json_text(presentation::check_json(check.roots_used(), checks)) << '\n';
+        std::cout << common::to_json_text(presentation::check_json(health::roots_searched(checks), checks)) << '\n';
     } else {
         print_readable(checks);
     }

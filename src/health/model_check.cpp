@@ -132,6 +132,7 @@ ModelCheck check_model(const mdl::ModelFile& model, const ModelFolder& folder, c
     }
     const std::shared_ptr<const content::ModelContent> roots = library->content_for(model.header.path);
     check.game_folder = roots->game_folder;
+    check.content = roots;
     for (const content::ContentProblem& damaged : roots->problems) {
         check.problems.push_back(unreadable_content(damaged.path, damaged.reason));
     }

@@ -26,4 +26,14 @@ std::string_view problem_kind_text(ProblemKind kind) {
     return "size_mismatch";
 }
 
+std::vector<content::RootListing> roots_searched(const std::vector<ModelCheck>& checks) {
+    std::vector<const content::ModelContent*> contents;
+    for (const ModelCheck& check : checks) {
+        if (check.content && (contents.empty() || contents.back() != check.content.get())) {
+            contents.push_back(check.content.get());
+        }
+    }
+    return content::list_roots(contents);
+}
+
 }  // namespace korvel::health

@@ -2,8 +2,11 @@
 // What the health check finds wrong with a model: one record per problem,
 // carrying the facts its kind needs, and the check of one model.
 
+#include "content/library.h"
+
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +57,12 @@ struct ModelCheck {
     bool checked = false;
     std::optional<std::filesystem::path> game_folder;
     std::vector<Problem> problems;
+    // The roots searched for it (shared by the models of a folder).
+    std::shared_ptr<const content::ModelContent> content;
 };
+
+// Every content root the checked models searched, in the models' order,
+// each once.
+[[nodiscard]] std::vector<content::RootListing> roots_searched(const std::vector<ModelCheck>& checks);
 
 }  // namespace korvel::health
