@@ -111,6 +111,7 @@ void measure_tree(const std::string& label, const fs::path& root, const std::opt
     Runs scan;
     Runs process;
     Runs checked;
+    Runs check_process;
     std::size_t problem_models = 0;
     ProcessRun last_process;
     std::int64_t bytes = 0;
@@ -135,6 +136,8 @@ void measure_tree(const std::string& label, const fs::path& root, const std::opt
                     problem_models += model.problems.empty() ? 0 : 1;
                 }
             });
+            const ProcessRun checked_process = run_process(KORVEL_CLI_PATH, {"check", root.string()});
+            check_process.add(checked_process.wall, checked_process.cpu);
         }
     }
     std::int64_t occurrences = 0;
@@ -162,6 +165,10 @@ void measure_tree(const std::string& label, const fs::path& root, const std::opt
         print_against_floor("scan with the check:", with_check, floor_median, models);
         std::printf("the check costs:         %.2fx the scan without it by wall, %.2fx by cpu (%zu models with problems)\n",
                     with_check.wall / plain.wall, with_check.cpu / plain.cpu, problem_models);
+        const Timing cli_check = check_process.median();
+        const Timing cli_scan = process.median();
+        std::printf("korvel-cli check:        %.3f s wall, %.3f s cpu; %.2fx korvel-cli scan by wall, %.2fx by cpu\n",
+                    cli_check.wall, cli_check.cpu, cli_check.wall / cli_scan.wall, cli_check.cpu / cli_scan.cpu);
     }
     if (last_process.status != 0) {
         std::printf("korvel-cli scan exited with status %d\n", last_process.status);
