@@ -140,11 +140,7 @@ FileBytes read(const ContentRoot& root, std::string_view normalised) {
         return {{}, std::string(normalised) + " is not in " + common::path_text(root.path)};
     }
     const std::string& relative = found->second.empty() ? found->first : found->second;
-    FileBytes bytes = read_file_part(root.path / common::path_from_text(relative), 0, MAX_READ_BYTES + 1);
-    if (bytes.problem.empty() && static_cast<std::int64_t>(bytes.bytes.size()) > MAX_READ_BYTES) {
-        return {{}, "the file is larger than " + std::to_string(MAX_READ_BYTES) + " bytes"};
-    }
-    return bytes;
+    return read_whole_file(root.path / common::path_from_text(relative), MAX_READ_BYTES);
 }
 
 }  // namespace korvel::content

@@ -1,11 +1,13 @@
 #include "content/file_bytes.h"
 
 #include "common/path_text.h"
+#include "common/platform.h"
 
 #include <cerrno>
 #include <cstring>
 #include <algorithm>
 #include <fstream>
+#include <system_error>
 
 namespace korvel::content {
 
@@ -29,6 +31,25 @@ FileBytes read_file_part(const std::filesystem::path& path, std::int64_t offset,
     out.bytes.resize(static_cast<std::size_t>(file.gcount()));
     if (file.bad()) {
         out.problem = "cannot read " + common::path_text(path);
+    }
+    return out;
+}
+
+FileBytes read_whole_file(const std::filesystem::path& path, std::int64_t limit) {
+    FileBytes out;
+    try {
+        const std::optional<common::OpenedFile> opened = common::open_regular_file(path);
+        if (!opened) {
+            out.problem = common::path_text(path) + " is not a file that can be read";
+        } else if (opened->size > limit) {
+            out.problem = "the file is larger than " + std::to_string(limit) + " bytes";
+        } else {
+            out.bytes.resize(static_cast<std::size_t>(opened->size));
+            out.bytes.resize(common::read_from(opened->handle, out.bytes.data(), out.bytes.size()));
+        }
+    } catch (const std::system_error& error) {
+        out.bytes.clear();
+        out.problem = "cannot read " + common::path_text(path) + ": " + error.code().message();
     }
     return out;
 }

@@ -178,12 +178,10 @@ GameInfo read_gameinfo(const fs::path& game_folder) {
     if (file.empty()) {
         return {};
     }
-    const FileBytes bytes = read_file_part(file, 0, MAX_GAMEINFO_BYTES + 1);
+    const FileBytes bytes = read_whole_file(file, MAX_GAMEINFO_BYTES);
     GameInfo info;
     if (!bytes.problem.empty()) {
         info.problem = bytes.problem;
-    } else if (static_cast<std::int64_t>(bytes.bytes.size()) > MAX_GAMEINFO_BYTES) {
-        info.problem = "larger than " + std::to_string(MAX_GAMEINFO_BYTES) + " bytes";
     } else {
         info = search_paths_from_text(bytes.bytes, game_folder);
     }
