@@ -3,10 +3,12 @@
 // same warm files, runs alternating.
 //
 //   korvel_scan_bench [--models N [--model-bytes B] [--keep DIR]] [--dir FOLDER [--master FILE]]
-//                     [--repeat R] [--threads T] [--vpk-entries E]
+//                     [--repeat R] [--threads T] [--vpk-entries E] [--check]
 //
 // measures a generated tree of N models, a real folder, or both in one run;
-// with --vpk-entries, also the time to index a VPK tree of E entries.
+// with --vpk-entries, also the time to index a VPK tree of E entries; with
+// --check, also the scan that runs the health check on its reading threads,
+// beside the same scan without it.
 //
 // Reports models per second, peak memory per model-control pair and the
 // ratio of scan time to the read-once floor by wall clock and by processor
@@ -18,6 +20,7 @@
 #include "vpk_index.h"
 
 #include "common/platform.h"
+#include "health/scan_check.h"
 #include "scan/scan.h"
 
 #include <algorithm>
@@ -52,6 +55,7 @@ struct Options {
     unsigned threads = 0;  // the scan's own choice
     bool no_master = false;
     std::size_t vpk_entries = 0;
+    bool check = false;
 };
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -75,6 +79,8 @@ std::optional<Options> parse(int argc, char** argv) {
             options.repeat = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--vpk-entries" && has_value) {
             options.vpk_entries = static_cast<std::size_t>(std::max(0LL, std::atoll(argv[++i])));
+        } else if (arg == "--check") {
+            options.check = true;
         } else if (arg == "--no-master") {
             options.no_master = true;
         } else {
@@ -99,11 +105,14 @@ double bytes_per_pair(double mib, std::int64_t pairs) {
 // Scans one tree against its floor, in this process and as korvel-cli scan
 // run by a user, runs alternating, and prints the medians under `label`.
 void measure_tree(const std::string& label, const fs::path& root, const std::optional<fs::path>& master, int repeat,
-                  unsigned threads) {
+                  unsigned threads, bool check) {
     (void)read_floor(root);  // warm the page cache
     Runs floor;
     Runs scan;
     Runs process;
+    Runs checked;
+    Runs check_process;
+    std::size_t problem_models = 0;
     ProcessRun last_process;
     std::int64_t bytes = 0;
     korvel::scan::ScanReport report;
@@ -118,6 +127,18 @@ void measure_tree(const std::string& label, const fs::path& root, const std::opt
         time_run(scan, [&] { report = korvel::scan::run_model_scan(root, master, true, {}, {}, nullptr, threads); });
         last_process = run_process(KORVEL_CLI_PATH, cli_args);
         process.add(last_process.wall, last_process.cpu);
+        if (check) {
+            time_run(checked, [&] {
+                korvel::health::ScanCheck health({});
+                (void)korvel::scan::run_model_scan(root, master, true, {}, {}, nullptr, threads, &health);
+                problem_models = 0;
+                for (const auto& model : health.take_checks()) {
+                    problem_models += model.problems.empty() ? 0 : 1;
+                }
+            });
+            const ProcessRun checked_process = run_process(KORVEL_CLI_PATH, {"check", root.string()});
+            check_process.add(checked_process.wall, checked_process.cpu);
+        }
     }
     std::int64_t occurrences = 0;
     for (const auto& model : report.models) {
@@ -138,6 +159,17 @@ void measure_tree(const std::string& label, const fs::path& root, const std::opt
                 floor_median.cpu, models / floor_median.wall);
     print_against_floor("scan (in process):", scan.median(), floor_median, models);
     print_against_floor("korvel-cli scan:", process.median(), floor_median, models);
+    if (check) {
+        const Timing plain = scan.median();
+        const Timing with_check = checked.median();
+        print_against_floor("scan with the check:", with_check, floor_median, models);
+        std::printf("the check costs:         %.2fx the scan without it by wall, %.2fx by cpu (%zu models with problems)\n",
+                    with_check.wall / plain.wall, with_check.cpu / plain.cpu, problem_models);
+        const Timing cli_check = check_process.median();
+        const Timing cli_scan = process.median();
+        std::printf("korvel-cli check:        %.3f s wall, %.3f s cpu; %.2fx korvel-cli scan by wall, %.2fx by cpu\n",
+                    cli_check.wall, cli_check.cpu, cli_check.wall / cli_scan.wall, cli_check.cpu / cli_scan.cpu);
+    }
     if (last_process.status != 0) {
         std::printf("korvel-cli scan exited with status %d\n", last_process.status);
     }
@@ -158,7 +190,7 @@ int main(int argc, char** argv) {
     const auto parsed = parse(argc, argv);
     if (!parsed) {
         std::cerr << "usage: korvel_scan_bench [--models N [--model-bytes B] [--keep DIR]] [--dir FOLDER [--master "
-                     "FILE]] [--repeat R] [--threads T] [--no-master] [--vpk-entries E]\n";
+                     "FILE]] [--repeat R] [--threads T] [--no-master] [--vpk-entries E] [--check]\n";
         return 2;
     }
     const Options& options = *parsed;
@@ -168,7 +200,7 @@ int main(int argc, char** argv) {
     // The real folder first: its peak is then its own.
     if (options.dir) {
         measure_tree("folder", *options.dir, options.no_master ? std::nullopt : options.master, options.repeat,
-                     options.threads);
+                     options.threads, options.check);
     }
     if (options.models > 0) {
         const fs::path root = options.keep
@@ -182,7 +214,7 @@ int main(int argc, char** argv) {
                     seconds_since(start));
         const std::optional<fs::path> master =
             options.no_master ? std::nullopt : std::optional<fs::path>(root / "master.txt");
-        measure_tree("generated", root, master, options.repeat, options.threads);
+        measure_tree("generated", root, master, options.repeat, options.threads, options.check);
         if (!options.keep) {
             std::error_code ec;
             fs::remove_all(root, ec);

@@ -1,5 +1,7 @@
 #include "app/scan_panels.h"
 
+#include "presentation/health_rows.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -135,7 +137,7 @@ ControlsPanel::ControlsPanel(QWidget* parent, const ControlsPanelForm& form, con
 }
 
 ModelsPanel::ModelsPanel(QWidget* parent, bool with_issue_column, const std::optional<QString>& scope_header,
-                         const QString& search_text)
+                         const QString& search_text, bool with_problems, bool only_problems_shown)
     : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -153,6 +155,11 @@ ModelsPanel::ModelsPanel(QWidget* parent, bool with_issue_column, const std::opt
     filter_row->addWidget(make_field_label(this, qt_text(presentation::SEARCH_MODELS_LABEL), search));
     filter_row->addSpacing(4);
     filter_row->addWidget(search);
+    if (with_problems) {
+        filter_row->addSpacing(20);
+        only_problems = make_check_box(this, qt_text(presentation::SHOW_ONLY_PROBLEMS_LABEL), only_problems_shown);
+        filter_row->addWidget(only_problems);
+    }
     filter_row->addStretch(1);
     layout->addLayout(filter_row);
     layout->addSpacing(6);
@@ -160,6 +167,9 @@ ModelsPanel::ModelsPanel(QWidget* parent, bool with_issue_column, const std::opt
     std::vector<presentation::TableColumn<presentation::ModelColumn>> columns = presentation::model_table_columns();
     if (with_issue_column) {
         columns.push_back(presentation::MODEL_ISSUE_COLUMN);
+    }
+    if (with_problems) {
+        columns.push_back(presentation::MODEL_PROBLEMS_COLUMN);
     }
     model = new ModelsTableModel(std::move(columns), this);
     table = make_table(this, model, true);
@@ -180,6 +190,11 @@ ModelsPanel::ModelsPanel(QWidget* parent, bool with_issue_column, const std::opt
     for (QPushButton* button : {view_controls, show_in_folder, copy_path}) {
         button->setEnabled(false);
         actions->addWidget(button);
+    }
+    if (with_problems) {
+        view_problems = make_button(this, QStringLiteral("View Problems"));
+        view_problems->setEnabled(false);
+        actions->addWidget(view_problems);
     }
     actions->addStretch(1);
     actions->addWidget(clear);

@@ -63,15 +63,19 @@ class ModelsPanel : public QWidget {
     Q_OBJECT
 
 public:
+    // `with_problems`: the scan carries a health check, shown in a Problems
+    // column with its filter and "View Problems".
     ModelsPanel(QWidget* parent, bool with_issue_column, const std::optional<QString>& scope_header,
-                const QString& search_text);
+                const QString& search_text, bool with_problems = false, bool only_problems = false);
 
     ModelsTableModel* model = nullptr;
     QLineEdit* search = nullptr;
     QTableView* table = nullptr;
     QLabel* footer = nullptr;
     QPushButton* view_all_models = nullptr;  // only with a control scope
+    QCheckBox* only_problems = nullptr;      // only with problems
     QPushButton* view_controls = nullptr;
+    QPushButton* view_problems = nullptr;  // only with problems
     QPushButton* show_in_folder = nullptr;
     QPushButton* copy_path = nullptr;
     QPushButton* clear = nullptr;

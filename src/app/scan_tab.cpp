@@ -1,14 +1,19 @@
 #include "app/scan_tab.h"
 
+#include "app/health_view.h"
+#include "presentation/health_rows.h"
+
 #include "app/capture_instance.h"
 #include "app/control_skeleton.h"
 #include "app/file_actions.h"
 #include "app/file_drops.h"
+#include "app/health_view.h"
 #include "app/primary_button.h"
 #include "app/prompts.h"
 #include "app/qt_text.h"
 #include "app/settings.h"
 #include "capture/temp_storage.h"
+#include "presentation/health_rows.h"
 #include "presentation/scan_dialog_texts.h"
 
 #include <QApplication>
@@ -62,6 +67,7 @@ ScanGuiApp::ScanGuiApp(QWidget* parent, QWidget* root, SharedOperationGuard& sha
     include_subfolders_->setChecked(setting_flag(settings, "recursive", true));
     master_edit_->setText(QString::fromStdString(setting_text(settings, "master_path", "")));
     master_check_->setChecked(setting_flag(settings, "master_check_enabled", false));
+    content_roots_ = content_roots_setting(settings);
     master_row_->setVisible(master_check_->isChecked());
     master_help_->setVisible(master_check_->isChecked());
     build_status_row(layout);
@@ -117,6 +123,8 @@ void ScanGuiApp::build_setup(QVBoxLayout* layout) {
     options_row->addSpacing(20);
     options_row->addWidget(master_check_);
     options_row->addStretch(1);
+    content_button_ = make_button(setup, qt_text(pres::CONTENT_FOLDERS_LABEL));
+    options_row->addWidget(content_button_);
     column->addLayout(options_row);
     column->addSpacing(4);
 
@@ -151,6 +159,7 @@ void ScanGuiApp::build_setup(QVBoxLayout* layout) {
     connect(target_edit_, &QLineEdit::returnPressed, this, &ScanGuiApp::request_scan);
     connect(master_edit_, &QLineEdit::returnPressed, this, &ScanGuiApp::request_scan);
     connect(scan_button_, &QPushButton::clicked, this, &ScanGuiApp::request_scan);
+    connect(content_button_, &QPushButton::clicked, this, &ScanGuiApp::edit_content_folders);
     connect(master_check_, &QCheckBox::toggled, this, [this](bool checked) {
         master_row_->setVisible(checked);
         master_help_->setVisible(checked);
@@ -300,8 +309,9 @@ void ScanGuiApp::request_scan() {
 
 void ScanGuiApp::start_scan_worker(const fs::path& target, const std::optional<fs::path>& master, bool recursive) {
     stop_ = std::make_shared<common::StopRequest>();
-    ScanJob job{target, master, recursive,
-                []() -> capture::InstanceLock& { return ensure_structured_capture_instance(); }, stop_};
+    ScanJob job{target,    master,
+                recursive, []() -> capture::InstanceLock& { return ensure_structured_capture_instance(); },
+                stop_,     content_roots_};
     // Detached: a worker never keeps the process alive; the queue outlives the tab.
     std::thread([job = std::move(job), queue = queue_, gate = worker_gate_] {
         bool held = !gate;
@@ -365,9 +375,13 @@ void ScanGuiApp::on_done(const ScanMessage& message) {
     cache_path_ = message.cache_path;
     capture_failure_reason_ = message.capture_failure_reason;
     cache_prepared_ = false;
+    checks_ = message.checks;
     all_control_rows_ = report_ ? pres::build_control_rows(*report_) : std::vector<pres::ControlRow>{};
-    all_model_rows_ = std::make_shared<const std::vector<pres::ModelRow>>(report_ ? pres::build_model_rows(*report_)
-                                                                                  : std::vector<pres::ModelRow>{});
+    std::vector<pres::ModelRow> model_rows = report_ ? pres::build_model_rows(*report_) : std::vector<pres::ModelRow>{};
+    if (checks_) {
+        pres::attach_problem_counts(model_rows, *checks_);
+    }
+    all_model_rows_ = std::make_shared<const std::vector<pres::ModelRow>>(std::move(model_rows));
     rebuild_results();
 }
 
@@ -398,6 +412,7 @@ void ScanGuiApp::clear_results() {
     capture_failure_reason_.reset();
     cache_prepared_ = false;
     report_.reset();
+    checks_.reset();
     has_run_ = false;
     all_control_rows_.clear();
     all_model_rows_ = std::make_shared<const std::vector<pres::ModelRow>>();
@@ -529,6 +544,17 @@ void ScanGuiApp::add_single_model_view(QWidget* body, QVBoxLayout* layout) {
     connect(show, &QPushButton::clicked, this, [this, path] { reveal_in_file_manager(root_, path); });
     connect(copy, &QPushButton::clicked, this, [path] { copy_path_to_clipboard(path); });
     layout->addLayout(row);
+    if (checks_ && !checks_->empty()) {
+        // The problems under the summary; a sound model says so in a line.
+        const health::ModelCheck& check = checks_->front();
+        layout->addSpacing(6);
+        layout->addWidget(make_bold_label(body, QStringLiteral("Problems")));
+        layout->addSpacing(2);
+        QWidget* problems = make_problems_list(body, check);
+        const int lines = static_cast<int>(std::clamp<std::size_t>(check.problems.size(), 1, 5));
+        problems->setFixedHeight(problems->fontMetrics().height() * lines + 12);
+        layout->addWidget(problems);
+    }
     layout->addSpacing(8);
     layout->addWidget(make_separator(body));
     layout->addSpacing(8);
@@ -603,9 +629,16 @@ ModelsPanel* ScanGuiApp::make_models_panel(QWidget* parent) {
     if (control_scope_) {
         scope_header = QString::fromStdString(pres::format_models_scope_header(control_scope_->literal));
     }
-    auto* panel =
-        new ModelsPanel(parent, pres::any_model_rows_have_issue(*all_model_rows_), scope_header, models_search_);
+    auto* panel = new ModelsPanel(parent, pres::any_model_rows_have_issue(*all_model_rows_), scope_header,
+                                  models_search_, checks_ != nullptr, only_problems_);
     models_panel_ = panel;
+    if (panel->only_problems != nullptr) {
+        connect(panel->only_problems, &QCheckBox::toggled, this, [this](bool on) {
+            only_problems_ = on;
+            refresh_models_table();
+        });
+        connect(panel->view_problems, &QPushButton::clicked, this, &ScanGuiApp::show_problems);
+    }
     connect(panel->search, &QLineEdit::textChanged, this, [this](const QString& text) {
         models_search_ = text;
         refresh_models_table();
@@ -616,7 +649,17 @@ ModelsPanel* ScanGuiApp::make_models_panel(QWidget* parent) {
     });
     connect(panel->table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ScanGuiApp::update_model_actions);
-    connect(panel->table, &QTableView::doubleClicked, this, &ScanGuiApp::view_controls);
+    // A double-click opens the model's controls, or its problems from the
+    // Problems cell.
+    connect(panel->table, &QTableView::doubleClicked, this, [this, panel](const QModelIndex& index) {
+        const auto column = static_cast<std::size_t>(index.column());
+        if (column < panel->model->columns().size() &&
+            panel->model->columns()[column].key == pres::ModelColumn::problems) {
+            show_problems();
+        } else {
+            view_controls();
+        }
+    });
     if (panel->view_all_models != nullptr) {
         connect(panel->view_all_models, &QPushButton::clicked, this, &ScanGuiApp::view_all_models);
     }
@@ -721,6 +764,9 @@ void ScanGuiApp::refresh_models_table() {
     }
     std::vector<const pres::ModelRow*> rows =
         pres::filter_model_row_refs(*all_model_rows_, models_search_.toStdString(), allowed);
+    if (only_problems_ && checks_) {
+        rows = pres::rows_with_problems(rows);
+    }
     if (models_sort_.column) {
         pres::sort_model_row_refs(rows, *models_sort_.column, models_sort_.reverse);
     }
@@ -753,6 +799,30 @@ void ScanGuiApp::update_model_actions() {
     models_panel_->view_controls->setEnabled(one);
     models_panel_->show_in_folder->setEnabled(one);
     models_panel_->copy_path->setEnabled(one);
+    if (models_panel_->view_problems != nullptr) {
+        models_panel_->view_problems->setEnabled(one);
+    }
+}
+
+void ScanGuiApp::show_problems() {
+    const pres::ModelRow* row = selected_model_row();
+    if (row == nullptr || !checks_) {
+        return;
+    }
+    // The shown rows point into all the rows, which are in the checks' order.
+    const auto index = static_cast<std::size_t>(row - all_model_rows_->data());
+    if (index < checks_->size()) {
+        open_problems_dialog(root_, (*checks_)[index]);
+    }
+}
+
+void ScanGuiApp::edit_content_folders() {
+    ContentFoldersDialog dialog(root_, content_roots_);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    content_roots_ = dialog.roots();
+    save_content_roots(content_roots_);
 }
 
 void ScanGuiApp::view_models() {

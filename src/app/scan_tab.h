@@ -89,6 +89,10 @@ public:
     [[nodiscard]] ControlsPanel* controls_panel() const { return controls_panel_; }
     [[nodiscard]] ModelsPanel* models_panel() const { return models_panel_; }
     [[nodiscard]] QTabWidget* result_tabs() const { return result_tabs_; }
+    // The health check of the shown report's models, in its model order.
+    [[nodiscard]] const std::shared_ptr<const std::vector<health::ModelCheck>>& checks() const { return checks_; }
+    [[nodiscard]] QPushButton* content_folders_button() const { return content_button_; }
+    [[nodiscard]] const std::vector<std::filesystem::path>& content_roots() const { return content_roots_; }
 
 protected:
     // A model file or folder dropped from the file manager sets the target;
@@ -135,6 +139,10 @@ private:
     void update_model_actions();
     [[nodiscard]] const presentation::ModelRow* selected_model_row() const;
 
+    void show_problems();
+    void edit_content_folders();
+    void export_problems();
+
     void view_models();
     void view_all_models();
     void view_controls();
@@ -165,6 +173,8 @@ private:
     QLineEdit* master_edit_ = nullptr;
     QLabel* master_help_ = nullptr;
     QPushButton* scan_button_ = nullptr;
+    QPushButton* content_button_ = nullptr;
+    std::vector<std::filesystem::path> content_roots_;
     QWidget* status_row_ = nullptr;
     QLabel* status_label_ = nullptr;
     QProgressBar* progress_ = nullptr;
@@ -179,6 +189,8 @@ private:
     QPointer<QTabWidget> result_tabs_;
 
     std::shared_ptr<const scan::ScanReport> report_;
+    std::shared_ptr<const std::vector<health::ModelCheck>> checks_;
+    bool only_problems_ = false;
     bool has_run_ = false;
     bool scanning_ = false;  // from the start of a scan until its message is handled
     std::optional<std::filesystem::path> cache_path_;

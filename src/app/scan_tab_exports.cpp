@@ -7,6 +7,8 @@
 #include "app/scan_dialogs.h"
 #include "app/scan_tab.h"
 #include "capture/temp_storage.h"
+#include "presentation/health_rows.h"
+#include "presentation/health_text.h"
 #include "presentation/missing_snippet.h"
 #include "presentation/scan_exports.h"
 
@@ -28,7 +30,7 @@ ChoiceOption choice_option(const pres::ExportChoiceOption& option) {
 
 // The two standard choices, and the Master snippet after them when the scan
 // had a Master.
-ChoiceDialogContent export_choice_content(bool has_master) {
+ChoiceDialogContent export_choice_content(bool has_master, bool has_checks) {
     ChoiceDialogContent content{QStringLiteral("Export"),
                                 QStringLiteral("What would you like to export?"),
                                 {},
@@ -39,6 +41,9 @@ ChoiceDialogContent export_choice_content(bool has_master) {
     }
     if (has_master) {
         content.options.push_back(choice_option(pres::MISSING_SNIPPET_EXPORT_CHOICE));
+    }
+    if (has_checks) {
+        content.options.push_back(choice_option(pres::PROBLEMS_EXPORT_CHOICE));
     }
     return content;
 }
@@ -63,7 +68,7 @@ void ScanGuiApp::export_results() {
         return;
     }
     const std::optional<std::string> choice =
-        prompts().choose(root_, export_choice_content(report_->master_summary.has_value()));
+        prompts().choose(root_, export_choice_content(report_->master_summary.has_value(), checks_ != nullptr));
     if (!choice) {
         return;
     }
@@ -73,7 +78,30 @@ void ScanGuiApp::export_results() {
         export_full_scan_data();
     } else if (*choice == pres::MISSING_SNIPPET_EXPORT_CHOICE.key) {
         export_missing_snippet();
+    } else if (*choice == pres::PROBLEMS_EXPORT_CHOICE.key) {
+        export_problems();
     }
+}
+
+void ScanGuiApp::export_problems() {
+    if (!checks_ || pres::summarize_checks(*checks_).problems == 0) {
+        show_information(root_, qt_text(pres::NO_PROBLEMS_TO_EXPORT_TEXT));
+        return;
+    }
+    const QString chosen =
+        prompts().save_file(root_, QStringLiteral("Export Problems"),
+                            {QStringLiteral("TSV (*.tsv)"), QStringLiteral("All files (*.*)")}, QStringLiteral("tsv"));
+    if (chosen.isEmpty()) {
+        return;
+    }
+    const QString path = QString::fromStdString(pres::normalize_export_path_extension(chosen.toStdString(), "tsv"));
+    try {
+        pres::write_problems_tsv(*checks_, to_path(path));
+    } catch (const std::exception& error) {
+        show_error(root_, write_error_text(path, error));
+        return;
+    }
+    show_information(root_, QStringLiteral("Exported: ") + path);
 }
 
 void ScanGuiApp::export_missing_snippet() {

@@ -3,6 +3,7 @@
 #include "capture/export_preparation.h"
 #include "capture/scan_session.h"
 #include "common/path_text.h"
+#include "health/scan_check.h"
 
 #include <system_error>
 #include <utility>
@@ -49,7 +50,9 @@ void run_scan_job(const ScanJob& job, const PostScanMessage& post) {
         message.total = total;
         post(std::move(message));
     };
-    capture::ScanOutcome outcome = capture::run_scan_session({job.target, job.master, job.recursive},
+    // Every scan checks its models' health on the same reading threads.
+    health::ScanCheck check(job.content_roots);
+    capture::ScanOutcome outcome = capture::run_scan_session({job.target, job.master, job.recursive, &check},
                                                              job.capture_instance, progress, job.stop.get());
     ScanMessage message;
     if (outcome.stopped) {
@@ -60,6 +63,7 @@ void run_scan_job(const ScanJob& job, const PostScanMessage& post) {
     } else {
         message.kind = ScanMessageKind::done;
         message.report = std::make_shared<const scan::ScanReport>(std::move(*outcome.report));
+        message.checks = std::make_shared<const std::vector<health::ModelCheck>>(check.take_checks());
         message.cache_path = std::move(outcome.cache_path);
         message.capture_failure_reason = std::move(outcome.capture_failure_reason);
     }

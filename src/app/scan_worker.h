@@ -5,6 +5,7 @@
 
 #include "capture/scan_session.h"
 #include "common/stop_request.h"
+#include "health/problems.h"
 #include "scan/scan.h"
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace korvel::app {
 
@@ -37,6 +39,8 @@ struct ScanMessage {
     std::optional<std::filesystem::path> cache_path;
     std::optional<std::string> capture_failure_reason;
     std::string text;  // the error message, or the export's destination
+    // Each model's health check, in the report's model order.
+    std::shared_ptr<const std::vector<health::ModelCheck>> checks = nullptr;
 };
 
 using PostScanMessage = std::function<void(ScanMessage)>;
@@ -49,6 +53,8 @@ struct ScanJob {
     capture::InstanceSource capture_instance;
     // Looked at between two models.
     std::shared_ptr<const common::StopRequest> stop;
+    // The person's extra content folders and _dir.vpk files for the check.
+    std::vector<std::filesystem::path> content_roots;
 };
 
 // Runs the scan and posts progress, then one "done", "error" or "cancelled".

@@ -119,8 +119,8 @@ ScanOutcome run_scan_session(const ScanRequest& request, const InstanceSource& i
     start_capture(request, instance, capture);
     ScanOutcome outcome;
     try {
-        outcome.report =
-            scan::run_model_scan(request.target, request.master, request.recursive, progress, capture.hook(), stop);
+        outcome.report = scan::run_model_scan(request.target, request.master, request.recursive, progress,
+                                              capture.hook(), stop, 0, request.work);
     } catch (const common::Stopped&) {
         // Nothing of a stopped scan is kept: its cache goes at once.
         capture.fail("scan cancelled");

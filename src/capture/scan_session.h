@@ -22,6 +22,9 @@ struct ScanRequest {
     std::filesystem::path target;
     std::optional<std::filesystem::path> master;
     bool recursive = true;
+    // Done for each model on the reading threads besides the scan (a health
+    // check); it outlives the session.
+    scan::ModelWork* work = nullptr;
 };
 
 // The instance whose folder takes the scan's cache. It may raise: the scan

@@ -31,8 +31,16 @@ struct CheckOptions {
     OutputFile tsv{"--tsv", "tsv"};
 };
 
-// Each model with problems and its problems, then the summary line.
+// Each damaged gameinfo.txt or VPK, each model with problems and
+// its problems, then the summary line.
 void print_readable(const std::vector<health::ModelCheck>& checks) {
+    const std::vector<content::ContentProblem> damaged = health::content_problems(checks);
+    for (const content::ContentProblem& problem : damaged) {
+        std::cout << problem.path << " cannot be read: " << problem.reason << '\n';
+    }
+    if (!damaged.empty()) {
+        std::cout << '\n';
+    }
     for (const health::ModelCheck& check : checks) {
         if (check.problems.empty()) {
             continue;
@@ -67,7 +75,7 @@ int run_check(const CheckOptions& options) {
     }
     const std::vector<health::ModelCheck> checks = check.take_checks();
     if (options.json) {
-        std::cout << common::to_json_text(presentation::check_json(check.roots_used(), checks)) << '\n';
+        std::cout << common::to_json_text(presentation::check_json(health::roots_searched(checks), checks)) << '\n';
     } else {
         print_readable(checks);
     }

@@ -439,6 +439,20 @@ std::optional<OpenedFile> open_regular_file(const std::filesystem::path& path, c
     return opened;
 }
 
+std::optional<std::string> read_file_start(const std::filesystem::path& path, std::size_t count,
+                                           const FileHandle* folder) {
+    const FileHandle file(open_for_reading(folder, path));
+    if (!file.is_open()) {
+        if (names_nothing(errno)) {
+            return std::nullopt;
+        }
+        throw std::system_error(errno, std::generic_category());
+    }
+    std::string bytes(count, '\0');
+    bytes.resize(read_from(file, bytes.data(), count));
+    return bytes;
+}
+
 std::size_t read_from(const FileHandle& file, char* out, std::size_t count) {
     std::size_t total = 0;
     while (total < count) {

@@ -61,6 +61,13 @@ struct OpenedFile {
 [[nodiscard]] std::optional<OpenedFile> open_regular_file(const std::filesystem::path& path,
                                                           const FileHandle* folder = nullptr);
 
+// Up to `count` bytes from the start of a file (fewer only when it is
+// shorter), with one open and one read and no question about its size: for
+// the first bytes of many small files. Opened within `folder` as above.
+// Nothing when nothing is there; any other failure throws std::system_error.
+[[nodiscard]] std::optional<std::string> read_file_start(const std::filesystem::path& path, std::size_t count,
+                                                         const FileHandle* folder = nullptr);
+
 // How many files and folders the process may hold open at once.
 [[nodiscard]] std::size_t open_handle_limit();
 

@@ -1,5 +1,6 @@
 #include "content/content_root.h"
 
+#include "common/file_walk.h"
 #include "common/path_text.h"
 #include "content/paths.h"
 
@@ -11,24 +12,35 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool is_content_folder(std::string_view name) {
-    return equal_ignoring_case(name, "materials") || equal_ignoring_case(name, "models");
+constexpr std::string_view CONTENT_FOLDERS[] = {"materials", "models"};
+
+// Every regular file below the subfolders, by its normalised path relative
+// to the root's folder.
+void walk(SubfolderIndex& index) {
+    std::string relative;
+    std::string key;
+    for (const fs::path& folder : index.folders) {
+        const std::string prefix = common::path_text(folder.filename()) + "/";
+        common::walk_regular_files(folder, [&](std::string_view below) {
+            relative.assign(prefix).append(below);
+            key.assign(relative);
+            normalise_path_in_place(key);
+            index.files.try_emplace(key, key == relative ? std::string() : relative);
+        });
+    }
 }
 
-// Every regular file below `sub`, by its normalised path relative to
-// `folder`. Links to folders are not entered (as the model walk does);
-// folders that refuse listing are skipped.
-void walk_into(const fs::path& folder, const fs::path& sub, ContentRoot& root) {
-    std::error_code ec;
-    fs::recursive_directory_iterator it(sub, fs::directory_options::skip_permission_denied, ec);
-    for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
-        std::error_code kind_ec;
-        if (!it->is_regular_file(kind_ec)) {
-            continue;
+// The index that would hold `normalised` (walked now if not yet), or nullptr
+// for a path outside the content subfolders.
+const FileIndex* index_for(const ContentRoot& root, std::string_view normalised) {
+    const std::string_view first = normalised.substr(0, normalised.find('/'));
+    for (const auto& index : root.subfolders) {
+        if (index->name == first) {
+            std::call_once(index->walked, [&] { walk(*index); });
+            return &index->files;
         }
-        const std::string relative = common::path_text(it->path().lexically_relative(folder));
-        root.files.try_emplace(normalise_path(relative), relative);
     }
+    return nullptr;
 }
 
 }  // namespace
@@ -46,10 +58,17 @@ ContentRoot index_folder(const fs::path& folder) {
         root.missing = true;
         return root;
     }
+    for (const std::string_view name : CONTENT_FOLDERS) {
+        root.subfolders.push_back(std::make_unique<SubfolderIndex>());
+        root.subfolders.back()->name = name;
+    }
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code kind_ec;
-        if (it->is_directory(kind_ec) && is_content_folder(common::path_text(it->path().filename()))) {
-            walk_into(folder, it->path(), root);
+        const std::string name = common::path_text(it->path().filename());
+        for (const auto& index : root.subfolders) {
+            if (equal_ignoring_case(name, index->name) && it->is_directory(kind_ec)) {
+                index->folders.push_back(it->path());
+            }
         }
     }
     return root;
@@ -88,14 +107,23 @@ ContentRoot index_root(const fs::path& path) {
 }
 
 std::size_t file_count(const ContentRoot& root) {
-    return root.kind == RootKind::vpk ? root.vpk.tree.entries.size() : root.files.size();
+    if (root.kind == RootKind::vpk) {
+        return root.vpk.tree.entries.size();
+    }
+    std::size_t count = 0;
+    for (const std::string_view name : CONTENT_FOLDERS) {
+        const FileIndex* files = index_for(root, name);
+        count += files != nullptr ? files->size() : 0;
+    }
+    return count;
 }
 
 bool contains(const ContentRoot& root, std::string_view normalised) {
     if (root.kind == RootKind::vpk) {
         return root.vpk.tree.entries.find(normalised) != root.vpk.tree.entries.end();
     }
-    return root.files.find(normalised) != root.files.end();
+    const FileIndex* files = index_for(root, normalised);
+    return files != nullptr && files->find(normalised) != files->end();
 }
 
 FileBytes read(const ContentRoot& root, std::string_view normalised) {
@@ -106,15 +134,13 @@ FileBytes read(const ContentRoot& root, std::string_view normalised) {
         }
         return read_vpk_entry(root.vpk, found->second, MAX_READ_BYTES);
     }
-    const auto found = root.files.find(normalised);
-    if (found == root.files.end()) {
+    const FileIndex* files = index_for(root, normalised);
+    const auto found = files != nullptr ? files->find(normalised) : FileIndex::const_iterator();
+    if (files == nullptr || found == files->end()) {
         return {{}, std::string(normalised) + " is not in " + common::path_text(root.path)};
     }
-    FileBytes bytes = read_file_part(root.path / common::path_from_text(found->second), 0, MAX_READ_BYTES + 1);
-    if (bytes.problem.empty() && static_cast<std::int64_t>(bytes.bytes.size()) > MAX_READ_BYTES) {
-        return {{}, "the file is larger than " + std::to_string(MAX_READ_BYTES) + " bytes"};
-    }
-    return bytes;
+    const std::string& relative = found->second.empty() ? found->first : found->second;
+    return read_whole_file(root.path / common::path_from_text(relative), MAX_READ_BYTES);
 }
 
 }  // namespace korvel::content

@@ -1,14 +1,17 @@
 #pragma once
 // One place a game finds files in: a folder (its "materials" and "models"
-// subfolders walked once) or a VPK (its tree read once).
+// subfolders, each walked once) or a VPK (its tree read once).
 
 #include "content/vpk.h"
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace korvel::content {
 
@@ -16,13 +19,26 @@ enum class RootKind { folder, vpk };
 
 [[nodiscard]] std::string_view root_kind_text(RootKind kind);  // "folder" | "vpk"
 
+// Normalised path relative to the root's folder -> the path as found on
+// disk, empty when it is the normalised one.
+using FileIndex = std::unordered_map<std::string, std::string, PathHash, std::equal_to<>>;
+
+// The files below a folder's "materials" or its "models": walked once, when
+// a path below it is first looked up (a run that never asks for a model
+// path never walks the models, often the largest part of a game folder).
+struct SubfolderIndex {
+    std::string name;                            // "materials" or "models"
+    std::vector<std::filesystem::path> folders;  // every subfolder of that name in any letter case
+    std::once_flag walked;
+    FileIndex files;
+};
+
 struct ContentRoot {
     std::filesystem::path path;
     RootKind kind = RootKind::folder;
     bool missing = false;
     std::string problem;   // a damaged VPK's reason; files read before the damage are kept
-    // Folder: normalised relative path -> relative path as found on disk.
-    std::unordered_map<std::string, std::string, PathHash, std::equal_to<>> files;
+    std::vector<std::unique_ptr<SubfolderIndex>> subfolders;  // kind folder; safe to look up from several threads
     VpkFile vpk;           // kind vpk
 };
 

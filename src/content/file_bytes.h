@@ -18,4 +18,8 @@ struct FileBytes {
 // problem text naming the reason.
 [[nodiscard]] FileBytes read_file_part(const std::filesystem::path& path, std::int64_t offset, std::int64_t length);
 
+// A whole file of at most `limit` bytes, with one open, one size from the
+// open handle and one read: for the many small files a run reads (materials).
+[[nodiscard]] FileBytes read_whole_file(const std::filesystem::path& path, std::int64_t limit);
+
 }  // namespace korvel::content

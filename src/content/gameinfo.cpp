@@ -34,10 +34,6 @@ fs::path entry_named(const fs::path& folder, std::string_view name, bool want_fo
     return {};
 }
 
-bool looks_like_game_folder(const fs::path& folder) {
-    return !entry_named(folder, "gameinfo.txt", false).empty() || !entry_named(folder, "materials", true).empty();
-}
-
 bool has_game_part(std::string_view key) {
     for (;;) {
         const auto plus = key.find('+');
@@ -133,14 +129,18 @@ const KeyValue* search_paths_block(const std::vector<KeyValue>& roots) {
 
 }  // namespace
 
-std::optional<fs::path> game_folder_of(const fs::path& model) {
+bool looks_like_game_folder(const fs::path& folder) {
+    return !entry_named(folder, "gameinfo.txt", false).empty() || !entry_named(folder, "materials", true).empty();
+}
+
+std::optional<fs::path> game_folder_of(const fs::path& model, const std::function<bool(const fs::path&)>& looks_like_game) {
     std::error_code ec;
     fs::path folder = fs::absolute(model, ec).lexically_normal().parent_path();
     std::optional<fs::path> nearest_models_parent;
     for (;;) {
         if (equal_ignoring_case(common::path_text(folder.filename()), "models")) {
             const fs::path parent = folder.parent_path();
-            if (looks_like_game_folder(parent)) {
+            if (looks_like_game(parent)) {
                 return parent;
             }
             if (!nearest_models_parent) {
@@ -178,12 +178,10 @@ GameInfo read_gameinfo(const fs::path& game_folder) {
     if (file.empty()) {
         return {};
     }
-    const FileBytes bytes = read_file_part(file, 0, MAX_GAMEINFO_BYTES + 1);
+    const FileBytes bytes = read_whole_file(file, MAX_GAMEINFO_BYTES);
     GameInfo info;
     if (!bytes.problem.empty()) {
         info.problem = bytes.problem;
-    } else if (static_cast<std::int64_t>(bytes.bytes.size()) > MAX_GAMEINFO_BYTES) {
-        info.problem = "larger than " + std::to_string(MAX_GAMEINFO_BYTES) + " bytes";
     } else {
         info = search_paths_from_text(bytes.bytes, game_folder);
     }

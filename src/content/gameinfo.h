@@ -3,6 +3,7 @@
 // search paths its gameinfo.txt names.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,7 +16,12 @@ namespace korvel::content {
 // in any letter case); without one, the parent of the nearest folder named
 // "models"; nothing when no ancestor is named "models". `model` is made
 // absolute first.
-[[nodiscard]] std::optional<std::filesystem::path> game_folder_of(const std::filesystem::path& model);
+// `looks_like_game` judges a folder (holds gameinfo.txt or materials); a
+// caller that asks for many models passes one that remembers its answers.
+[[nodiscard]] bool looks_like_game_folder(const std::filesystem::path& folder);
+[[nodiscard]] std::optional<std::filesystem::path> game_folder_of(
+    const std::filesystem::path& model,
+    const std::function<bool(const std::filesystem::path&)>& looks_like_game = looks_like_game_folder);
 
 // One search path of a gameinfo.txt.
 struct SearchPath {

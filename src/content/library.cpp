@@ -4,8 +4,11 @@
 #include "content/paths.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
+#include <shared_mutex>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 namespace korvel::content {
@@ -22,11 +25,41 @@ struct OnceSlot {
     T value;
 };
 
+// What separates a path's parts in its text.
+#ifdef _WIN32
+constexpr const char* FOLDER_SEPARATORS = "/\\";
+#else
+constexpr const char* FOLDER_SEPARATORS = "/";
+#endif
+
 fs::path absolute_path(const fs::path& path) {
     std::error_code ec;
     const fs::path absolute = fs::absolute(path, ec);
     return (ec ? path : absolute).lexically_normal();
 }
+
+// The slot for `key` in `map`, made on first use. Looking up one that exists
+// takes only a shared lock: the reading threads ask for the same few slots
+// over and over.
+template <typename Map>
+typename Map::mapped_type shared_slot(std::shared_mutex& mutex, Map& map, std::string_view key) {
+    {
+        const std::shared_lock lock(mutex);
+        const auto it = map.find(key);
+        if (it != map.end()) {
+            return it->second;
+        }
+    }
+    const std::unique_lock lock(mutex);
+    auto& made = map.try_emplace(std::string(key)).first->second;
+    if (!made) {
+        made = std::make_shared<typename Map::mapped_type::element_type>();
+    }
+    return made;
+}
+
+template <typename T>
+using SlotMap = std::unordered_map<std::string, std::shared_ptr<OnceSlot<T>>, PathHash, std::equal_to<>>;
 
 }  // namespace
 
@@ -35,10 +68,12 @@ struct ContentLibrary::State {
     std::mutex mutex;  // guards the maps and `order`, never held while reading the disk
     std::map<std::string, std::shared_ptr<OnceSlot<ContentRoot>>> roots;
     std::vector<std::shared_ptr<OnceSlot<ContentRoot>>> order;
-    std::map<std::string, std::shared_ptr<OnceSlot<std::optional<fs::path>>>> game_folders;  // by model folder
+    std::shared_mutex folders_mutex;  // guards by_model_folder alone
+    SlotMap<std::shared_ptr<const ModelContent>> by_model_folder;
+    std::shared_mutex materials_mutex;  // guards materials alone
+    SlotMap<std::shared_ptr<const Material>> materials;  // by root and path
+    std::map<std::string, std::shared_ptr<OnceSlot<bool>>> looks_like_game;                // by folder
     std::map<std::string, std::shared_ptr<OnceSlot<std::shared_ptr<const ModelContent>>>> contents;  // by game folder
-    std::map<std::pair<const ContentRoot*, std::string>, std::shared_ptr<OnceSlot<std::shared_ptr<const Material>>>>
-        materials;
 
     // The slot for `key` in `map`, made on first use; `made` tells whether
     // this call made it.
@@ -68,9 +103,27 @@ struct ContentLibrary::State {
         return found->value;
     }
 
-    std::optional<fs::path> game_folder(const fs::path& model) {
-        auto found = slot(game_folders, common::path_text(model.parent_path()));
-        std::call_once(found->once, [&] { found->value = game_folder_of(model); });
+    // The content of the models in `model`'s folder, by that folder as the
+    // caller names it: after the folder's first model, a model costs one
+    // lookup under a shared lock, no path arithmetic and no disk access.
+    std::shared_ptr<const ModelContent> content_of_folder(const fs::path& model) {
+        const std::string text = common::path_text(model);
+        const std::size_t cut = text.find_last_of(FOLDER_SEPARATORS);
+        // "" is the top folder ("/x.mdl"); "." the current one ("x.mdl").
+        const std::string_view folder = cut == std::string::npos ? "." : std::string_view(text).substr(0, cut);
+        const auto found = shared_slot(folders_mutex, by_model_folder, folder);
+        std::call_once(found->once, [&] {
+            const auto game = game_folder_of(absolute_path(model),
+                                             [&](const fs::path& candidate) { return looks_like_game_folder(candidate); });
+            found->value = content(game);
+        });
+        return found->value;
+    }
+
+    // Many model folders share the folders above them: each is judged once.
+    bool looks_like_game_folder(const fs::path& folder) {
+        auto found = slot(looks_like_game, common::path_text(folder));
+        std::call_once(found->once, [&] { found->value = content::looks_like_game_folder(folder); });
         return found->value;
     }
 
@@ -125,12 +178,14 @@ ContentLibrary::ContentLibrary(std::vector<fs::path> extra_roots) : state_(std::
 ContentLibrary::~ContentLibrary() = default;
 
 std::shared_ptr<const ModelContent> ContentLibrary::content_for(const fs::path& model) {
-    const fs::path absolute = absolute_path(model);
-    return state_->content(state_->game_folder(absolute));
+    return state_->content_of_folder(model);
 }
 
 std::shared_ptr<const Material> ContentLibrary::material(const ContentRoot& root, std::string_view normalised) {
-    auto found = state_->slot(state_->materials, {&root, std::string(normalised)});
+    // The same path in two roots may be two materials.
+    std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(&root));
+    key.append(":").append(normalised);
+    const auto found = shared_slot(state_->materials_mutex, state_->materials, key);
     std::call_once(found->once, [&] {
         const FileBytes bytes = read(root, normalised);
         Material parsed;
@@ -145,9 +200,13 @@ std::shared_ptr<const Material> ContentLibrary::material(const ContentRoot& root
 }
 
 std::vector<RootListing> ContentLibrary::roots_used() const {
-    const std::lock_guard lock(state_->mutex);
+    std::vector<std::shared_ptr<OnceSlot<ContentRoot>>> order;
+    {
+        const std::lock_guard lock(state_->mutex);
+        order = state_->order;
+    }
     std::vector<RootListing> listing;
-    for (const auto& slot : state_->order) {
+    for (const auto& slot : order) {
         listing.push_back(listing_of(slot->value));
     }
     return listing;
@@ -160,7 +219,12 @@ RootListing listing_of(const ContentRoot& root) {
 std::vector<RootListing> list_roots(const std::vector<const ModelContent*>& contents) {
     std::vector<const ContentRoot*> seen;
     std::vector<RootListing> listing;
+    const ModelContent* previous = nullptr;
     for (const ModelContent* content : contents) {
+        if (content == previous) {
+            continue;  // the models of one game folder come together
+        }
+        previous = content;
         for (const ContentRoot* root : content->searched) {
             if (std::find(seen.begin(), seen.end(), root) == seen.end()) {
                 seen.push_back(root);

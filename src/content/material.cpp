@@ -29,10 +29,8 @@ void collect_textures(const KeyValue& block, std::vector<TextureParameter>& into
 Material parse_material(std::string_view bytes) {
     Material material;
     const KeyValuesText text = parse_keyvalues(bytes);
-    if (!text.error.empty()) {
-        material.problem = text.error;
-        return material;
-    }
+    // A damaged text still gives what was read before the damage.
+    material.problem = text.error;
     const KeyValue* shader = nullptr;
     for (const KeyValue& root : text.roots) {
         if (root.is_block) {
@@ -41,7 +39,9 @@ Material parse_material(std::string_view bytes) {
         }
     }
     if (shader == nullptr) {
-        material.problem = "no shader block";
+        if (material.problem.empty()) {
+            material.problem = "no shader block";
+        }
         return material;
     }
     material.shader = lower_ascii(shader->key);

@@ -18,7 +18,8 @@ struct Material {
     std::string shader;                        // lower-cased ("vertexlitgeneric", "patch")
     std::vector<TextureParameter> textures;    // every $basetexture/$bumpmap at any depth, in file order
     std::optional<std::string> include;        // a patch material's "include", as written
-    std::string problem;                       // why the material could not be read or parsed
+    std::string problem;                       // why the material could not be read or is damaged;
+                                               // what was read before the damage is kept above
 };
 
 [[nodiscard]] Material parse_material(std::string_view bytes);

@@ -60,13 +60,11 @@ Head read_head(const mdl::ModelFile& model, const ModelFolder& folder, const std
     Head head;
     try {
         const std::filesystem::path path = model.header.path.parent_path() / common::path_from_text(name);
-        auto file = common::open_regular_file(path, folder.handle);
-        if (!file) {
-            head.error = "not a regular file";
-            return head;
+        if (auto bytes = common::read_file_start(path, HEAD_BYTES, folder.handle)) {
+            head.bytes = std::move(*bytes);
+        } else {
+            head.error = "the file is gone";
         }
-        head.bytes.resize(HEAD_BYTES);
-        head.bytes.resize(common::read_from(file->handle, head.bytes.data(), HEAD_BYTES));
     } catch (const std::system_error& error) {
         head.error = error.code().message();
     }

@@ -132,9 +132,9 @@ ModelCheck check_model(const mdl::ModelFile& model, const ModelFolder& folder, c
     }
     const std::shared_ptr<const content::ModelContent> roots = library->content_for(model.header.path);
     check.game_folder = roots->game_folder;
-    for (const content::ContentProblem& damaged : roots->problems) {
-        check.problems.push_back(unreadable_content(damaged.path, damaged.reason));
-    }
+    // A damaged gameinfo.txt or VPK is the run's problem, listed once with
+    // the content roots, not once for every model that searches it.
+    check.content = roots;
     check_materials(model, *roots, *library, check.problems);
     check_includes(model, *roots, check.problems);
     return check;

@@ -1,5 +1,7 @@
 #include "health/problems.h"
 
+#include <algorithm>
+
 namespace korvel::health {
 
 std::string_view problem_kind_text(ProblemKind kind) {
@@ -24,6 +26,36 @@ std::string_view problem_kind_text(ProblemKind kind) {
             break;
     }
     return "size_mismatch";
+}
+
+std::vector<content::RootListing> roots_searched(const std::vector<ModelCheck>& checks) {
+    std::vector<const content::ModelContent*> contents;
+    for (const ModelCheck& check : checks) {
+        if (check.content && (contents.empty() || contents.back() != check.content.get())) {
+            contents.push_back(check.content.get());
+        }
+    }
+    return content::list_roots(contents);
+}
+
+std::vector<content::ContentProblem> content_problems(const std::vector<ModelCheck>& checks) {
+    std::vector<content::ContentProblem> problems;
+    const content::ModelContent* previous = nullptr;
+    for (const ModelCheck& check : checks) {
+        if (!check.content || check.content.get() == previous) {
+            continue;
+        }
+        previous = check.content.get();
+        for (const content::ContentProblem& problem : check.content->problems) {
+            const bool seen = std::any_of(problems.begin(), problems.end(), [&](const content::ContentProblem& kept) {
+                return kept.path == problem.path;
+            });
+            if (!seen) {
+                problems.push_back(problem);
+            }
+        }
+    }
+    return problems;
 }
 
 }  // namespace korvel::health

@@ -2,8 +2,11 @@
 // What the health check finds wrong with a model: one record per problem,
 // carrying the facts its kind needs, and the check of one model.
 
+#include "content/library.h"
+
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,7 +23,7 @@ enum class ProblemKind : std::uint8_t {
     texture_missing,              // a found VMT names a texture no root holds
     material_include_missing,     // a "patch" VMT includes a material no root holds
     include_missing,              // an included model no root holds
-    content_unreadable,           // a VMT, VPK or gameinfo.txt that could not be read
+    content_unreadable,           // a material (VMT) that could not be read
 };
 
 // The kind as the outputs name it ("size_mismatch", ...).
@@ -54,6 +57,15 @@ struct ModelCheck {
     bool checked = false;
     std::optional<std::filesystem::path> game_folder;
     std::vector<Problem> problems;
+    // The roots searched for it (shared by the models of a folder).
+    std::shared_ptr<const content::ModelContent> content;
 };
+
+// Every content root the checked models searched, in the models' order,
+// each once.
+[[nodiscard]] std::vector<content::RootListing> roots_searched(const std::vector<ModelCheck>& checks);
+// Every damaged gameinfo.txt or VPK the checked models met, each once, in
+// the models' order.
+[[nodiscard]] std::vector<content::ContentProblem> content_problems(const std::vector<ModelCheck>& checks);
 
 }  // namespace korvel::health

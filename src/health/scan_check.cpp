@@ -21,7 +21,8 @@ void ScanCheck::on_model(std::size_t index, const mdl::FoundFile& file, const md
     } catch (const std::exception&) {
         // Nothing in the check throws for bad data; anything else (memory)
         // leaves the model unchecked rather than stopping the scan.
-        check = ModelCheck{model.header.path, false, std::nullopt, {}};
+        check = ModelCheck{};
+        check.path = model.header.path;
     }
     const std::lock_guard lock(mutex_);
     if (checks_.size() <= index) {

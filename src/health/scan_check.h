@@ -21,10 +21,8 @@ public:
     [[nodiscard]] bool wants_companions() const override { return true; }
     void on_model(std::size_t index, const mdl::FoundFile& file, const mdl::ModelFile& model) override;
 
-    // The checks in the order found, once the scan is done; the content
-    // roots the run used.
+    // The checks in the order found, once the scan is done.
     [[nodiscard]] std::vector<ModelCheck> take_checks();
-    [[nodiscard]] std::vector<content::RootListing> roots_used() const { return library_.roots_used(); }
 
 private:
     content::ContentLibrary library_;

@@ -13,13 +13,13 @@ constexpr std::int64_t NAME_FIELD = 4;
 
 std::vector<std::string> read_included_models(const ModelFile& model) {
     std::vector<std::string> names;
-    if (!model.header.ok() || !model.header.version ||
-        !AUDIT_SUPPORTED_MDL_VERSIONS.contains(*model.header.version)) {
+    if (!model.header.ok() || !model.header.version || !AUDIT_SUPPORTED_MDL_VERSIONS.contains(*model.header.version)) {
         return names;
     }
     const common::ByteView file = model.view();
-    const common::TableBounds bounds = common::check_table_bounds(
-        file.i32_or0(NUMINCLUDEMODELS_OFFSET), file.i32_or0(INCLUDEMODELINDEX_OFFSET), INCLUDEMODEL_STRIDE, file.size());
+    const common::TableBounds bounds =
+        common::check_table_bounds(file.i32_or0(NUMINCLUDEMODELS_OFFSET), file.i32_or0(INCLUDEMODELINDEX_OFFSET),
+                                   INCLUDEMODEL_STRIDE, file.size());
     if (bounds.outcome != common::TableBoundsOutcome::valid) {
         return names;
     }

@@ -152,6 +152,13 @@ common::Json check_json(const std::vector<content::RootListing>& roots, const st
         }
         content.push(std::move(entry));
     }
+    common::Json damaged = common::Json::array();
+    for (const content::ContentProblem& problem : health::content_problems(checks)) {
+        common::Json entry = common::Json::object();
+        entry.set("path", problem.path);
+        entry.set("reason", problem.reason);
+        damaged.push(std::move(entry));
+    }
     common::Json models = common::Json::array();
     for (const health::ModelCheck& check : checks) {
         common::Json model = common::Json::object();
@@ -175,6 +182,7 @@ common::Json check_json(const std::vector<content::RootListing>& roots, const st
     summary.set("problems", counts.problems);
     common::Json document = common::Json::object();
     document.set("content", std::move(content));
+    document.set("content_problems", std::move(damaged));
     document.set("models", std::move(models));
     document.set("summary", std::move(summary));
     return document;

@@ -29,7 +29,8 @@ struct CheckSummary {
 // "Checked 120 models (3 not checked): 5 with problems, 17 problems."
 [[nodiscard]] std::string format_check_summary(const CheckSummary& summary);
 
-// The whole check: content roots, every model with its problems, summary.
+// The whole check: content roots, the damaged gameinfo.txt and VPK files
+// among them, every model with its problems, summary.
 [[nodiscard]] common::Json check_json(const std::vector<content::RootListing>& roots,
                                       const std::vector<health::ModelCheck>& checks);
 [[nodiscard]] common::Json problem_json(const health::Problem& problem);

@@ -511,6 +511,8 @@ std::string_view cell_text(const ModelRow& row, ModelColumn column) {
             return row.control_count;
         case ModelColumn::issue_label:
             return row.issue_label;
+        case ModelColumn::problems:
+            return row.problems;
     }
     return {};
 }
@@ -525,6 +527,7 @@ void sort_model_row_refs(std::vector<const ModelRow*>& rows, ModelColumn column,
         case ModelColumn::bone_count:
         case ModelColumn::flex_count:
         case ModelColumn::control_count:
+        case ModelColumn::problems:
             sort_by_number(rows, column, reverse);
             return;
     }

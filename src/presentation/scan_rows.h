@@ -88,6 +88,7 @@ struct ModelRow {
     std::string flex_count;
     std::string control_count;
     std::string issue_label;
+    std::string problems;  // the health check's count, "—" when not checked; empty without a check
 };
 
 struct SummaryLine {
@@ -147,7 +148,7 @@ struct SummaryLine {
     const std::optional<std::vector<std::filesystem::path>>& restrict_to_paths = std::nullopt);
 // The row's text in a column: what the Models table shows and sorts by.
 [[nodiscard]] std::string_view cell_text(const ModelRow& row, ModelColumn column);
-// Path, read issue: by text. Version and the three counts: by number, with
+// Path, read issue: by text. Version, the three counts and problems: by number, with
 // "—" after every number when ascending.
 [[nodiscard]] std::vector<ModelRow> sort_model_rows(std::vector<ModelRow> rows, ModelColumn column,
                                                     bool reverse = false);

@@ -30,6 +30,8 @@ std::string_view column_key_text(ModelColumn key) {
             return "control_count";
         case ModelColumn::issue_label:
             return "issue_label";
+        case ModelColumn::problems:
+            return "problems";
     }
     return {};
 }

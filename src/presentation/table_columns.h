@@ -13,8 +13,8 @@ namespace korvel::presentation {
 // The Controls table's columns.
 enum class ControlColumn { literal, control_type, occurrences, match };
 
-// The Models table's columns.
-enum class ModelColumn { relative_path, version, bone_count, flex_count, control_count, issue_label };
+// The Models table's columns; `problems` is the health check's count.
+enum class ModelColumn { relative_path, version, bone_count, flex_count, control_count, issue_label, problems };
 
 // The change table's columns. `field`, `old_value` and `new_value` are the
 // raw texts, which the hierarchy section shows and every section can sort by.

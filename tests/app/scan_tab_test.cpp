@@ -854,13 +854,15 @@ TEST_F(ScanExportTest, TheMissingControlsSnippetIsOfferedWithAMasterAndMatchesTh
     start_export({std::string("missing_snippet")}, out.path() / "window_snippet");
     EXPECT_EQ(last_message(), QStringLiteral("Exported: ") + text_of(out.path() / "window_snippet.txt"));
     EXPECT_EQ(read_bytes(out.path() / "window_snippet.txt"), read_bytes(out.path() / "cli_snippet.txt"));
-    ASSERT_EQ(prompts_.asked.front().options.size(), 3U);
+    // The two standard choices, the snippet, then the health check's problems.
+    ASSERT_EQ(prompts_.asked.front().options.size(), 4U);
     EXPECT_EQ(prompts_.asked.front().options[2].label, QStringLiteral("Missing controls as a Master snippet"));
+    EXPECT_EQ(prompts_.asked.front().options[3].label, QStringLiteral("Problems (TSV)"));
 
-    scan(target);  // without a Master only the two standard choices
+    scan(target);  // without a Master no snippet: the two standard choices and the problems
     prompts_.choices = {std::nullopt};
     QTest::mouseClick(tab()->controls_panel()->export_button, Qt::LeftButton);
-    EXPECT_EQ(prompts_.asked.back().options.size(), 2U);
+    EXPECT_EQ(prompts_.asked.back().options.size(), 3U);
 }
 
 TEST_F(ScanExportTest, ASnippetWithNothingMissingIsNotWritten) {

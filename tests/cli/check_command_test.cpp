@@ -108,5 +108,18 @@ TEST(CheckCommand, ASoundLibraryExitsZeroAndBadInputIsOneLineWithExitTwo) {
     }
 }
 
+TEST(CheckCommand, ADamagedGameinfoIsSaidOnceNotForEveryModel) {
+    const Library library;
+    (void)library.dir.file("game/gameinfo.txt", "GameInfo { FileSystem { SearchPaths { game \"|gameinfo_path|.\"");
+    const CliRun run = run_cli({"check", library.models()});
+    EXPECT_EQ(run.exit_code, 1) << run.err;
+    EXPECT_THAT(run.out,
+                ::testing::StartsWith((library.dir.path() / "game/gameinfo.txt").string() + " cannot be read: "));
+    EXPECT_THAT(run.out, HasSubstr("1 with problems, 2 problems.\n"));
+    const CliRun json = run_cli({"check", library.models(), "--json"});
+    EXPECT_THAT(json.out, HasSubstr("\"content_problems\": [\n    {\n      \"path\": \"" +
+                                    (library.dir.path() / "game/gameinfo.txt").string() + "\",\n      \"reason\": "));
+}
+
 }  // namespace
 }  // namespace korvel

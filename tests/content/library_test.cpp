@@ -121,6 +121,7 @@ TEST(ContentLibrary, IndexesEachRootOncePerRun) {
     const Game g;
     ContentLibrary library({});
     const auto first = library.content_for(g.game / "models" / "a.mdl");
+    EXPECT_TRUE(first_holding(*first, "materials/models/crate.vmt"));
     // A file added after the first model's look: the run keeps its one index.
     write_file(g.game / "materials" / "late.vmt", "x {}");
     const auto second = library.content_for(g.game / "models" / "sub" / "b.mdl");

@@ -35,7 +35,12 @@ TEST(Material, APatchNamesTheMaterialItIncludes) {
 }
 
 TEST(Material, DamageIsAProblemWithItsReason) {
-    EXPECT_EQ(parse_material("VertexLitGeneric { $basetexture x").problem, "line 1: a block is not closed with }");
+    const Material cut = parse_material("VertexLitGeneric { $basetexture x");
+    EXPECT_EQ(cut.problem, "line 1: a block is not closed with }");
+    // What was read before the damage is kept.
+    EXPECT_EQ(cut.shader, "vertexlitgeneric");
+    ASSERT_EQ(cut.textures.size(), 1u);
+    EXPECT_EQ(cut.textures[0].value, "x");
     EXPECT_EQ(parse_material("").problem, "no shader block");
     EXPECT_EQ(parse_material("just words").problem, "no shader block");
 }

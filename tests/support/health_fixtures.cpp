@@ -18,6 +18,11 @@ std::string build_checked_model(const CheckedModelSpec& spec) {
     blueprint.version = spec.version;
     blueprint.checksum = spec.checksum;
     ByteImage image = start_model(blueprint);
+    std::vector<BoneSpec> bones;
+    for (const std::string& name : spec.bones) {
+        bones.push_back({name});
+    }
+    add_bones(image, bones);
     std::vector<TextureSpec> textures;
     for (const std::string& name : spec.textures) {
         textures.push_back({name});

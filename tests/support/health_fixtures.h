@@ -15,7 +15,8 @@ struct CheckedModelSpec {
     std::vector<std::string> textures;
     std::vector<std::string> search_paths;
     std::vector<std::string> includes;
-    bool with_bodypart = true;  // a model without bodyparts needs no .vvd or .vtx
+    std::vector<std::string> bones;  // root bones by name
+    bool with_bodypart = true;       // a model without bodyparts needs no .vvd or .vtx
 };
 
 // The whole model, its header's length equal to its size.

@@ -298,6 +298,41 @@ bool issues_picture(MainWindow& window, const fs::path& folder, const fs::path& 
     return true;
 }
 
+// The health check: a real game folder's models with problems, one
+// model's problems, and a copy cut short, alone and beside its whole
+// original.
+bool problems_pictures(MainWindow& window, const fs::path& corpus, const fs::path& health, const fs::path& out) {
+    korvel::app::ScanGuiApp* tab = window.scan_tab();
+    tab->target_entry()->setText(QString::fromStdString((corpus / "packs/wire/models").string()));
+    tab->master_check()->setChecked(false);
+    QTest::mouseClick(tab->scan_button(), Qt::LeftButton);
+    if (!wait_idle(window)) {
+        return false;
+    }
+    tab->result_tabs()->setCurrentIndex(1);
+    tab->models_panel()->only_problems->setChecked(true);
+    tab->models_panel()->table->selectRow(0);
+    save(&window, out / "scan-problems.png");
+    QTest::mouseClick(tab->models_panel()->view_problems, Qt::LeftButton);
+    save_dialog(window, QStringLiteral("Problems of"), out / "scan-problems-dialog.png");
+    tab->models_panel()->only_problems->setChecked(false);
+
+    tab->target_entry()->setText(QString::fromStdString((health / "scout_cut.mdl").string()));
+    QTest::mouseClick(tab->scan_button(), Qt::LeftButton);
+    if (!wait_idle(window)) {
+        return false;
+    }
+    save(&window, out / "scan-problems-cut.png");
+    tab->target_entry()->setText(QString::fromStdString(health.string()));
+    QTest::mouseClick(tab->scan_button(), Qt::LeftButton);
+    if (!wait_idle(window)) {
+        return false;
+    }
+    tab->result_tabs()->setCurrentIndex(1);
+    save(&window, out / "scan-problems-cut-table.png");
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -330,6 +365,15 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // A copy of a real model cut short, beside its whole original.
+    const fs::path health = fs::path(work.path().toStdString()) / "health";
+    fs::create_directories(health);
+    fs::copy_file(scout, health / "scout.mdl", ec);
+    if (ec || !copy_head(scout, health / "scout_cut.mdl", 300000)) {
+        std::cerr << "could not copy " << scout << '\n';
+        return 1;
+    }
+
     MainWindow window;
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) {
@@ -341,7 +385,8 @@ int main(int argc, char** argv) {
     fs::permissions(closed, fs::perms::none);
     const bool taken = scan_pictures(window, corpus, out) && skeleton_pictures(window, scout, corpus, out) &&
                        compare_pictures(window, scout, male_07, cut, out) && issues_picture(window, damaged, out) &&
-                       folder_pictures(window, corpus, fs::path(work.path().toStdString()), out);
+                       folder_pictures(window, corpus, fs::path(work.path().toStdString()), out) &&
+                       problems_pictures(window, corpus, health, out);
     fs::permissions(closed, fs::perms::owner_all, ec);  // so that the temporary folder can go
     return taken ? 0 : 1;
 }
