@@ -31,9 +31,10 @@ struct CheckOptions {
     OutputFile tsv{"--tsv", "tsv"};
 };
 
-// Each damaged gameinfo.txt or VPK, each model with problems and
-// its problems, then the summary line.
+// The content searched, each damaged gameinfo.txt or VPK, each model with
+// problems and its problems, then the summary line.
 void print_readable(const std::vector<health::ModelCheck>& checks) {
+    std::cout << presentation::format_content_roots(health::roots_searched(checks));
     const std::vector<content::ContentProblem> damaged = health::content_problems(checks);
     for (const content::ContentProblem& problem : damaged) {
         std::cout << problem.path << " cannot be read: " << problem.reason << '\n';

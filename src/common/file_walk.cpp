@@ -32,10 +32,6 @@ void walk_regular_files(const std::filesystem::path& folder, const std::function
     }
 }
 #else
-namespace {
-
-constexpr std::size_t LISTING_BUFFER_BYTES = 64 * 1024;
-
 unsigned char entry_kind(int folder, const char* name, unsigned char listed) {
     if (listed != DT_UNKNOWN) {
         return listed;
@@ -51,6 +47,10 @@ bool leads_to_regular_file(int folder, const char* name) {
     struct stat status {};
     return ::fstatat(folder, name, &status, 0) == 0 && S_ISREG(status.st_mode);
 }
+
+namespace {
+
+constexpr std::size_t LISTING_BUFFER_BYTES = 64 * 1024;
 
 // Lists one folder: its files to `visit`, its sub-folders onto `pending`.
 void list_folder(int folder, const std::string& prefix, std::vector<char>& buffer, std::vector<std::string>& pending,

@@ -14,4 +14,12 @@ namespace korvel::common {
 // refuses listing is skipped. `folder` itself may be a link.
 void walk_regular_files(const std::filesystem::path& folder, const std::function<void(std::string_view)>& visit);
 
+#ifndef _WIN32
+// What a listing entry is: its own kind (a link is a link), as the listing
+// gives it (`listed`, a DT_ value) or, where it does not, as the entry says.
+[[nodiscard]] unsigned char entry_kind(int folder, const char* name, unsigned char listed);
+// Whether the entry is a regular file or a link that leads to one.
+[[nodiscard]] bool leads_to_regular_file(int folder, const char* name);
+#endif
+
 }  // namespace korvel::common

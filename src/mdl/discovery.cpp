@@ -1,5 +1,6 @@
 #include "mdl/discovery.h"
 
+#include "common/file_walk.h"
 #include "common/path_text.h"
 
 #include <algorithm>
@@ -86,25 +87,6 @@ void walk(const fs::path& root, const std::function<void(FoundFile)>& visit, con
 
 constexpr std::size_t LISTING_BUFFER_BYTES = 64 * 1024;
 
-// The entry's own kind (a link is a link), as the listing or the entry says.
-unsigned char entry_kind(int folder, const char* name, unsigned char listed) {
-    if (listed != DT_UNKNOWN) {
-        return listed;
-    }
-    struct stat status {};
-    if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-        return DT_UNKNOWN;
-    }
-    return static_cast<unsigned char>(IFTODT(status.st_mode));
-}
-
-// A link counts as the regular file it leads to; a link to a folder is
-// never entered.
-bool leads_to_regular_file(int folder, const char* name) {
-    struct stat status {};
-    return ::fstatat(folder, name, &status, 0) == 0 && S_ISREG(status.st_mode);
-}
-
 // A folder's entry as the walk takes it: a sub-folder's name carries a
 // trailing separator, so that sorting the names puts each sub-folder's
 // models exactly where sorting the full path texts would.
@@ -142,11 +124,11 @@ std::vector<Entry> sorted_entries(int folder, std::vector<char>& buffer, int& er
                 companions->emplace_back(name);
                 continue;
             }
-            const unsigned char kind = entry_kind(folder, entry->d_name, entry->d_type);
+            const unsigned char kind = common::entry_kind(folder, entry->d_name, entry->d_type);
             if (kind == DT_DIR) {
                 entries.push_back({std::string(name) + '/', true});
             } else if (name_has_mdl_extension(name) &&
-                       (kind == DT_REG || (kind == DT_LNK && leads_to_regular_file(folder, entry->d_name)))) {
+                       (kind == DT_REG || (kind == DT_LNK && common::leads_to_regular_file(folder, entry->d_name)))) {
                 entries.push_back({std::string(name), false});
             }
         }

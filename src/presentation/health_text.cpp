@@ -93,6 +93,24 @@ std::string format_check_summary(const CheckSummary& summary) {
            " with problems, " + count(summary.problems, "problem", "problems") + ".";
 }
 
+std::string format_content_roots(const std::vector<content::RootListing>& roots) {
+    if (roots.empty()) {
+        return {};
+    }
+    std::string text = "Content searched:\n";
+    for (const content::RootListing& root : roots) {
+        const std::string kind = root.kind == content::RootKind::vpk ? "VPK" : "folder";
+        text += "  " + root.path + " (" + kind + ", ";
+        if (root.missing) {
+            text += "missing";
+        } else {
+            text += common::grouped(static_cast<std::int64_t>(root.files)) + (root.files == 1 ? " file" : " files");
+        }
+        text += ")\n";
+    }
+    return text + "\n";
+}
+
 common::Json problem_json(const Problem& problem) {
     common::Json json = common::Json::object();
     json.set("kind", health::problem_kind_text(problem.kind));

@@ -28,6 +28,10 @@ struct CheckSummary {
 [[nodiscard]] CheckSummary summarize_checks(const std::vector<health::ModelCheck>& checks);
 // "Checked 120 models (3 not checked): 5 with problems, 17 problems."
 [[nodiscard]] std::string format_check_summary(const CheckSummary& summary);
+// The content the models were checked against, before the models: a heading
+// and one line per root with its path and kind, and its number of files or
+// that it is missing. Empty when no root was searched.
+[[nodiscard]] std::string format_content_roots(const std::vector<content::RootListing>& roots);
 
 // The whole check: content roots, the damaged gameinfo.txt and VPK files
 // among them, every model with its problems, summary.

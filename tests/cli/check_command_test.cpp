@@ -48,10 +48,13 @@ TEST(CheckCommand, TextListsEachModelWithProblemsInPlainWordsAndExitsOne) {
     const Library library;
     const CliRun run = run_cli({"check", library.models()});
     EXPECT_EQ(run.exit_code, 1) << run.err;
-    EXPECT_EQ(run.out, (library.dir.path() / "game/models/b/scout.mdl").string() +
-                           "\n  scout.dx90.vtx has checksum 12 where the model has 34 (built for another compile)\n"
-                           "  material hat is not in any content folder (tried materials/hat.vmt)\n\n"
-                           "Checked 2 models (0 not checked): 1 with problems, 2 problems.\n");
+    const std::string content = "Content searched:\n  " + (library.dir.path() / "game").string() + " (folder, ";
+    ASSERT_EQ(run.out.substr(0, content.size()), content);
+    const std::string models = run.out.substr(run.out.find(" files)\n\n") + 9);
+    EXPECT_EQ(models, (library.dir.path() / "game/models/b/scout.mdl").string() +
+                          "\n  scout.dx90.vtx has checksum 12 where the model has 34 (built for another compile)\n"
+                          "  material hat is not in any content folder (tried materials/hat.vmt)\n\n"
+                          "Checked 2 models (0 not checked): 1 with problems, 2 problems.\n");
 }
 
 TEST(CheckCommand, JsonGivesTheContentRootsEveryModelAndTheSummary) {
@@ -93,7 +96,7 @@ TEST(CheckCommand, ASoundLibraryExitsZeroAndBadInputIsOneLineWithExitTwo) {
     const Library library;
     const CliRun sound = run_cli({"check", (library.dir.path() / "game/models/a").string()});
     EXPECT_EQ(sound.exit_code, 0) << sound.err;
-    EXPECT_EQ(sound.out, "Checked 1 model (0 not checked): 0 with problems, 0 problems.\n");
+    EXPECT_THAT(sound.out, ::testing::EndsWith(" files)\n\nChecked 1 model (0 not checked): 0 with problems, 0 problems.\n"));
 
     const std::string missing = (library.dir.path() / "nowhere").string();
     for (const std::vector<std::string>& args :
@@ -113,8 +116,7 @@ TEST(CheckCommand, ADamagedGameinfoIsSaidOnceNotForEveryModel) {
     (void)library.dir.file("game/gameinfo.txt", "GameInfo { FileSystem { SearchPaths { game \"|gameinfo_path|.\"");
     const CliRun run = run_cli({"check", library.models()});
     EXPECT_EQ(run.exit_code, 1) << run.err;
-    EXPECT_THAT(run.out,
-                ::testing::StartsWith((library.dir.path() / "game/gameinfo.txt").string() + " cannot be read: "));
+    EXPECT_THAT(run.out, HasSubstr(" files)\n\n" + (library.dir.path() / "game/gameinfo.txt").string() + " cannot be read: "));
     EXPECT_THAT(run.out, HasSubstr("1 with problems, 2 problems.\n"));
     const CliRun json = run_cli({"check", library.models(), "--json"});
     EXPECT_THAT(json.out, HasSubstr("\"content_problems\": [\n    {\n      \"path\": \"" +

@@ -28,7 +28,8 @@ TEST(MaterialNames, ReadInEverySupportedVersionAndNotInOthers) {
         const MaterialNames names = read_material_names(model);
         if (AUDIT_SUPPORTED_MDL_VERSIONS.contains(version)) {
             EXPECT_EQ(names.textures, (std::vector<std::string>{"skin", "eyes"})) << version;
-            EXPECT_EQ(names.search_paths, (std::vector<std::string>{"models\\player\\", "shared/"})) << version;
+            // An empty search path is the materials folder itself, and kept.
+            EXPECT_EQ(names.search_paths, (std::vector<std::string>{"models\\player\\", "", "shared/"})) << version;
         } else {
             EXPECT_TRUE(names.textures.empty() && names.search_paths.empty()) << version;
         }
