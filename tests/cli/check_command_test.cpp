@@ -42,6 +42,8 @@ struct Library {
         (void)dir.file("game/models/b/scout.dx90.vtx", testing::vtx_bytes(12));
     }
     [[nodiscard]] std::string models() const { return (dir.path() / "game/models").string(); }
+    // The bad model's path as the walk from models() names it.
+    [[nodiscard]] std::string scout() const { return (fs::path(models()) / "b" / "scout.mdl").string(); }
 };
 
 TEST(CheckCommand, TextListsEachModelWithProblemsInPlainWordsAndExitsOne) {
@@ -51,7 +53,7 @@ TEST(CheckCommand, TextListsEachModelWithProblemsInPlainWordsAndExitsOne) {
     const std::string content = "Content searched:\n  " + (library.dir.path() / "game").string() + " (folder, ";
     ASSERT_EQ(run.out.substr(0, content.size()), content);
     const std::string models = run.out.substr(run.out.find(" files)\n\n") + 9);
-    EXPECT_EQ(models, (library.dir.path() / "game/models/b/scout.mdl").string() +
+    EXPECT_EQ(models, library.scout() +
                           "\n  scout.dx90.vtx has checksum 12 where the model has 34 (built for another compile)\n"
                           "  material hat is not in any content folder (tried materials/hat.vmt)\n\n"
                           "Checked 2 models (0 not checked): 1 with problems, 2 problems.\n");
@@ -61,7 +63,11 @@ TEST(CheckCommand, JsonGivesTheContentRootsEveryModelAndTheSummary) {
     const Library library;
     const CliRun run = run_cli({"check", library.models(), "--json"});
     EXPECT_EQ(run.exit_code, 1) << run.err;
-    const std::string game = (library.dir.path() / "game").string();
+    std::string game = (library.dir.path() / "game").string();
+    // As JSON writes it: a Windows path's backslashes escaped.
+    for (std::size_t at = game.find('\\'); at != std::string::npos; at = game.find('\\', at + 2)) {
+        game.insert(at, 1, '\\');
+    }
     EXPECT_THAT(run.out, HasSubstr("  \"content\": [\n    {\n      \"path\": \"" + game +
                                    "\",\n      \"kind\": \"folder\",\n      \"files\": "));
     EXPECT_THAT(run.out, HasSubstr("\"checked\": true,\n      \"game_folder\": \"" + game +
@@ -87,7 +93,7 @@ TEST(CheckCommand, ExtraContentMakesAModelWholeAndTheTsvHasOneRowPerProblem) {
     EXPECT_THAT(run.out, HasSubstr("1 with problems, 1 problem.\n"));
     EXPECT_EQ(testing::file_text(tsv.string() + ".tsv"),
               "Model Path\tProblem\tSubject\tExpected\tFound\tDescription\n" +
-                  (library.dir.path() / "game/models/b/scout.mdl").string() +
+                  library.scout() +
                   "\tcompanion_checksum_mismatch\tscout.dx90.vtx\t34\t12\t"
                   "scout.dx90.vtx has checksum 12 where the model has 34 (built for another compile)\n");
 }
@@ -116,11 +122,16 @@ TEST(CheckCommand, ADamagedGameinfoIsSaidOnceNotForEveryModel) {
     (void)library.dir.file("game/gameinfo.txt", "GameInfo { FileSystem { SearchPaths { game \"|gameinfo_path|.\"");
     const CliRun run = run_cli({"check", library.models()});
     EXPECT_EQ(run.exit_code, 1) << run.err;
-    EXPECT_THAT(run.out, HasSubstr(" files)\n\n" + (library.dir.path() / "game/gameinfo.txt").string() + " cannot be read: "));
+    const std::string gameinfo = (library.dir.path() / "game" / "gameinfo.txt").string();
+    EXPECT_THAT(run.out, HasSubstr(" files)\n\n" + gameinfo + " cannot be read: "));
     EXPECT_THAT(run.out, HasSubstr("1 with problems, 2 problems.\n"));
     const CliRun json = run_cli({"check", library.models(), "--json"});
-    EXPECT_THAT(json.out, HasSubstr("\"content_problems\": [\n    {\n      \"path\": \"" +
-                                    (library.dir.path() / "game/gameinfo.txt").string() + "\",\n      \"reason\": "));
+    std::string escaped = gameinfo;  // as JSON writes it
+    for (std::size_t at = escaped.find('\\'); at != std::string::npos; at = escaped.find('\\', at + 2)) {
+        escaped.insert(at, 1, '\\');
+    }
+    EXPECT_THAT(json.out,
+                HasSubstr("\"content_problems\": [\n    {\n      \"path\": \"" + escaped + "\",\n      \"reason\": "));
 }
 
 }  // namespace

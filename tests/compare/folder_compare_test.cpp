@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include <algorithm>
 #include <fstream>
 #include <map>
@@ -179,6 +181,9 @@ TEST(FolderCompare, PairsAnExactNameBeforeOneThatDiffersInLetterCase) {
     const std::string model = testing::compared_model_bytes(testing::small_character());
     dir.file("old/a.mdl", model);
     dir.file("old/A.mdl", model);
+    if (std::distance(fs::directory_iterator(dir.path() / "old"), fs::directory_iterator()) < 2) {
+        GTEST_SKIP() << "this file system keeps one of two names that differ only in letter case";
+    }
     dir.file("new/A.mdl", model);
     dir.file("new/B.mdl", model);
     dir.file("old/b.mdl", model);
