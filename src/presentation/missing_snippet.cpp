@@ -223,7 +223,7 @@ std::string format_unwritable_controls_notice(std::int64_t unwritable_count) {
 }
 
 void write_missing_controls_snippet(const MissingSnippet& snippet, const fs::path& path) {
-    common::write_text_file(path, snippet.text);
+    common::write_file_bytes(path, snippet.text);
 }
 
 }  // namespace korvel::presentation

@@ -49,9 +49,8 @@ struct MissingSnippet {
 // have names that the Master's syntax cannot hold; ...".
 [[nodiscard]] std::string format_unwritable_controls_notice(std::int64_t unwritable_count);
 
-// Writes the snippet's text to the path with the platform's line ends, as
-// every text export, through a staging file renamed into place, so a failed
-// write never leaves a partial file. Throws
+// Writes the snippet's text to the path as it is, through a staging file
+// renamed into place, so a failed write never leaves a partial file. Throws
 // std::filesystem::filesystem_error naming the path.
 void write_missing_controls_snippet(const MissingSnippet& snippet, const std::filesystem::path& path);
 

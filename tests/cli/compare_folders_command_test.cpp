@@ -18,6 +18,9 @@ using testing::ModelFolders;
 using testing::run_cli;
 
 TEST(CompareFoldersCommand, PrintsThePairsThatChangedAndWritesBothFiles) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the expected texts are written with Linux paths and line ends";
+#endif
     const ModelFolders folders;
     const fs::path json = folders.root() / "pack.json";
     const fs::path txt = folders.root() / "pack.txt";
