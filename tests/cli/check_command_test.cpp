@@ -84,7 +84,7 @@ TEST(CheckCommand, JsonGivesTheContentRootsEveryModelAndTheSummary) {
 
 TEST(CheckCommand, ExtraContentMakesAModelWholeAndTheTsvHasOneRowPerProblem) {
     const Library library;
-    testing::VpkSpec vpk;
+    testing::VpkLayout vpk;
     vpk.files = {{"materials/hat.vmt", "VertexLitGeneric { }", 4, testing::VPK_IN_DIRECTORY}};
     const fs::path packed = testing::write_vpk(library.dir.path(), "extra", testing::build_vpk(vpk));
     const fs::path tsv = library.dir.path() / "problems";

@@ -31,10 +31,10 @@ struct Game {
         write_file(game / "sound" / "ignored.wav", "RIFF");
         write_file(game / "gameinfo.txt",
                    "GameInfo { FileSystem { SearchPaths { game |gameinfo_path|. game packs/base.vpk game nowhere } } }");
-        korvel::testing::VpkSpec spec;
-        spec.files = {{"materials/models/packed.vmt", "patch { include materials/models/crate.vmt }", 4, 1},
+        korvel::testing::VpkLayout layout;
+        layout.files = {{"materials/models/packed.vmt", "patch { include materials/models/crate.vmt }", 4, 1},
                       {"materials/models/crate.vmt", "VertexLitGeneric { $basetexture from_vpk }", 0, VPK_IN_DIRECTORY}};
-        vpk = korvel::testing::write_vpk(root.path() / "packs", "base", korvel::testing::build_vpk(spec));
+        vpk = korvel::testing::write_vpk(root.path() / "packs", "base", korvel::testing::build_vpk(layout));
         write_file(extra / "materials" / "extra.vmt", "UnlitGeneric {}");
     }
 };

@@ -13,7 +13,7 @@ namespace {
 using korvel::testing::BuiltVpk;
 using korvel::testing::TempDir;
 using korvel::testing::VPK_IN_DIRECTORY;
-using korvel::testing::VpkSpec;
+using korvel::testing::VpkLayout;
 
 common::ByteView view(const std::string& bytes) {
     return common::ByteView(bytes.data(), bytes.size());
@@ -21,10 +21,10 @@ common::ByteView view(const std::string& bytes) {
 
 // One file in each place a VPK keeps data, and names without a folder or an
 // extension.
-VpkSpec every_placement(std::uint32_t version) {
-    VpkSpec spec;
-    spec.version = version;
-    spec.files = {
+VpkLayout every_placement(std::uint32_t version) {
+    VpkLayout layout;
+    layout.version = version;
+    layout.files = {
         {"materials/Models/Crate.vmt", "\"VertexLitGeneric\" { }", 0, VPK_IN_DIRECTORY},
         {"materials/models/crate.vtf", "VTF-in-archive-1", 0, 1},
         {"materials/models/preloaded.vmt", "all in the tree", 100, VPK_IN_DIRECTORY},
@@ -33,20 +33,20 @@ VpkSpec every_placement(std::uint32_t version) {
         {"models/noext", "bare", 0, VPK_IN_DIRECTORY},
         {"materials/models/empty.vmt", "", 0, VPK_IN_DIRECTORY},
     };
-    return spec;
+    return layout;
 }
 
 class VpkVersions : public ::testing::TestWithParam<std::uint32_t> {};
 
 TEST_P(VpkVersions, ReadsTheTreeAndEveryFilesBytes) {
     const TempDir folder;
-    const VpkSpec spec = every_placement(GetParam());
-    const auto directory = korvel::testing::write_vpk(folder.path(), "pak01", korvel::testing::build_vpk(spec));
+    const VpkLayout layout = every_placement(GetParam());
+    const auto directory = korvel::testing::write_vpk(folder.path(), "pak01", korvel::testing::build_vpk(layout));
     const VpkFile vpk = open_vpk(directory);
     ASSERT_EQ(vpk.tree.problem, "");
     EXPECT_EQ(vpk.tree.version, GetParam());
-    ASSERT_EQ(vpk.tree.entries.size(), spec.files.size());
-    for (const auto& file : spec.files) {
+    ASSERT_EQ(vpk.tree.entries.size(), layout.files.size());
+    for (const auto& file : layout.files) {
         const std::string normalised = file.path == "materials/Models/Crate.vmt" ? "materials/models/crate.vmt" : file.path;
         const auto found = vpk.tree.entries.find(normalised);
         ASSERT_NE(found, vpk.tree.entries.end()) << normalised;
@@ -67,9 +67,9 @@ TEST(Vpk, ArchiveNamesFollowTheDirectoryFile) {
 
 TEST(Vpk, MissingOrShortArchivesAndLargeFilesAreProblems) {
     const TempDir folder;
-    VpkSpec spec;
-    spec.files = {{"materials/a.vmt", "in archive 2", 0, 2}, {"materials/big.vmt", std::string(64, 'x'), 0, VPK_IN_DIRECTORY}};
-    BuiltVpk built = korvel::testing::build_vpk(spec);
+    VpkLayout layout;
+    layout.files = {{"materials/a.vmt", "in archive 2", 0, 2}, {"materials/big.vmt", std::string(64, 'x'), 0, VPK_IN_DIRECTORY}};
+    BuiltVpk built = korvel::testing::build_vpk(layout);
     const auto directory = korvel::testing::write_vpk(folder.path(), "pak01", built);
     const VpkFile vpk = open_vpk(directory);
     ASSERT_EQ(vpk.tree.problem, "");
@@ -88,10 +88,10 @@ TEST(Vpk, MissingOrShortArchivesAndLargeFilesAreProblems) {
 // Damage at a known place in a two-entry tree: the reason, and the entries
 // read before it kept.
 TEST(Vpk, DamagedTreesGiveTheirReason) {
-    VpkSpec spec;
-    spec.version = 1;
-    spec.files = {{"materials/a.vmt", "A", 0, VPK_IN_DIRECTORY}, {"materials/b.vmt", "B", 0, VPK_IN_DIRECTORY}};
-    const BuiltVpk good = korvel::testing::build_vpk(spec);
+    VpkLayout layout;
+    layout.version = 1;
+    layout.files = {{"materials/a.vmt", "A", 0, VPK_IN_DIRECTORY}, {"materials/b.vmt", "B", 0, VPK_IN_DIRECTORY}};
+    const BuiltVpk good = korvel::testing::build_vpk(layout);
     const auto tree_at = static_cast<std::size_t>(good.header_size);
     // Tree: "vmt\0materials\0a\0" then the 18-byte entry of a.
     const std::size_t first_entry = tree_at + 4 + 10 + 2;
@@ -129,9 +129,9 @@ TEST(Vpk, DamagedTreesGiveTheirReason) {
 }
 
 TEST(Vpk, PreloadBytesPastTheTreeAreDamage) {
-    VpkSpec spec;
-    spec.files = {{"materials/a.vmt", "preloaded", 9, VPK_IN_DIRECTORY}};
-    BuiltVpk built = korvel::testing::build_vpk(spec);
+    VpkLayout layout;
+    layout.files = {{"materials/a.vmt", "preloaded", 9, VPK_IN_DIRECTORY}};
+    BuiltVpk built = korvel::testing::build_vpk(layout);
     // The preload length sits 4 bytes into the entry, after "vmt\0materials\0a\0".
     const auto at = static_cast<std::size_t>(built.header_size) + 4 + 10 + 2 + 4;
     built.directory[at] = '\xff';

@@ -76,13 +76,13 @@ std::string pair_input(const std::string& old_model, const std::string& new_mode
 std::vector<std::string> seed_vpks() {
     std::vector<std::string> vpks;
     for (const std::uint32_t version : {1u, 2u}) {
-        VpkSpec spec;
-        spec.version = version;
-        spec.files = {{"materials/models/crate.vmt", "VertexLitGeneric { $basetexture models/crate }", 0, VPK_IN_DIRECTORY},
+        VpkLayout layout;
+        layout.version = version;
+        layout.files = {{"materials/models/crate.vmt", "VertexLitGeneric { $basetexture models/crate }", 0, VPK_IN_DIRECTORY},
                       {"materials/models/crate.vtf", "VTF", 0, 0},
                       {"materials/models/pre.vmt", "patch { include materials/models/crate.vmt }", 12, VPK_IN_DIRECTORY},
                       {"readme", "no folder and no extension", 0, VPK_IN_DIRECTORY}};
-        vpks.push_back(build_vpk(spec).directory);
+        vpks.push_back(build_vpk(layout).directory);
     }
     return vpks;
 }

@@ -218,7 +218,7 @@ TEST(ModelCheck, AFoundMaterialsTexturesAndPatchIncludeMustExist) {
 
 TEST(ModelCheck, IncludedModelsMayComeFromAnExtraVpk) {
     const GameFolder game;
-    korvel::testing::VpkSpec vpk;
+    korvel::testing::VpkLayout vpk;
     vpk.files = {{"models/player/scout_animations.mdl", "IDST", 0, korvel::testing::VPK_IN_DIRECTORY}};
     const fs::path packed = korvel::testing::write_vpk(game.dir.path(), "extra", korvel::testing::build_vpk(vpk));
     CheckedModelSpec spec;

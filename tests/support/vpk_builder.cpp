@@ -44,9 +44,9 @@ SplitPath split(std::string_view path) {
 }
 
 // The tree orders entries by extension, then folder, then name.
-using Tree = std::map<std::string, std::map<std::string, std::map<std::string, const VpkFileSpec*>>>;
+using Tree = std::map<std::string, std::map<std::string, std::map<std::string, const PackedFile*>>>;
 
-void put_entry(std::string& tree, const VpkFileSpec& file, std::string& directory_data,
+void put_entry(std::string& tree, const PackedFile& file, std::string& directory_data,
                std::map<std::uint16_t, std::string>& archives) {
     const std::size_t preload = std::min(file.preload, file.data.size());
     const std::string_view rest = std::string_view(file.data).substr(preload);
@@ -63,9 +63,9 @@ void put_entry(std::string& tree, const VpkFileSpec& file, std::string& director
 
 }  // namespace
 
-BuiltVpk build_vpk(const VpkSpec& spec) {
+BuiltVpk build_vpk(const VpkLayout& layout) {
     Tree grouped;
-    for (const VpkFileSpec& file : spec.files) {
+    for (const PackedFile& file : layout.files) {
         const SplitPath parts = split(file.path);
         grouped[parts.extension][parts.folder][parts.name] = &file;
     }
@@ -86,9 +86,9 @@ BuiltVpk build_vpk(const VpkSpec& spec) {
     }
     put_string(tree, "");
     put_u32(built.directory, SIGNATURE);
-    put_u32(built.directory, spec.version);
+    put_u32(built.directory, layout.version);
     put_u32(built.directory, static_cast<std::uint32_t>(tree.size()));
-    if (spec.version == 2) {
+    if (layout.version == 2) {
         put_u32(built.directory, static_cast<std::uint32_t>(directory_data.size()));
         put_u32(built.directory, 0);  // archive checksums
         put_u32(built.directory, 0);  // other checksums
@@ -112,16 +112,16 @@ std::filesystem::path write_vpk(const std::filesystem::path& folder, std::string
     return directory;
 }
 
-VpkSpec many_file_vpk(std::size_t count) {
-    VpkSpec spec;
-    spec.files.reserve(count);
+VpkLayout many_file_vpk(std::size_t count) {
+    VpkLayout layout;
+    layout.files.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         const std::string folder = "materials/models/set" + std::to_string(i / 100);
         const char* extension = i % 2 == 0 ? ".vmt" : ".vtf";
-        spec.files.push_back({folder + "/item" + std::to_string(i) + extension, "\"VertexLitGeneric\" {}", 0,
+        layout.files.push_back({folder + "/item" + std::to_string(i) + extension, "\"VertexLitGeneric\" {}", 0,
                               VPK_IN_DIRECTORY});
     }
-    return spec;
+    return layout;
 }
 
 }  // namespace korvel::testing

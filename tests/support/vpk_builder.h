@@ -14,16 +14,16 @@ namespace korvel::testing {
 
 inline constexpr std::uint16_t VPK_IN_DIRECTORY = 0x7fff;
 
-struct VpkFileSpec {
+struct PackedFile {
     std::string path;                // "materials/x/y.vmt"; no folder or extension is written as " "
     std::string data;
     std::size_t preload = 0;         // how many leading bytes of `data` sit in the tree
     std::uint16_t archive = VPK_IN_DIRECTORY;  // where the rest goes
 };
 
-struct VpkSpec {
+struct VpkLayout {
     std::uint32_t version = 2;
-    std::vector<VpkFileSpec> files;
+    std::vector<PackedFile> files;
 };
 
 struct BuiltVpk {
@@ -33,13 +33,13 @@ struct BuiltVpk {
     std::int64_t tree_size = 0;
 };
 
-[[nodiscard]] BuiltVpk build_vpk(const VpkSpec& spec);
+[[nodiscard]] BuiltVpk build_vpk(const VpkLayout& layout);
 
 // Writes NAME_dir.vpk and its archives into `folder`; returns the directory
 // file's path.
 std::filesystem::path write_vpk(const std::filesystem::path& folder, std::string_view name, const BuiltVpk& vpk);
 
 // `count` small material entries spread over folders, for scale runs.
-[[nodiscard]] VpkSpec many_file_vpk(std::size_t count);
+[[nodiscard]] VpkLayout many_file_vpk(std::size_t count);
 
 }  // namespace korvel::testing
